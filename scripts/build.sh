@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Configures and builds into $BUILD_DIR (default build/).
+#   WERROR=ON    warnings are errors
+#   SANITIZE=ON  AddressSanitizer + UndefinedBehaviorSanitizer
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+build_dir=${BUILD_DIR:-build}
+cmake -S . -B "$build_dir" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Release \
+  -DKELVRAD_WERROR="${WERROR:-OFF}" \
+  -DKELVRAD_SANITIZE="${SANITIZE:-OFF}" >/dev/null
+ninja -C "$build_dir" ${NINJA_TARGETS:-}

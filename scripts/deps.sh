@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs the build tools and test libraries when they are missing.
+set -euo pipefail
+need=()
+for p in cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev; do
+  dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
+done
+if [ ${#need[@]} -gt 0 ]; then
+  sudo_cmd=""
+  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${need[@]}"
+fi
