@@ -1,0 +1,4 @@
+#include "engine/noise_floor.h"
+
+void SbNearEndNoiseFloor(EcInstance*) {}
+void SbSpeechLikely(EcInstance*) {}
