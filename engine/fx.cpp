@@ -1,0 +1,302 @@
+// Fixed-point helpers: plain integer arithmetic, every wrap and shift through
+// the exact helpers.
+#include "engine/fx.h"
+
+#include "engine/ec_instance.h"
+#include "sp/core/sp_exact.h"
+
+using sp::asr32;
+using sp::asr64;
+using sp::wrap16;
+using sp::wrap32;
+
+const int16_t FxCosTable64[64] = {
+    32767,  32610,  32138,  31357,  30273,  28898,  27245,  25329,  23170,  20787,  18204,  15446,  12539,
+    9511,   6392,   3211,   0,      -3211,  -6392,  -9512,  -12539, -15446, -18205, -20787, -23170, -25330,
+    -27245, -28898, -30273, -31357, -32138, -32610, -32767, -32610, -32138, -31356, -30273, -28898, -27245,
+    -25329, -23170, -20787, -18204, -15446, -12539, -9511,  -6392,  -3211,  0,      3212,   6393,   9512,
+    12540,  15447,  18205,  20788,  23170,  25330,  27245,  28899,  30273,  31357,  32138,  32610};
+
+const int16_t FxSinTable64[64] = {
+    0,      3211,   6392,   9511,   12539,  15446,  18204,  20787,  23169,  25329,  27245,  28898,  30273,
+    31356,  32138,  32610,  32767,  32610,  32138,  31357,  30274,  28899,  27246,  25331,  23172,  20789,
+    18206,  15448,  12542,  9514,   6395,   3214,   3,      -3208,  -6389,  -9508,  -12536, -15443, -18201,
+    -20784, -23167, -25327, -27243, -28896, -30272, -31355, -32137, -32609, -32767, -32610, -32139, -31358,
+    -30275, -28901, -27248, -25333, -23174, -20791, -18209, -15451, -12545, -9517,  -6398,  -3217};
+
+int32_t EcWorkspaceSize(uint32_t* size) {
+  *size = static_cast<uint32_t>(sizeof(EcWorkspace));
+  return 0;
+}
+
+namespace {
+
+// Highest set bit of a non-zero magnitude (0-based); -1 for 0.
+int32_t HighBit(uint64_t v) { return sp::bit_length(v) - 1; }
+
+uint32_t Mag32(int32_t v) { return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v); }
+
+int16_t ExponentOf32(int32_t v) {
+  const int32_t p = HighBit(Mag32(v));
+  return static_cast<int16_t>(p < 0 ? 0 : (p > 30 ? 30 : p));
+}
+
+}  // namespace
+
+int32_t FxNormShift16(int16_t value, int16_t* shift) {
+  const uint32_t bits = static_cast<uint16_t>(value) & 0x7fffu;
+  *shift = static_cast<int16_t>(bits == 0 ? 15 : 14 - HighBit(bits));
+  return 0;
+}
+
+int32_t FxExponentI32(const int32_t* x, uint16_t count, int16_t* exponent) {
+  uint32_t m = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t a = Mag32(x[i]);
+    if (a > m) m = a;
+  }
+  const int32_t p = HighBit(m);
+  *exponent = static_cast<int16_t>(p < 0 ? 0 : (p > 30 ? 30 : p));
+  return 0;
+}
+
+int32_t FxExponentI16(const int16_t* x, uint16_t count, int16_t* exponent) {
+  uint32_t m = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t a = static_cast<uint32_t>(x[i] < 0 ? -static_cast<int32_t>(x[i]) : x[i]);
+    if (a > m) m = a;
+  }
+  const int32_t p = HighBit(m);
+  *exponent = static_cast<int16_t>(p < 0 ? 0 : (p > 14 ? 14 : p));
+  return 0;
+}
+
+int32_t FxHighBitI32(int32_t value, int16_t* position) {
+  *position = static_cast<int16_t>(HighBit(static_cast<uint32_t>(value) & 0x7fffffffu));
+  return 0;
+}
+
+int32_t FxDotNormalizedI32(const int32_t* a, const int32_t* b, int16_t preshift, uint16_t count,
+                           int32_t* mantissa, int16_t* exponent) {
+  int64_t s = 0;
+  for (uint32_t i = 0; i < count; ++i) s += sp::mul32w(asr32(a[i], preshift), asr32(b[i], preshift));
+  const uint64_t m = s < 0 ? static_cast<uint64_t>(-s) : static_cast<uint64_t>(s);
+  if (m == 0) {
+    *mantissa = 0;
+    *exponent = -31;
+    return 0;
+  }
+  const int32_t p = HighBit(m);
+  const uint64_t v = m > 0x7fffffffu ? m >> (p - 30) : m << (30 - p);
+  *mantissa = s < 0 ? -static_cast<int32_t>(v) : static_cast<int32_t>(v);
+  *exponent = static_cast<int16_t>(p - 30);
+  return 0;
+}
+
+int32_t FxDotNormalizedI16I32(const int16_t* a, const int32_t* b, uint16_t count, int16_t* mantissa,
+                              int16_t* exponent) {
+  int64_t s = 0;
+  for (uint32_t i = 0; i < count; ++i) s += sp::mul32w(a[i], b[i]);
+  const uint64_t m = s < 0 ? static_cast<uint64_t>(-s) : static_cast<uint64_t>(s);
+  if (m == 0) {
+    *mantissa = 0;
+    *exponent = -15;
+    return 0;
+  }
+  const int32_t p = HighBit(m);
+  const uint64_t v = m > 0x7fffu ? m >> (p - 14) : m << (14 - p);
+  *mantissa = static_cast<int16_t>(s < 0 ? -static_cast<int32_t>(v) : static_cast<int32_t>(v));
+  *exponent = static_cast<int16_t>(p - 14);
+  return 0;
+}
+
+int32_t FxDivide(int32_t numerator, int16_t denominator, int16_t* mantissa, int16_t* exponent) {
+  int32_t sign = 1;
+  int64_t a = numerator;
+  if (a < 0) {
+    sign = -1;
+    a = numerator == INT32_MIN ? INT32_MAX : -a;
+  }
+  if (denominator == 0) {
+    *mantissa = static_cast<int16_t>(sign * 32767);
+    *exponent = 14;
+    return 0;
+  }
+  int64_t b = denominator;
+  if (b < 0) {
+    sign = -sign;
+    b = denominator == INT16_MIN ? INT16_MAX : -b;
+  }
+  const uint64_t q = static_cast<uint64_t>(a * 65536 / b);
+  if (q == 0) {
+    *mantissa = 0;
+    *exponent = 0;
+    return 0;
+  }
+  const int32_t p = HighBit(q);
+  const uint64_t m = p < 14 ? q << (14 - p) : q >> (p - 14);
+  *mantissa = static_cast<int16_t>(sign * static_cast<int32_t>(m));
+  *exponent = static_cast<int16_t>(p - 30);
+  return 0;
+}
+
+int32_t FxDivideVector(const int32_t* numerators, const int16_t* denominators, uint16_t count,
+                       int16_t* mantissas, int16_t* exponents) {
+  for (uint32_t i = 0; i < count; ++i) FxDivide(numerators[i], denominators[i], &mantissas[i], &exponents[i]);
+  return 0;
+}
+
+int32_t FxCorrelationUpdate127(int32_t* r, int16_t n, const int16_t* x, const int16_t* y) {
+  const int32_t yn = y[n - 1];
+  const int32_t xn = x[n - 1];
+  for (int i = 0; i < 127; ++i) {
+    const int64_t d = static_cast<int64_t>(y[i]) * yn - static_cast<int64_t>(x[i]) * xn;
+    r[i + 1] = wrap32(static_cast<int64_t>(r[i + 1]) + d);
+  }
+  return 0;
+}
+
+int32_t FxDot128Shifted(const int32_t* a, int16_t shift, const int16_t* b, int32_t* out) {
+  int64_t s = 0;
+  for (int i = 0; i < 128; ++i) s += static_cast<int64_t>(wrap16(asr32(a[i], shift))) * b[i];
+  *out = wrap32(asr64(s, 7));
+  return 0;
+}
+
+int32_t FxDotShiftedI32(const int32_t* a, const int32_t* b, int16_t preshift, uint16_t count, int16_t postshift,
+                        int32_t* out) {
+  int64_t s = 0;
+  for (uint32_t i = 0; i < count; ++i) s += sp::mul32w(asr32(a[i], preshift), asr32(b[i], preshift));
+  *out = count == 0 ? 0 : wrap32(asr64(s, postshift));
+  return 0;
+}
+
+int32_t FxLevel90(const int32_t* x, uint16_t count, int32_t* levels) {
+  for (uint32_t i = 0; i < count; ++i) levels[i] = 3 * ExponentOf32(x[i]) - 90;
+  return 0;
+}
+
+int32_t FxLevel84(const int32_t* x, uint16_t count, int32_t* levels) {
+  for (uint32_t i = 0; i < count; ++i) levels[i] = 3 * ExponentOf32(x[i]) - 84;
+  return 0;
+}
+
+int32_t FxLevelCode(const int32_t* x, uint16_t count, int16_t offset, int8_t* codes) {
+  for (uint32_t i = 0; i < count; ++i) {
+    const int32_t e = ExponentOf32(x[i]);
+    int32_t c = 4 * (e - 2 * static_cast<int32_t>(offset));
+    if (e >= 4) c += asr32(x[i], e - 2) & 3;
+    codes[i] = sp::wrap<int8_t>(c);
+  }
+  return 0;
+}
+
+int32_t FxCountClipped(const int16_t* x, uint16_t count, int16_t* number) {
+  int32_t n = 0;
+  for (uint32_t i = 0; i < count; ++i) n += (x[i] > 31000 || x[i] < -31000) ? 1 : 0;
+  *number = wrap16(n);
+  return 0;
+}
+
+int32_t FxMaxBytesIntoI16(const int8_t* src, uint16_t count, int16_t* dst) {
+  for (uint32_t i = 0; i < count; ++i)
+    if (src[i] > dst[i]) dst[i] = src[i];
+  return 0;
+}
+
+int32_t FxShiftLeftNarrowI32(const int32_t* src, uint16_t count, uint16_t shift, int16_t* dst) {
+  for (uint32_t i = 0; i < count; ++i) dst[i] = wrap16(sp::shl32w(src[i], shift % 32));
+  return 0;
+}
+
+int32_t FxShiftRightNarrowI32(const int32_t* src, uint16_t count, uint16_t shift, int16_t* dst) {
+  for (uint32_t i = 0; i < count; ++i) dst[i] = wrap16(asr32(src[i], shift % 32));
+  return 0;
+}
+
+int32_t FxNarrowI32(const int32_t* src, uint16_t count, int16_t* dst) {
+  for (uint32_t i = 0; i < count; ++i) dst[i] = wrap16(src[i]);
+  return 0;
+}
+
+int32_t FxWindowBackward(const int16_t* x, const int16_t* windowEnd, uint16_t count, int16_t* outputEnd) {
+  for (int32_t i = 0; i < count; ++i)
+    *(outputEnd - i) = wrap16((static_cast<int32_t>(*(windowEnd - i)) * x[i]) >> 15);
+  return 0;
+}
+
+int32_t FxSumAbsI16(const int16_t* x, uint16_t count, int32_t* sum) {
+  int64_t s = 0;
+  for (uint32_t i = 0; i < count; ++i) s += x[i] < 0 ? -static_cast<int32_t>(x[i]) : x[i];
+  *sum = wrap32(s);
+  return 0;
+}
+
+int32_t FxZeroCrossings(const int16_t* x, int16_t count, int16_t* crossings, int16_t* firstDown) {
+  int32_t n = 0;
+  int32_t first = 0;
+  if (count > 0) {
+    bool negative = x[0] < 0;
+    for (int32_t i = 0; i < count; ++i) {
+      if (!negative && x[i] < 0) {
+        ++n;
+        negative = true;
+        if (first == 0) first = i;
+      } else if (negative && x[i] >= 0) {
+        ++n;
+        negative = false;
+      }
+    }
+  }
+  *crossings = wrap16(n);
+  *firstDown = wrap16(first);
+  return 0;
+}
+
+int32_t FxButterflyShift(const int16_t* a, const int16_t* b, int16_t shift, uint16_t n, int16_t* out) {
+  for (uint32_t i = 0; i < n; ++i) {
+    const int32_t t = asr32(b[i], shift);
+    out[i] = ((i / 2) % 2 == 0) ? wrap16(a[i] + t) : wrap16(a[i] - t);
+  }
+  return 0;
+}
+
+int32_t FxConjMultiply(const int16_t* a, const int16_t* b, uint16_t n, int32_t* out) {
+  for (uint32_t k = 0; k < n; ++k) {
+    const int64_t ar = a[2 * k], ai = a[2 * k + 1], br = b[2 * k], bi = b[2 * k + 1];
+    out[2 * k] = wrap32(ar * br + ai * bi);
+    out[2 * k + 1] = wrap32(ai * br - ar * bi);
+  }
+  return 0;
+}
+
+int32_t FxClampBytes(const int8_t* src, uint16_t n, int8_t limit, int8_t* dst) {
+  for (uint32_t i = 0; i < n; ++i) dst[i] = src[i] < limit ? src[i] : limit;
+  return 0;
+}
+
+int32_t FxAddConstI16(int16_t value, int16_t* x, uint16_t n) {
+  for (uint32_t i = 0; i < n; ++i) x[i] = wrap16(static_cast<int32_t>(x[i]) + value);
+  return 0;
+}
+
+int32_t FxLfsr16(uint16_t count, uint16_t* state, int16_t* phases) {
+  if (count <= 1) return 0;
+  uint32_t s = *state;
+  for (uint32_t i = 1; i < count; ++i) {
+    const uint32_t f = ((s >> 15) ^ (s >> 13) ^ (s >> 12) ^ (s >> 10)) & 1u;
+    s = ((s << 1) | f) & 0xffffu;
+    phases[i] = static_cast<int16_t>(s & 63u);
+  }
+  *state = static_cast<uint16_t>(s);
+  return 0;
+}
+
+int32_t FxPolarToRect(const int16_t* magnitudes, uint16_t count, const int16_t* phases, int16_t* out) {
+  for (uint32_t i = 0; i < count; ++i) {
+    const int32_t k = phases[i] & 63;  // indices are 0..63; the mask keeps a bad one in the table
+    out[2 * i] = wrap16((static_cast<int32_t>(magnitudes[i]) * FxCosTable64[k]) >> 15);
+    out[2 * i + 1] = wrap16((static_cast<int32_t>(magnitudes[i]) * FxSinTable64[k]) >> 15);
+  }
+  return 0;
+}
