@@ -58,6 +58,7 @@ struct EcFilterState {
   int16_t ActiveFilterPartition;
   int16_t FilterExp;
   int16_t CandidateExp;
+  int16_t CandidatePartition;  // partition the candidate was estimated for
   int16_t EstimateStatus;
   uint16_t EstimateChanges;
   uint16_t MonitorChanges;

@@ -15,7 +15,7 @@ struct EcRefineState {
   int32_t Solution[128];
   int32_t BestSolution[128];
   int32_t RefineAutocorr[128];    // far-end autocorrelation, lags 0..127
-  int32_t Scratch[256];           // response of the estimation, rows of M
+  int32_t Scratch[256];           // far-end autocorrelation of the estimation, rows of M
   int16_t Direction[128];
   int16_t RefineStartFrame[128];  // far end at the search start, >> 8
   int16_t RefineEndFrame[128];    // far end at the search end, >> 8
