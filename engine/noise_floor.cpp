@@ -1,4 +1,191 @@
 #include "engine/noise_floor.h"
 
-void SbNearEndNoiseFloor(EcInstance*) {}
-void SbSpeechLikely(EcInstance*) {}
+#include "engine/dsp.h"
+#include "engine/ec_instance.h"
+#include "engine/fx.h"
+#include "sp/core/sp_exact.h"
+
+namespace {
+
+// One path's floors: restart the active slot of both pairs every W frames
+// (unless held), otherwise follow the minimum; publish the pair minima.
+void UpdateFloors(EcInstance* inst, int16_t (*slotsA)[32], int16_t (*slotsB)[32], int16_t* floorA,
+                  int16_t* floorB, uint32_t* count, const int16_t* level, bool sendPath) {
+  const uint32_t v = *count;
+  const uint32_t mask = static_cast<uint16_t>(inst->Cfg.FloorFrameMask0);
+  const uint32_t bit = static_cast<uint16_t>(inst->Cfg.FloorWindowBit0);
+  const int active = (v & bit) != 0 ? 1 : 0;
+  if ((v & mask) == 0) {
+    bool hold = false;
+    if (sendPath) {
+      NoiseFloorState& nf = inst->Nf;
+      nf.SpeechHold = 0;
+      SbSpeechLikely(inst);
+      if (inst->SampleCount > 759999u) {
+        nf.EchoPathSettled = 1;
+      } else if (nf.EchoPathSettled == 0 && inst->Search.FarAutoAccumulator != nullptr &&
+                 inst->Search.FarAutoAccumulator[0] > 1000) {
+        int16_t flag = 0;
+        EcResponsePeakiness(inst, inst->Search.FarAutoAccumulator, &flag);
+        if (flag == 1) nf.SpeechHold = 1;
+        else nf.EchoPathSettled = 1;
+      }
+      hold = nf.SpeechHold == 1;
+    }
+    if (!hold) {
+      DspCopyI16(level, 32, slotsA[active]);
+      DspCopyI16(level, 32, slotsB[active]);
+    }
+  } else {
+    DspMinI16InPlace(level, 32, slotsA[active]);
+    DspMinI16InPlace(level, 32, slotsB[active]);
+  }
+  DspMinPairI16(slotsA[0], slotsA[1], 32, floorA);
+  DspMinPairI16(slotsB[0], slotsB[1], 32, floorB);
+  *count = v + 1;
+}
+
+// Position of the highest set bit, plus one when the next lower bit is set
+// too (0 for values below 2).
+int32_t RoundedExponent(int32_t v) {
+  if (v <= 0) return 0;
+  const int32_t p = sp::bit_length(static_cast<uint64_t>(v)) - 1;
+  return p > 0 && ((v >> (p - 1)) & 1) ? p + 1 : p;
+}
+
+}  // namespace
+
+void SbNearEndNoiseFloor(EcInstance* inst) {
+  SbAnalysisState& sb = inst->Sb;
+  NoiseFloorState& nf = inst->Nf;
+  NlpEstimatorState& nlp = inst->Nlp;
+  NlpLevelRings& rings = inst->Rings;
+  const int16_t* err = EcErrorFrame(inst);
+  const int32_t len = rings.RingLength;
+  const int32_t slot = sp::mod_pos<int32_t>(rings.RingWriteIndex, len);
+
+  // Error frame analysis.
+  int8_t* errEntry = rings.ErrorLevelRing + 33 * slot;
+  DspCopyI16(sb.ErrorSpectrum, 256, sb.PrevSpectrum);
+  SbAnalyzeBlock(inst, err, sb.ErrorSpectrum, errEntry);
+  if (nlp.WindowAge > nlp.EchoWindowHi && inst->Filter.FilterInstalled == 1) {
+    if (nlp.NearActive == 1)
+      EcComputeCrossSpectrum(inst, sb.PrevSpectrum, sb.ErrorSpectrum, nlp.EchoCrossSpectrum1);
+    nlp.EchoFrames1 = static_cast<uint8_t>(nlp.EchoFrames1 + 1);
+  }
+
+  // A frame that is mostly one ramp (a step) raises the expected echo.
+  {
+    const int16_t d = static_cast<int16_t>((err[127] >> 1) - (err[0] >> 1));
+    int16_t eBody = 0, eStep = 0;
+    FxExponentI16(err + 1, 126, &eBody);
+    FxExponentI16(&d, 1, &eStep);
+    const int32_t x = eBody - eStep - 1;
+    int32_t add = 0;
+    if (x <= 0) add = 7;
+    else if (x <= 2) add = 3 - x;
+    for (int b = 0; b < 32; ++b) {
+      const int32_t v = sb.EchoLevel[b] + add;
+      sb.EchoLevel[b] = sp::sat16((v + 4) & ~3);
+    }
+  }
+
+  for (int b = 0; b < 32; ++b) nf.ErrorLevel[b] = errEntry[b];
+  rings.RingWriteIndex = static_cast<int16_t>(sp::mod_pos<int32_t>(slot + 1, len));
+
+  FxCountClipped(err, 128, &nf.ClipCount);
+
+  UpdateFloors(inst, nf.SendFloorSlotsA, nf.SendFloorSlotsB, nf.SendFloorA, nf.SendFloorB,
+               &nf.SendFloorCount, nf.ErrorLevel, true);
+
+  if (EcCfgRinAnr(inst)) {
+    UpdateFloors(inst, nf.RinFloorSlotsA, nf.RinFloorSlotsB, nf.RinFloorA, nf.RinFloorB,
+                 &nf.RinFloorCount, sb.RinLevel, false);
+  } else {
+    DspMinPairI16(nf.RinFloorSlotsA[0], nf.RinFloorSlotsA[1], 32, nf.RinFloorA);
+    DspMinPairI16(nf.RinFloorSlotsB[0], nf.RinFloorSlotsB[1], 32, nf.RinFloorB);
+    nf.RinFloorCount += 1;
+  }
+  // Saturates: with a default ERL of 6 dB or more the empty level would
+  // otherwise leave the int16 range and wrap to a loud level.
+  {
+    const int32_t add = 4 - 4 * inst->Cfg.DefaultErlSteps;
+    for (int b = 0; b < 33; ++b) sb.RinEchoLevel[b] = sp::sat16(sb.RinEchoLevel[b] + add);
+  }
+
+  DspCopyI16(EcNearFrame(inst), 128, nf.NearFramePrev);
+
+  // A strong far-end tone left in the error.
+  {
+    nf.ToneBand = 255;
+    int32_t G = -1000, h = 1;
+    for (int b = 0; b < 32; ++b)
+      if (nf.ErrorLevel[b] > G) { G = nf.ErrorLevel[b]; h = b; }
+    int32_t F = -1000, i = 0;
+    for (int b = 0; b < 32; ++b)
+      if (sb.EchoLevel[b] > F) { F = sb.EchoLevel[b]; i = b; }
+    if (h == i && F > 20 && (G >> 2) >= (F >> 2) + 2) {
+      int32_t J = 100;
+      for (int b = 1; b < 32; ++b)
+        if (nf.ErrorLevel[b] < J) J = nf.ErrorLevel[b];
+      if ((J >> 2) < (G >> 2) - 8) nf.ToneBand = static_cast<uint8_t>(i);
+    }
+  }
+
+  // Second step test: a jump across the frame comparable to its peak.
+  {
+    int32_t K = static_cast<int16_t>(sp::sub16w(err[127], err[0]));
+    if (K < 0) K = -K;
+    int16_t M = 0;
+    DspMaxI16(err, 128, &M);
+    if (K > 16) {
+      const int32_t eK = RoundedExponent(K);
+      const int32_t eM = RoundedExponent(M);
+      if (eM - eK <= 3)
+        for (int b = 16; b < 32; ++b) sb.EchoLevel[b] = sp::add16s(sb.EchoLevel[b], 4);
+    }
+  }
+
+  // Expected echo = far-end maximum minus the published ERL.
+  if (EcCfgBandMode(inst) == 1) {
+    int32_t s1 = 0, s2 = 0;
+    for (int b = 0; b < 16; ++b) s1 += sb.EchoLevel[b] >> 2;
+    for (int b = 16; b < 32; ++b) s2 += sb.EchoLevel[b] >> 2;
+    for (int b = 0; b < 16; ++b) {
+      const int32_t steps = s1 + 16 < s2 ? nlp.PublishedErl[b] - 2 : nlp.PublishedErl[b];
+      sb.EchoLevel[b] = sp::sat16(sb.EchoLevel[b] + 4 - 4 * steps);
+    }
+    for (int b = 16; b < 32; ++b) {
+      const int32_t steps =
+          nlp.FarPeakFloor[b] > (sb.EchoLevel[b] >> 2) ? nlp.BaseErl[b] - 2 : nlp.PublishedErl[b];
+      sb.EchoLevel[b] = sp::sat16(sb.EchoLevel[b] + 4 - 4 * steps);
+    }
+  } else {
+    for (int b = 0; b < 32; ++b)
+      sb.EchoLevel[b] = sp::sat16(sb.EchoLevel[b] + 4 - 4 * nlp.PublishedErl[b]);
+  }
+  sb.EchoLevel[32] = sb.EchoLevel[31];
+}
+
+void SbSpeechLikely(EcInstance* inst) {
+  NoiseFloorState& nf = inst->Nf;
+  int16_t scratch[256];
+  DspCopyI16(nf.NearFramePrev, 128, scratch);
+  DspCopyI16(EcNearFrame(inst), 128, scratch + 128);
+  int32_t peak = 0;
+  for (int i = 0; i < 64; ++i) {
+    int32_t c = 0;
+    DspDotI16(scratch, scratch + 64 + i, 128, 7, &c);
+    if (c > peak) peak = c;
+  }
+  int32_t e32 = 0;
+  DspEnergyI16(scratch, 128, 7, &e32);
+  const int64_t E = e32;  // the threshold may exceed int32 for a saturated energy
+  const int32_t B = inst->NearTracker.BlockEnergy;
+  int64_t th;
+  if (B > 100000) th = E - (E >> 1) - (E >> 3);
+  else if (B > 40000) th = E - (E >> 2) - (E >> 3);
+  else if (B > 20000) th = E - (E >> 2);
+  else th = E + (E >> 3) - (E >> 2);
+  if (peak > th) nf.SpeechHold = 1;
+}

@@ -6,6 +6,7 @@
 #ifndef ENGINE_SB_ANALYSIS_H
 #define ENGINE_SB_ANALYSIS_H
 
+#include <array>
 #include <cstdint>
 
 struct EcInstance;
@@ -47,8 +48,15 @@ void SbNarrowbandMonitor(EcInstance* inst);
 // 1 when the 128-value power spectrum holds a keypad tone pair, else 0.
 int16_t SbIsNarrowband(EcInstance* inst, const int32_t* power);
 
-// The 128-point and 64-point Welch windows (Q15).
-extern const int16_t kSbWelch128[128];
-extern const int16_t kSbWelch64[64];
+// Welch windows (Q15): w[0] = 0, w[k] = (4n^2/N^2) k (N - k) - 1, peak 32767.
+template <int N>
+constexpr std::array<int16_t, N> SbMakeWelch() {
+  std::array<int16_t, N> w{};
+  for (int k = 1; k < N; ++k) w[k] = static_cast<int16_t>((32768 * 4 / (N * N)) * k * (N - k) - 1);
+  return w;
+}
+inline constexpr std::array<int16_t, 128> kSbWelch128 = SbMakeWelch<128>();
+inline constexpr std::array<int16_t, 64> kSbWelch64 = SbMakeWelch<64>();
+static_assert(kSbWelch128[64] == 32767 && kSbWelch64[32] == 32767 && kSbWelch128[1] == 1015);
 
 #endif  // ENGINE_SB_ANALYSIS_H
