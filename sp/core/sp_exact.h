@@ -179,6 +179,41 @@ constexpr T scale_sfs(i128 v, int32_t sf) {
   return sat<T>(static_cast<i128>(static_cast<u128>(v) << n));
 }
 
+// The same rule on 64-bit values, without 128-bit arithmetic (for the element
+// loops). round_shift_even64: v / 2^n, ties to even, any n >= 0; no overflow.
+constexpr int64_t round_shift_even64(int64_t v, int32_t n) {
+  if (n <= 0) return v;
+  if (n >= 64) return 0;  // |v| <= 2^63, so |v / 2^n| <= 1/2 and a tie goes to 0
+  const int64_t q = v >> n;
+  const uint64_t r = static_cast<uint64_t>(v) & ((uint64_t{1} << n) - 1);
+  const uint64_t half = uint64_t{1} << (n - 1);
+  return q + ((r > half || (r == half && (q & 1) != 0)) ? 1 : 0);
+}
+
+// v * 2^n saturated to T, for any int64 v and any n >= 0.
+template <class T>
+constexpr T shl_sat_to(int64_t v, int32_t n) {
+  static_assert(std::is_signed_v<T> || sizeof(T) < 8);
+  using L = std::numeric_limits<T>;
+  if (n <= 0) return sat<T>(v);
+  // Past the width of T every nonzero value saturates; the tests below then
+  // give exactly that (max >> n is 0, min >> n is -1 or 0).
+  if (n > L::digits) n = L::digits;
+  const int64_t hi = static_cast<int64_t>(L::max()) >> n;
+  const int64_t lo = static_cast<int64_t>(L::min()) >> n;
+  if (v > hi) return L::max();
+  if (v < lo) return L::min();
+  return static_cast<T>(static_cast<int64_t>(static_cast<uint64_t>(v) << n));
+}
+
+// scale_sfs for 64-bit exact values.
+template <class T>
+constexpr T scale_sfs64(int64_t v, int32_t sf) {
+  if (sf == 0) return sat<T>(v);
+  if (sf > 0) return sat<T>(round_shift_even64(v, sf));
+  return shl_sat_to<T>(v, sf < -64 ? 64 : -sf);
+}
+
 // ---- Modulo -----------------------------------------------------------------
 
 // a mod m with a result in [0, m) for m > 0, whatever the sign of a.
