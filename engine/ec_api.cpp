@@ -1,5 +1,11 @@
-// Engine API: version, configuration check and instance sizing.
+// Engine API: version, configuration check, sizing, initialisation,
+// statistics, run-time changes, read-back and release.
 #include "engine/kelvra_api.h"
+
+#include "engine/dsp.h"
+#include "engine/ec_instance.h"
+#include "engine/fx.h"
+#include "sp/core/sp_exact.h"
 
 #include <cstring>
 
@@ -46,8 +52,7 @@ extern "C" KelvraStatus EcChannelConfigCheck(const EcChannelConfig* c, int32_t r
 
 namespace {
 
-constexpr uint32_t kFixedPartBytes = 17136;
-constexpr uint32_t kWorkspaceBytes = 12 * sizeof(void*);
+constexpr uint32_t kFixedPartBytes = kEcFixedPartBytes;
 constexpr uint64_t r4(uint64_t x) { return (x + 3) & ~uint64_t{3}; }
 
 // Largest record of one block per DiagMode: the mode's fixed sections plus
@@ -86,12 +91,14 @@ extern "C" KelvraStatus KelvraApiEcChannelGetInstanceSize(EcChannelSizeParams* p
   // Negative tails would size nonsense; they never pass the check either.
   if (c.TailLength < 0 || c.TailOffset < 0 || u32(c.TailLength) % d != 0) return KELVRA_EC_ERR_TAIL_LENGTH;
   if (c.SamplesPerCall == 0) return KELVRA_EC_ERR_SAMPLES_PER_CALL;
+  uint32_t wsBytes = 0;
+  EcWorkspaceSize(&wsBytes);
   const uint64_t n = u32(c.TailLength) / d;
   const uint64_t o = u32(c.TailOffset) / d;
   const uint64_t l = (o + 2 * n + 1) % 65536;
   const uint64_t q = (static_cast<uint64_t>(u32(c.TailLength)) + u32(c.TailOffset)) / d;
   const uint64_t size = kFixedPartBytes + 4 * r4(33 * l) + 3 * r4(l) + 3 * r4(3 * ((l + 16) % 65536)) + 1536 +
-                        768 * q + 1028 * n + r4(kWorkspaceBytes);
+                        768 * q + 1028 * n + r4(wsBytes);
   if (size > UINT32_MAX) return KELVRA_EC_ERR_TAIL_LENGTH;
   p->InstanceSize = static_cast<uint32_t>(size);
 
@@ -115,23 +122,120 @@ extern "C" KelvraStatus KelvraApiEcChannelGetInstanceSize(EcChannelSizeParams* p
   return KELVRA_EC_OK;
 }
 
-// Not wired yet: the instance is refused until initialisation lands.
-extern "C" KelvraStatus KelvraApiEcChannelInitialize(EcChannelInstance* inst, const EcChannelConfig*) {
-  (void)inst;
-  return KELVRA_EC_ERR_NULL_INSTANCE;
+namespace {
+EcInstance* AsInstance(EcChannelInstance* inst) { return reinterpret_cast<EcInstance*>(inst); }
+}  // namespace
+
+extern "C" KelvraStatus KelvraApiEcChannelInitialize(EcChannelInstance* handle, const EcChannelConfig* config) {
+  if (handle == nullptr) return KELVRA_EC_ERR_NULL_INSTANCE;
+  EcInstance* inst = AsInstance(handle);
+  // Starting over: the workspace of the previous initialisation goes first,
+  // and the instance stays refused unless this initialisation succeeds.
+  if (EcInstanceValid(inst)) {
+    EcWorkspaceRelease(inst->Workspace);
+    inst->Workspace = nullptr;
+  }
+  EcInstanceInvalidate(inst);
+  KelvraStatus st = EcChannelConfigCheck(config, 0);
+  if (st != KELVRA_EC_OK) return st;
+  EcChannelSizeParams size{};
+  size.Config = *config;
+  st = KelvraApiEcChannelGetInstanceSize(&size);
+  if (st != KELVRA_EC_OK) return st;
+  st = EcInstanceInit(inst, config, size.InstanceSize);
+  if (st != KELVRA_EC_OK) return st;
+  inst->DiagBufferSize = size.DiagBufferSize;
+  return KELVRA_EC_OK;
 }
-extern "C" KelvraStatus KelvraApiEcChannelProcess(EcChannelInstance*, const EcChannelProcessParams*) {
-  return KELVRA_EC_ERR_NULL_INSTANCE;
+
+extern "C" KelvraStatus KelvraApiEcChannelStatsGet(EcChannelInstance* handle, EcChannelStats* stats) {
+  if (handle == nullptr || !EcInstanceValid(AsInstance(handle))) return KELVRA_EC_ERR_NULL_INSTANCE;
+  const EcInstance* inst = AsInstance(handle);
+  const NlpLevelRings& r = inst->Rings;
+  const int32_t L = r.RingLength;
+  int32_t values[4];
+  // Exponent averages of the last L frames: 2^k with k the mean exponent.
+  int16_t farSum = 0;
+  int16_t nearSum = 0;
+  for (int32_t i = 0; i < L; ++i) {
+    farSum = sp::add16w(farSum, r.FarExpRing0[i] + r.FarExpRing1[i]);
+    nearSum = sp::add16w(nearSum, r.NearExpRing[i]);
+  }
+  const int32_t kFar = L > 0 ? farSum / (2 * L) : 0;
+  const int32_t kNear = L > 0 ? nearSum / L : 0;
+  values[0] = sp::shl32w(1, sp::mod_pos<int32_t>(kFar, 32));
+  values[1] = sp::shl32w(1, sp::mod_pos<int32_t>(kNear, 32));
+  DspEnergyI16(inst->FarFrame, kEcFrame, 7, &values[2]);
+  DspEnergyI16(EcNearFrame(inst), kEcFrame, 7, &values[3]);
+  int32_t levels[4];
+  FxLevel90(values, 4, levels);
+  stats->FarAverage = levels[0] + 1;
+  stats->NearAverage = levels[1] + 1;
+  stats->FarLevel = levels[2] + 1;
+  stats->NearLevel = levels[3] + 1;
+  if (stats->ResetLevels == 1) {
+    stats->FarAverage = stats->NearAverage = stats->FarLevel = stats->NearLevel = -100;
+  }
+  return KELVRA_EC_OK;
 }
-extern "C" KelvraStatus KelvraApiEcChannelStatsGet(EcChannelInstance*, EcChannelStats*) {
-  return KELVRA_EC_ERR_NULL_INSTANCE;
+
+extern "C" KelvraStatus KelvraApiEcChannelModify(EcChannelInstance* handle, const EcChannelConfig* config) {
+  if (handle == nullptr || !EcInstanceValid(AsInstance(handle))) return KELVRA_EC_ERR_NULL_INSTANCE;
+  EcInstance* inst = AsInstance(handle);
+  const KelvraStatus st = EcChannelConfigCheck(config, 1);
+  if (st != KELVRA_EC_OK) return st;
+  EcPackRuntimeConfig(inst, config);
+  if (config->ToneDetectEnable == 1 && inst->Cfg.ToneActive == 0) {
+    ToneDetInit(&inst->RinToneDetector);
+    ToneDetInit(&inst->SinToneDetector);
+    inst->Cfg.ToneActive = 1;
+  } else {
+    inst->Cfg.ToneActive = static_cast<uint8_t>(config->ToneDetectEnable);
+  }
+  return KELVRA_EC_OK;
 }
-extern "C" KelvraStatus KelvraApiEcChannelModify(EcChannelInstance*, const EcChannelConfig*) {
-  return KELVRA_EC_ERR_NULL_INSTANCE;
+
+extern "C" KelvraStatus KelvraApiEcChannelConfigGet(EcChannelInstance* handle, EcChannelConfig* c) {
+  if (handle == nullptr || !EcInstanceValid(AsInstance(handle))) return KELVRA_EC_ERR_NULL_INSTANCE;
+  const EcInstance* inst = AsInstance(handle);
+  const EcPackedConfig& p = inst->Cfg;
+  c->EcMode = p.EcMode;
+  c->NlpEnable = EcCfgNlp(inst) ? 1 : 0;
+  c->RinNlpEnable = EcCfgRinNlp(inst) ? 1 : 0;
+  c->SoutAnrEnable = EcCfgSoutAnr(inst) ? 1 : 0;
+  c->SoutAnrRatio = EcCfgSoutAnrRatio(inst);
+  c->SoutAnrSegregation = EcCfgSoutAnrSegregation(inst);
+  c->RinAnrEnable = EcCfgRinAnr(inst) ? 1 : 0;
+  c->RinAnrRatio = EcCfgRinAnrRatio(inst);
+  c->RinAnrSegregation = EcCfgRinAnrSegregation(inst);
+  c->DefaultErl = p.DefaultErlSteps * 3;
+  c->ReservedDb = p.ReservedSteps * 3;
+  c->CnEnable = static_cast<int32_t>(EcCfgCn(inst));
+  const int32_t d = EcBlockDivisor(inst);
+  c->TailLength = p.PartitionCount * d;
+  c->TailOffset = p.PartitionOffset * d;
+  c->SamplesPerCall = p.SamplesPerCall;
+  c->DiagMode = p.DiagMode;
+  c->RinDcRemoval = EcCfgRinDc(inst) ? 1 : 0;
+  c->SinDcRemoval = EcCfgSinDc(inst) ? 1 : 0;
+  c->RinLevelTarget = p.RinLevelTarget;
+  c->SoutLevelTarget = p.SoutLevelTarget;
+  c->RinGainDb = p.RinGainDb;
+  c->SinGainDb = p.SinGainDb;
+  c->RoutGainDb = p.RoutGainDb;
+  c->SoutGainDb = p.SoutGainDb;
+  c->BandMode = p.BandModeCopy;
+  c->ToneDetectEnable = p.ToneActive;
+  return KELVRA_EC_OK;
 }
-extern "C" KelvraStatus KelvraApiEcChannelConfigGet(EcChannelInstance*, EcChannelConfig*) {
-  return KELVRA_EC_ERR_NULL_INSTANCE;
-}
-extern "C" KelvraStatus KelvraApiEcChannelRelease(EcChannelInstance* inst) {
-  return inst == nullptr ? KELVRA_EC_ERR_NULL_INSTANCE : KELVRA_EC_OK;
+
+extern "C" KelvraStatus KelvraApiEcChannelRelease(EcChannelInstance* handle) {
+  if (handle == nullptr) return KELVRA_EC_ERR_NULL_INSTANCE;
+  EcInstance* inst = AsInstance(handle);
+  if (EcInstanceValid(inst)) {
+    EcWorkspaceRelease(inst->Workspace);
+    inst->Workspace = nullptr;
+    EcInstanceInvalidate(inst);
+  }
+  return KELVRA_EC_OK;
 }
