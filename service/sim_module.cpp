@@ -1,0 +1,589 @@
+/* The simulated kelvra module (see sim_module.h). */
+#include "service/sim_module.h"
+
+#include <errno.h>
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+namespace {
+
+constexpr double kRate = 8000.0;
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kRing = 8192;         /* power of two, > longest echo path */
+constexpr int kDelayRing = 256;     /* Sin kept for alignment with Sout */
+constexpr int kSoutLag = 64;        /* Sout answers Sin 64 samples later */
+constexpr int kFdBase = 100;
+constexpr size_t kQueueMax = 8 * SVC_MAX_PAIRS; /* 160 ms buffered in the module */
+
+uint32_t next_rand(uint32_t* s) {
+  uint32_t x = *s;
+  x ^= x << 13;
+  x ^= x >> 17;
+  x ^= x << 5;
+  *s = x;
+  return x;
+}
+double uniform(uint32_t* s) { return (next_rand(s) >> 8) * (2.0 / 16777216.0) - 1.0; }
+int rand_range(uint32_t* s, int lo, int hi) { return lo + static_cast<int>(next_rand(s) % static_cast<uint32_t>(hi - lo + 1)); }
+
+int16_t sat16(double v) {
+  double r = nearbyint(v);
+  if (r > 32767.0) return 32767;
+  if (r < -32768.0) return -32768;
+  return static_cast<int16_t>(r);
+}
+
+SimModule* module_of(void* user) { return static_cast<SimModule*>(user); }
+SimChannel* channel_of_fd(SimModule* sim, int fd) {
+  int c = fd - kFdBase;
+  if (c < 0 || c >= SVC_MAX_CHANNELS || !sim->channels[c].opened.load() || sim->channels[c].closed.load()) return nullptr;
+  return &sim->channels[c];
+}
+int channel_of_path(const SimModule* sim, const char* path) {
+  char prefix[512];
+  snprintf(prefix, sizeof prefix, "%s/%s", sim->cfg.dev_dir, SVC_DEVICE_BASE);
+  size_t n = strlen(prefix);
+  if (strncmp(path, prefix, n) != 0 || path[n] == '\0') return -1;
+  char* end = nullptr;
+  long c = strtol(path + n, &end, 10);
+  if (*end != '\0' || c < 0 || c >= SVC_MAX_CHANNELS) return -1;
+  return static_cast<int>(c);
+}
+
+/* Applies a scripted fault of this kind at step `at` once; returns it. */
+const SimFault* take_fault(const SimModule* sim, SimChannel* ch, SimFaultKind kind, uint64_t at) {
+  for (int i = 0; i < sim->cfg.fault_count; i++) {
+    const SimFault& f = sim->cfg.faults[i];
+    if (f.channel != ch->index || f.kind != kind || (ch->fired & (1u << i))) continue;
+    if (kind != SIM_FAULT_OPEN_FAIL && static_cast<uint64_t>(f.at) != at) continue;
+    if (kind != SIM_FAULT_OPEN_FAIL) ch->fired |= 1u << i;
+    return &f;
+  }
+  return nullptr;
+}
+
+/* Speech-like noise: band-limited noise in bursts with a syllabic swing. */
+double speech_sample(uint32_t* rng, int* talking, int* left, double* lp, double* hp, double* phase, double gain) {
+  if (*left <= 0) {
+    *talking = !*talking;
+    *left = *talking ? rand_range(rng, 2400, 12000) : rand_range(rng, 1600, 6400);
+  }
+  (*left)--;
+  double w = uniform(rng);
+  *lp += 0.45 * (w - *lp);
+  double band = *lp - *hp;
+  *hp += 0.06 * (*lp - *hp);
+  *phase += 2.0 * kPi * 4.5 / kRate;
+  if (*phase > 2.0 * kPi) *phase -= 2.0 * kPi;
+  double syllable = 0.55 + 0.45 * sin(*phase);
+  return *talking ? band * syllable * gain : 0.0;
+}
+
+double speech_gain(double db) {
+  /* RMS of the shaped noise measured once, so the level is as asked. */
+  uint32_t rng = 12345;
+  double lp = 0, hp = 0, sum = 0;
+  const int n = 20000;
+  for (int i = 0; i < n; i++) {
+    double w = uniform(&rng);
+    lp += 0.45 * (w - lp);
+    double band = lp - hp;
+    hp += 0.06 * (lp - hp);
+    sum += band * band;
+  }
+  double rms = sqrt(sum / n) * 0.63;
+  return pow(10.0, db / 20.0) * 32768.0 / rms;
+}
+
+void produce_pair(const SimConfig& cfg, SimChannel* ch, double far_gain, double near_gain) {
+  const int64_t i = ch->produced;
+  double far = 0.0;
+  bool far_active = false;
+  if (cfg.tone) {
+    /* 2100 Hz with a phase reversal every 450 ms. */
+    if (ch->tone_count > 0 && ch->tone_count % 3600 == 0) ch->tone_phase += kPi;
+    far = pow(10.0, -12.0 / 20.0) * 32767.0 * sin(ch->tone_phase);
+    ch->tone_phase += 2.0 * kPi * 2100.0 / kRate;
+    if (ch->tone_phase > 4.0 * kPi) ch->tone_phase -= 2.0 * kPi;
+    ch->tone_count++;
+    far_active = true;
+  } else if (!ch->rin_file.empty()) {
+    far = i < static_cast<int64_t>(ch->rin_file.size()) ? ch->rin_file[static_cast<size_t>(i)] : 0.0;
+    far_active = true;
+  } else {
+    far = speech_sample(&ch->rng, &ch->far_talking, &ch->far_left, &ch->far_lp, &ch->far_hp, &ch->far_phase,
+                        far_gain);
+    far_active = ch->far_talking != 0;
+  }
+  const int16_t rin = sat16(far);
+  ch->rin_history[static_cast<size_t>(i & (kRing - 1))] = rin;
+
+  const int delay = static_cast<int>(cfg.delay_ms * kRate / 1000.0);
+  double echo = 0.0;
+  for (size_t k = 0; k < ch->echo_path.size(); k++) {
+    int64_t j = i - delay - static_cast<int64_t>(k);
+    if (j < 0) break;
+    echo += ch->echo_path[k] * ch->rin_history[static_cast<size_t>(j & (kRing - 1))];
+  }
+  double near = uniform(&ch->rng) * pow(10.0, cfg.noise_db / 20.0) * 32768.0 * 1.7320508;
+  bool near_active = false;
+  if (!ch->sin_file.empty()) {
+    if (i < static_cast<int64_t>(ch->sin_file.size())) near += ch->sin_file[static_cast<size_t>(i)];
+    near_active = true;
+  } else if (cfg.double_talk) {
+    double phase = 0.0;
+    near += speech_sample(&ch->rng, &ch->near_talking, &ch->near_left, &ch->near_lp, &ch->near_hp, &phase,
+                          near_gain);
+    near_active = ch->near_talking != 0;
+  }
+  ch->queue_rin.push_back(rin);
+  ch->queue_sin.push_back(sat16(echo + near));
+  ch->queue_active.push_back(far_active && !near_active ? 1 : 0);
+  ch->produced++;
+}
+
+void produce_block(SimModule* sim, SimChannel* ch) {
+  const SimConfig& cfg = sim->cfg;
+  for (int k = 0; k < cfg.read_pairs; k++) {
+    if (ch->target >= 0 && ch->produced >= ch->target) break;
+    produce_pair(cfg, ch, sim->far_gain, sim->near_gain);
+  }
+  if (ch->queue_rin.size() > kQueueMax) {
+    /* The service fell behind: the oldest block is lost. */
+    size_t drop = static_cast<size_t>(cfg.read_pairs);
+    ch->queue_rin.erase(ch->queue_rin.begin(), ch->queue_rin.begin() + static_cast<long>(drop));
+    ch->queue_sin.erase(ch->queue_sin.begin(), ch->queue_sin.begin() + static_cast<long>(drop));
+    ch->queue_active.erase(ch->queue_active.begin(), ch->queue_active.begin() + static_cast<long>(drop));
+    ch->overruns++;
+  }
+}
+
+bool finished(const SimChannel* ch) { return ch->target >= 0 && ch->produced >= ch->target; }
+
+void sleep_us(int64_t us) {
+  if (us <= 0) return;
+  struct timespec ts;
+  ts.tv_sec = us / 1000000;
+  ts.tv_nsec = (us % 1000000) * 1000;
+  nanosleep(&ts, nullptr);
+}
+
+int sim_open(void* user, const char* path, int /*flags*/) {
+  SimModule* sim = module_of(user);
+  int c = channel_of_path(sim, path);
+  if (c < 0) {
+    errno = ENOENT;
+    return -1;
+  }
+  SimChannel* ch = &sim->channels[c];
+  if (const SimFault* f = take_fault(sim, ch, SIM_FAULT_OPEN_FAIL, 0)) {
+    errno = f->arg;
+    return -1;
+  }
+  if (!ch->node_exists) {
+    errno = ENOENT;
+    return -1;
+  }
+  if (ch->opened.load()) {
+    errno = EBUSY;
+    return -1;
+  }
+  ch->open_count++;
+  ch->start_us = sim_now_us();
+  ch->opened.store(1);
+  sim->opened_count.fetch_add(1);
+  sim->last_open_us.store(ch->start_us);
+  return kFdBase + c;
+}
+
+int sim_poll(void* user, struct pollfd* pfd, int timeout_ms) {
+  SimModule* sim = module_of(user);
+  SimChannel* ch = channel_of_fd(sim, pfd->fd);
+  pfd->revents = 0;
+  if (!ch) {
+    pfd->revents = POLLNVAL;
+    return 1;
+  }
+  const uint64_t next_read = ch->read_calls + 1;
+  if (const SimFault* f = take_fault(sim, ch, SIM_FAULT_POLL_ERROR, next_read)) {
+    pfd->revents = static_cast<short>(f->arg);
+    return 1;
+  }
+  if (const SimFault* f = take_fault(sim, ch, SIM_FAULT_PRIORITY, next_read)) {
+    pfd->revents = static_cast<short>(POLLPRI | (f->arg ? POLLIN : 0));
+    if (f->arg && ch->queue_rin.empty() && !finished(ch)) produce_block(sim, ch);
+    return 1;
+  }
+  if (ch->queue_rin.empty() && !finished(ch)) {
+    if (sim->cfg.realtime) {
+      const int64_t now = sim_now_us();
+      const int64_t next_end = ch->produced + sim->cfg.read_pairs;
+      const int64_t due_us = ch->start_us + static_cast<int64_t>(static_cast<double>(next_end) * 1e6 / kRate);
+      if (due_us > now) {
+        int64_t wait = due_us - now;
+        if (wait > static_cast<int64_t>(timeout_ms) * 1000) {
+          sleep_us(static_cast<int64_t>(timeout_ms) * 1000);
+          return 0;
+        }
+        sleep_us(wait);
+      }
+      /* Everything due by now, dropping what the service could not take. */
+      const int64_t now2 = sim_now_us();
+      while (!finished(ch)) {
+        const int64_t end = ch->produced + sim->cfg.read_pairs;
+        if (ch->start_us + static_cast<int64_t>(static_cast<double>(end) * 1e6 / kRate) > now2) break;
+        produce_block(sim, ch);
+      }
+    } else {
+      produce_block(sim, ch);
+    }
+  } else if (!ch->queue_rin.empty() && sim->cfg.realtime) {
+    const int64_t now = sim_now_us();
+    while (!finished(ch)) {
+      const int64_t end = ch->produced + sim->cfg.read_pairs;
+      if (ch->start_us + static_cast<int64_t>(static_cast<double>(end) * 1e6 / kRate) > now) break;
+      produce_block(sim, ch);
+    }
+  }
+  if (!ch->queue_rin.empty()) {
+    pfd->revents = POLLIN;
+    return 1;
+  }
+  if (finished(ch) && ch->consumed == ch->produced) ch->done.store(1);
+  sleep_us(static_cast<int64_t>(timeout_ms) * 1000);
+  return 0;
+}
+
+ssize_t sim_read(void* user, int fd, void* buf, size_t bytes) {
+  SimModule* sim = module_of(user);
+  SimChannel* ch = channel_of_fd(sim, fd);
+  if (!ch) {
+    errno = EBADF;
+    return -1;
+  }
+  ch->read_calls++;
+  if (const SimFault* f = take_fault(sim, ch, SIM_FAULT_READ_ERROR, ch->read_calls)) {
+    errno = f->arg;
+    return -1;
+  }
+  if (ch->queue_rin.empty()) {
+    errno = EAGAIN;
+    return -1;
+  }
+  if (bytes < static_cast<size_t>(SVC_READ_BYTES)) {
+    errno = EINVAL; /* the protocol reads whole 640-byte blocks */
+    return -1;
+  }
+  size_t pairs = ch->queue_rin.size();
+  if (pairs > static_cast<size_t>(sim->cfg.read_pairs)) pairs = static_cast<size_t>(sim->cfg.read_pairs);
+  size_t give = pairs * 4;
+  if (const SimFault* f = take_fault(sim, ch, SIM_FAULT_SHORT_READ, ch->read_calls)) {
+    give = static_cast<size_t>(f->arg);
+    pairs = give / 4 < pairs ? give / 4 : pairs;
+  }
+  uint8_t* out = static_cast<uint8_t*>(buf);
+  memset(out, 0, SVC_READ_BYTES);
+  for (size_t k = 0; k < pairs; k++) {
+    const int16_t rin = ch->queue_rin[k], sin = ch->queue_sin[k];
+    memcpy(out + 2 * k, &rin, 2);
+    memcpy(out + SVC_SIN_OFFSET + 2 * k, &sin, 2);
+    const size_t slot = static_cast<size_t>(ch->consumed) & (kDelayRing - 1);
+    ch->sin_ring[slot] = sin;
+    ch->act_ring[slot] = ch->queue_active[k];
+    if (sim->cfg.record || sim->cfg.wav_prefix) {
+      ch->rec_rin.push_back(rin);
+      ch->rec_sin.push_back(sin);
+    }
+    ch->consumed++;
+  }
+  ch->queue_rin.erase(ch->queue_rin.begin(), ch->queue_rin.begin() + static_cast<long>(pairs));
+  ch->queue_sin.erase(ch->queue_sin.begin(), ch->queue_sin.begin() + static_cast<long>(pairs));
+  ch->queue_active.erase(ch->queue_active.begin(), ch->queue_active.begin() + static_cast<long>(pairs));
+  ch->reads++;
+  if (sim->cfg.record) ch->read_sizes.push_back(static_cast<uint32_t>(give));
+  return static_cast<ssize_t>(give);
+}
+
+ssize_t sim_write(void* user, int fd, const void* buf, size_t bytes) {
+  SimModule* sim = module_of(user);
+  SimChannel* ch = channel_of_fd(sim, fd);
+  if (!ch) {
+    errno = EBADF;
+    return -1;
+  }
+  ch->writes++;
+  if (const SimFault* f = take_fault(sim, ch, SIM_FAULT_WRITE_ERROR, ch->writes)) {
+    ch->write_errors++;
+    errno = f->arg;
+    return -1;
+  }
+  size_t take = bytes;
+  if (const SimFault* f = take_fault(sim, ch, SIM_FAULT_SHORT_WRITE, ch->writes)) {
+    take = static_cast<size_t>(f->arg) < bytes ? static_cast<size_t>(f->arg) : bytes;
+    ch->short_writes++;
+  }
+  const uint8_t* in = static_cast<const uint8_t*>(buf);
+  for (size_t k = 0; 2 * k + 1 < take; k++) {
+    int16_t s;
+    memcpy(&s, in + 2 * k, 2);
+    const int64_t j = ch->answered;
+    if (j >= kSoutLag) {
+      const size_t slot = static_cast<size_t>(j - kSoutLag) & (kDelayRing - 1);
+      if (ch->act_ring[slot] && j - kSoutLag >= ch->erle_skip) {
+        const double x = ch->sin_ring[slot];
+        ch->erle_sin += x * x;
+        ch->erle_sout += static_cast<double>(s) * s;
+      }
+    }
+    if (sim->cfg.record || sim->cfg.wav_prefix) ch->rec_sout.push_back(s);
+    ch->answered++;
+  }
+  return static_cast<ssize_t>(take);
+}
+
+int sim_ioctl(void* user, int fd, unsigned long request, int32_t* value) {
+  SimModule* sim = module_of(user);
+  SimChannel* ch = channel_of_fd(sim, fd);
+  if (!ch) {
+    errno = EBADF;
+    return -1;
+  }
+  ch->ioctls.push_back(SimIoctl{request, *value, ch->reads});
+  return 0;
+}
+
+int sim_close(void* user, int fd) {
+  SimModule* sim = module_of(user);
+  SimChannel* ch = channel_of_fd(sim, fd);
+  if (!ch) {
+    errno = EBADF;
+    return -1;
+  }
+  ch->closed.store(1);
+  return 0;
+}
+
+int sim_make_node(void* user, const char* path, unsigned major, unsigned minor) {
+  SimModule* sim = module_of(user);
+  int c = channel_of_path(sim, path);
+  if (c < 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  SimChannel* ch = &sim->channels[c];
+  if (ch->node_exists) {
+    errno = EEXIST;
+    return -1;
+  }
+  ch->node_exists = 1;
+  ch->node_major = major;
+  ch->node_minor = minor;
+  return 0;
+}
+
+void le16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void le32(uint8_t* p, uint32_t v) {
+  le16(p, v & 0xffffu);
+  le16(p + 2, v >> 16);
+}
+uint32_t rd16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
+uint32_t rd32(const uint8_t* p) { return rd16(p) | rd16(p + 2) << 16; }
+
+}  // namespace
+
+int64_t sim_now_us(void) {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+void sim_default_config(SimConfig* cfg) {
+  *cfg = SimConfig{};
+  cfg->seconds = 10.0;
+  cfg->realtime = 1;
+  cfg->read_pairs = SVC_MAX_PAIRS;
+  cfg->erl_db = 12.0;
+  cfg->delay_ms = 20.0;
+  cfg->decay_ms = 4.0;
+  cfg->far_db = -20.0;
+  cfg->noise_db = -66.0;
+  cfg->seed = 1;
+  cfg->dev_dir = SVC_DEV_DIR;
+}
+
+bool sim_init(SimModule* sim, const SimConfig* cfg) {
+  sim->cfg = *cfg;
+  if (sim->cfg.read_pairs < 1) sim->cfg.read_pairs = 1;
+  if (sim->cfg.read_pairs > SVC_MAX_PAIRS) sim->cfg.read_pairs = SVC_MAX_PAIRS;
+  if (sim->cfg.delay_ms < 0) sim->cfg.delay_ms = 0;
+  if (sim->cfg.delay_ms > 500) sim->cfg.delay_ms = 500;
+  if (sim->cfg.fault_count > SIM_MAX_FAULTS) sim->cfg.fault_count = SIM_MAX_FAULTS;
+  sim->opened_count.store(0);
+  sim->last_open_us.store(0);
+  sim->far_gain = speech_gain(cfg->far_db);
+  sim->near_gain = speech_gain(cfg->far_db - 3.0);
+  std::vector<int16_t> rin_file, sin_file;
+  if (cfg->rin_wav && !sim_read_wav(cfg->rin_wav, &rin_file)) return false;
+  if (cfg->sin_wav && !sim_read_wav(cfg->sin_wav, &sin_file)) return false;
+  for (int c = 0; c < SVC_MAX_CHANNELS; c++) {
+    SimChannel* ch = &sim->channels[c];
+    ch->index = c;
+    ch->node_exists = (cfg->missing_nodes >> c) & 1u ? 0 : 1;
+    ch->rng = cfg->seed * 2654435761u + static_cast<uint32_t>(c) * 40503u + 1u;
+    if (ch->rng == 0) ch->rng = 1;
+    ch->target = cfg->seconds > 0 ? static_cast<int64_t>(cfg->seconds * kRate) : -1;
+    ch->rin_history.assign(kRing, 0);
+    ch->sin_ring.assign(kDelayRing, 0);
+    ch->act_ring.assign(kDelayRing, 0);
+    ch->rin_file = rin_file;
+    ch->sin_file = sin_file;
+    ch->erle_skip = static_cast<int64_t>(kRate * (cfg->seconds > 0 && cfg->seconds < 4 ? cfg->seconds / 4 : 1.0));
+    /* Echo path: 12 ms of decaying taps of random sign, scaled to the ERL. */
+    const int taps = 96;
+    const double tau = cfg->decay_ms > 0 ? cfg->decay_ms * kRate / 1000.0 : 1.0;
+    ch->echo_path.resize(taps);
+    double energy = 0;
+    for (int k = 0; k < taps; k++) {
+      double v = exp(-k / tau) * (0.3 + 0.7 * fabs(uniform(&ch->rng))) * ((next_rand(&ch->rng) & 1) ? 1.0 : -1.0);
+      ch->echo_path[static_cast<size_t>(k)] = v;
+      energy += v * v;
+    }
+    const double scale = sqrt(pow(10.0, -cfg->erl_db / 10.0) / energy);
+    for (double& v : ch->echo_path) v *= scale;
+  }
+  SvcDeviceOps ops = {sim, sim_open, sim_poll, sim_read, sim_write, sim_ioctl, sim_close, sim_make_node};
+  sim->ops = ops;
+  return true;
+}
+
+bool sim_finish(SimModule* sim) {
+  if (!sim->cfg.wav_prefix) return true;
+  bool ok = true;
+  for (int c = 0; c < SVC_MAX_CHANNELS; c++) {
+    const SimChannel* ch = &sim->channels[c];
+    if (!ch->opened.load()) continue;
+    const size_t frames = ch->rec_sin.size();
+    std::vector<int16_t> inter(frames * 3, 0);
+    for (size_t i = 0; i < frames; i++) {
+      inter[3 * i] = ch->rec_rin[i];
+      inter[3 * i + 1] = ch->rec_sin[i];
+      /* Sout aligned with the Sin it answers. */
+      inter[3 * i + 2] = i + kSoutLag < ch->rec_sout.size() ? ch->rec_sout[i + kSoutLag] : 0;
+    }
+    char path[600];
+    snprintf(path, sizeof path, "%s_chan%d.wav", sim->cfg.wav_prefix, c);
+    ok = sim_write_wav(path, inter.data(), frames, 3) && ok;
+  }
+  return ok;
+}
+
+double sim_erle_db(const SimChannel* ch) {
+  if (ch->erle_sin <= 0.0) return 0.0;
+  return 10.0 * log10(ch->erle_sin / (ch->erle_sout > 1.0 ? ch->erle_sout : 1.0));
+}
+
+bool sim_all_done(const SimModule* sim, int expected) {
+  const int opened = sim->opened_count.load();
+  if (opened == 0) return false;
+  for (int c = 0; c < SVC_MAX_CHANNELS; c++) {
+    const SimChannel* ch = &sim->channels[c];
+    if (ch->opened.load() && !ch->done.load() && !ch->closed.load()) return false;
+  }
+  return opened >= expected || sim_now_us() - sim->last_open_us.load() > 2000000;
+}
+
+bool sim_parse_fault(const char* text, SimFault* fault) {
+  char kind[32] = {};
+  int c = -1, at = -1, arg = 0;
+  int got = sscanf(text, "%d:%d:%31[a-z-]:%d", &c, &at, kind, &arg);
+  if (got < 3 || c < 0 || c >= SVC_MAX_CHANNELS || at < 0) return false;
+  static const struct {
+    const char* name;
+    SimFaultKind kind;
+    int default_arg;
+  } kinds[] = {{"prio", SIM_FAULT_PRIORITY, 0},         {"read-error", SIM_FAULT_READ_ERROR, EIO},
+               {"short-read", SIM_FAULT_SHORT_READ, 6},  {"write-error", SIM_FAULT_WRITE_ERROR, EIO},
+               {"short-write", SIM_FAULT_SHORT_WRITE, 2}, {"poll-error", SIM_FAULT_POLL_ERROR, POLLERR},
+               {"open-fail", SIM_FAULT_OPEN_FAIL, ENODEV}};
+  for (const auto& k : kinds) {
+    if (strcmp(kind, k.name) != 0) continue;
+    fault->channel = c;
+    fault->at = at;
+    fault->kind = k.kind;
+    fault->arg = got == 4 ? arg : k.default_arg;
+    return true;
+  }
+  return false;
+}
+
+bool sim_read_wav(const char* path, std::vector<int16_t>* samples) {
+  FILE* f = fopen(path, "rb");
+  if (!f) return false;
+  uint8_t hdr[12];
+  bool ok = fread(hdr, 1, 12, f) == 12 && memcmp(hdr, "RIFF", 4) == 0 && memcmp(hdr + 8, "WAVE", 4) == 0;
+  bool fmt_ok = false;
+  while (ok) {
+    uint8_t ck[8];
+    if (fread(ck, 1, 8, f) != 8) {
+      ok = false;
+      break;
+    }
+    uint32_t size = rd32(ck + 4);
+    if (memcmp(ck, "fmt ", 4) == 0) {
+      uint8_t fmt[16];
+      if (size < 16 || fread(fmt, 1, 16, f) != 16) {
+        ok = false;
+        break;
+      }
+      fmt_ok = rd16(fmt) == 1 && rd16(fmt + 2) == 1 && rd32(fmt + 4) == 8000 && rd16(fmt + 14) == 16;
+      if (!fmt_ok || fseek(f, static_cast<long>(size - 16 + (size & 1)), SEEK_CUR) != 0) ok = false;
+    } else if (memcmp(ck, "data", 4) == 0) {
+      if (!fmt_ok || size > (1u << 30)) {
+        ok = false;
+        break;
+      }
+      std::vector<uint8_t> raw(size);
+      size_t got = fread(raw.data(), 1, size, f);
+      samples->resize(got / 2);
+      for (size_t i = 0; i < got / 2; i++) (*samples)[i] = static_cast<int16_t>(rd16(&raw[2 * i]));
+      break;
+    } else if (size > (1u << 30) || fseek(f, static_cast<long>(size + (size & 1)), SEEK_CUR) != 0) {
+      ok = false;
+    }
+  }
+  fclose(f);
+  return ok && fmt_ok;
+}
+
+bool sim_write_wav(const char* path, const int16_t* interleaved, size_t frames, int channels) {
+  FILE* f = fopen(path, "wb");
+  if (!f) return false;
+  const uint32_t data = static_cast<uint32_t>(frames * static_cast<size_t>(channels) * 2);
+  uint8_t h[44];
+  memcpy(h, "RIFF", 4);
+  le32(h + 4, 36 + data);
+  memcpy(h + 8, "WAVEfmt ", 8);
+  le32(h + 16, 16);
+  le16(h + 20, 1);
+  le16(h + 22, static_cast<uint32_t>(channels));
+  le32(h + 24, 8000);
+  le32(h + 28, 8000u * 2u * static_cast<uint32_t>(channels));
+  le16(h + 32, 2u * static_cast<uint32_t>(channels));
+  le16(h + 34, 16);
+  memcpy(h + 36, "data", 4);
+  le32(h + 40, data);
+  bool ok = fwrite(h, 1, 44, f) == 44;
+  for (size_t i = 0; ok && i < frames * static_cast<size_t>(channels); i++) {
+    uint8_t b[2];
+    le16(b, static_cast<uint16_t>(interleaved[i]));
+    ok = fwrite(b, 1, 2, f) == 2;
+  }
+  return fclose(f) == 0 && ok;
+}
+
+int sim_device_open(void* user, const char* path, int flags) { return sim_open(user, path, flags); }

@@ -1,0 +1,153 @@
+/* A simulated kelvra module: one simulated device per channel behind the
+ * service's device operations.
+ *
+ * Each channel produces blocks of Rin and Sin at 8 kHz, either paced in real
+ * time or as fast as the service reads. Rin is speech-like noise bursts (or
+ * a 2100 Hz tone with phase reversals, or a WAV file); Sin is Rin through a
+ * delayed, decaying echo path at a chosen echo loss plus near-end noise (and
+ * optionally near-end speech or a WAV file). Faults and priority events come
+ * from a script. Every ioctl is recorded, the streams on request, and the
+ * echo return loss enhancement is measured on far-end-only speech. */
+#ifndef SERVICE_SIM_MODULE_H
+#define SERVICE_SIM_MODULE_H
+
+#include <stdint.h>
+
+#include <atomic>
+#include <vector>
+
+#include "service/svc.h"
+
+enum SimFaultKind {
+  SIM_FAULT_PRIORITY = 1,  /* POLLPRI before read N (arg 1: with POLLIN too) */
+  SIM_FAULT_READ_ERROR,    /* read N fails with errno arg */
+  SIM_FAULT_SHORT_READ,    /* read N returns arg bytes */
+  SIM_FAULT_WRITE_ERROR,   /* write N fails with errno arg */
+  SIM_FAULT_SHORT_WRITE,   /* write N accepts arg bytes */
+  SIM_FAULT_POLL_ERROR,    /* poll before read N reports arg (POLLERR, POLLHUP...) */
+  SIM_FAULT_OPEN_FAIL,     /* every open fails with errno arg */
+};
+
+struct SimFault {
+  int channel;  /* 0-based */
+  int at;       /* 1-based read (or write) number */
+  SimFaultKind kind;
+  int arg;
+};
+
+enum { SIM_MAX_FAULTS = 32 };
+
+struct SimConfig {
+  double seconds;       /* audio per channel; 0: no end */
+  int realtime;         /* 1: 8 kHz pacing; 0: as fast as the service reads */
+  int read_pairs;       /* sample pairs offered per read, 1..160 */
+  double erl_db;        /* echo return loss of the echo path */
+  double delay_ms;      /* bulk delay of the echo path */
+  double decay_ms;      /* decay time constant of the echo path */
+  double far_db;        /* far-end speech level, dBFS */
+  double noise_db;      /* near-end noise level, dBFS */
+  int double_talk;      /* near-end speech bursts on Sin */
+  int tone;             /* Rin is a 2100 Hz tone with phase reversals */
+  const char* rin_wav;  /* 16-bit mono 8 kHz WAV as Rin */
+  const char* sin_wav;  /* 16-bit mono 8 kHz WAV as near-end signal */
+  int record;           /* keep the Rin, Sin and Sout streams */
+  const char* wav_prefix; /* write PREFIX_chanN.wav (Rin, Sin, Sout) at the end */
+  uint32_t seed;
+  /* Channels whose node is missing until make_node creates it. */
+  uint32_t missing_nodes;
+  const char* dev_dir;  /* nodes are dev_dir/kelvraN */
+  SimFault faults[SIM_MAX_FAULTS];
+  int fault_count;
+};
+
+struct SimIoctl {
+  unsigned long request;
+  int32_t value;
+  uint64_t at_read; /* reads completed when it was sent */
+};
+
+struct SimChannel {
+  int index;
+  std::atomic<int> opened;
+  std::atomic<int> closed;
+  std::atomic<int> done; /* all audio produced, read and answered */
+  int node_exists;
+  unsigned node_major, node_minor;
+  int open_count;
+
+  /* Generator state. */
+  uint32_t rng;
+  int far_talking, far_left; /* burst state: talking flag, samples left */
+  double far_lp, far_hp, far_phase;
+  int near_talking, near_left;
+  double near_lp, near_hp;
+  double tone_phase;
+  int64_t tone_count;
+  std::vector<double> echo_path;
+  std::vector<int16_t> rin_history; /* ring for the echo path */
+  std::vector<int16_t> rin_file, sin_file;
+
+  /* Pacing and queue of produced blocks (pairs of Rin and Sin). */
+  int64_t produced;       /* samples produced */
+  int64_t target;         /* samples to produce; -1 no end */
+  int64_t start_us;
+  std::vector<int16_t> queue_rin, queue_sin;
+  std::vector<uint8_t> queue_active;
+  uint64_t overruns;
+  int pending_priority; /* 0 none, 1 POLLPRI, 2 POLLPRI|POLLIN */
+
+  /* Counters. */
+  uint64_t reads;  /* read calls that returned data */
+  uint64_t read_calls;
+  uint64_t writes;
+  uint64_t short_writes;
+  uint64_t write_errors;
+  int64_t answered; /* Sout samples written back */
+  int64_t consumed; /* sample pairs handed to the service */
+  int polled_after_read;
+  uint32_t fired; /* faults of the script already applied */
+
+  /* Echo return loss enhancement on far-end-only samples. */
+  std::vector<int16_t> sin_ring;   /* Sin by sample index, for alignment with Sout */
+  std::vector<uint8_t> act_ring;   /* far end active, near end quiet */
+  double erle_sin, erle_sout;
+  int64_t erle_skip;
+
+  std::vector<SimIoctl> ioctls;
+  std::vector<uint32_t> read_sizes;
+  std::vector<int16_t> rec_rin, rec_sin, rec_sout;
+};
+
+struct SimModule {
+  SimConfig cfg;
+  SimChannel channels[SVC_MAX_CHANNELS];
+  SvcDeviceOps ops;
+  std::atomic<int> opened_count;
+  std::atomic<int64_t> last_open_us;
+  double far_gain, near_gain;
+};
+
+/* Defaults: 10 s real time, 160 pairs per read, ERL 12 dB, delay 20 ms,
+ * decay 4 ms, far end -20 dBFS, near-end noise -66 dBFS. */
+void sim_default_config(SimConfig* cfg);
+/* false when a WAV file cannot be read. */
+bool sim_init(SimModule* sim, const SimConfig* cfg);
+/* Writes the requested WAV files; false when one cannot be written. */
+bool sim_finish(SimModule* sim);
+/* Echo return loss enhancement measured so far, dB (0 without data). */
+double sim_erle_db(const SimChannel* ch);
+/* True when at least one channel opened and every opened channel is done or
+ * closed, once `expected` channels opened or no channel opened for 2 s. */
+bool sim_all_done(const SimModule* sim, int expected);
+int64_t sim_now_us(void);
+/* Parses "C:N:KIND[:ARG]" into a fault; false when malformed. */
+bool sim_parse_fault(const char* text, SimFault* fault);
+
+/* The open operation of the simulated devices (for wrappers). */
+int sim_device_open(void* user, const char* path, int flags);
+
+/* WAV helpers: 16-bit PCM at 8 kHz. */
+bool sim_read_wav(const char* path, std::vector<int16_t>* samples);
+bool sim_write_wav(const char* path, const int16_t* interleaved, size_t frames, int channels);
+
+#endif /* SERVICE_SIM_MODULE_H */

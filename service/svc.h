@@ -1,0 +1,181 @@
+/* The kelvrad service: program entry, configuration reader, daemon support,
+ * channel threads and the device-access seam.
+ *
+ * Every fixed path, the device backend and the system-log sink come in a
+ * SvcSetup, so the same code runs against the real system (kelvrad), the
+ * simulated module (kelvrad-sim) and the tests. */
+#ifndef SERVICE_SVC_H
+#define SERVICE_SVC_H
+
+#include <poll.h>
+#include <pthread.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <sys/types.h>
+
+#include <atomic>
+
+#include "engine/kelvra_api.h"
+
+enum { SVC_MAX_CHANNELS = 16 };
+enum { SVC_CHANNEL_STOPPED = 0, SVC_CHANNEL_RUNNING = 1 };
+
+#define SVC_SERVICE_VERSION "KELVRA8-01.04.02-PR"
+#define SVC_ARCH_TEXT "x86-64"
+#define SVC_DEFAULT_CONFIG "/etc/kelvrad.conf"
+#define SVC_PID_FILE "/var/run/kelvrad.pid"
+#define SVC_DIAG_DIR "/tmp/halvane"
+#define SVC_DEV_DIR "/dev"
+#define SVC_PROC_DEVICES "/proc/devices"
+#define SVC_DEV_NULL "/dev/null"
+#define SVC_DEVICE_BASE "kelvra"
+#define SVC_LOG_IDENT "kelvrad"
+
+/* Device requests: writes of type 'o' with a 4-byte argument. */
+#define KELVRA_IOC_TAIL_LENGTH 0x40046f00u
+#define KELVRA_IOC_TAIL_OFFSET 0x40046f01u
+#define KELVRA_IOC_DEFAULT_ERL 0x40046f02u
+#define KELVRA_IOC_ANR_RATIO 0x40046f03u
+#define KELVRA_IOC_ANR_ENABLE 0x40046f04u
+#define KELVRA_IOC_FAR_LEVEL 0x40046f05u
+#define KELVRA_IOC_NEAR_LEVEL 0x40046f06u
+#define KELVRA_IOC_FAR_AVERAGE 0x40046f07u
+#define KELVRA_IOC_NEAR_AVERAGE 0x40046f08u
+#define KELVRA_IOC_AVG_PROC_TIME 0x40046f09u
+#define KELVRA_IOC_MAX_PROC_TIME 0x40046f0au
+#define KELVRA_IOC_ANR_SEGREGATION 0x40046f0bu
+
+/* Device read layout: up to 160 Rin samples, then from byte 320 up to 160
+ * Sin samples; the write carries one Sout sample per pair read. */
+enum { SVC_READ_BYTES = 640, SVC_MAX_PAIRS = 160, SVC_SIN_OFFSET = 320, SVC_BLOCK = 32 };
+
+/* Operations on a channel device. Each returns what the system call of the
+ * same name returns and sets errno on failure. */
+struct SvcDeviceOps {
+  void* user;
+  int (*open)(void* user, const char* path, int flags);
+  int (*poll)(void* user, struct pollfd* pfd, int timeout_ms);
+  ssize_t (*read)(void* user, int fd, void* buf, size_t bytes);
+  ssize_t (*write)(void* user, int fd, const void* buf, size_t bytes);
+  int (*ioctl)(void* user, int fd, unsigned long request, int32_t* value);
+  int (*close)(void* user, int fd);
+  /* Character-device node at path, mode 0600. */
+  int (*make_node)(void* user, const char* path, unsigned major, unsigned minor);
+};
+
+/* The real system calls. */
+extern const SvcDeviceOps svc_kernel_device_ops;
+
+/* System-log sink. */
+struct SvcLogOps {
+  void (*open)(const char* ident, int option, int facility);
+  void (*write)(int priority, const char* text);
+  void (*close)(void);
+};
+
+/* openlog / syslog / closelog. */
+extern const SvcLogOps svc_syslog_ops;
+
+struct SvcPaths {
+  const char* default_config; /* SVC_DEFAULT_CONFIG */
+  const char* pid_file;       /* SVC_PID_FILE */
+  const char* diag_dir;       /* SVC_DIAG_DIR */
+  const char* dev_dir;        /* SVC_DEV_DIR: device nodes are dev_dir/kelvraN */
+  const char* proc_devices;   /* SVC_PROC_DEVICES */
+  const char* dev_null;       /* SVC_DEV_NULL */
+};
+
+struct SvcSetup {
+  SvcPaths paths;
+  const SvcDeviceOps* dev;
+  const SvcLogOps* log;
+};
+
+/* The real paths, the kernel device backend and the system log. */
+SvcSetup svc_default_setup(void);
+
+struct SvcContext;
+
+struct SvcChannel {
+  int32_t channel_index;
+  std::atomic<int32_t> run_state;
+  uint64_t read_count;
+  int32_t block_fill;
+  int32_t tail_length;
+  int32_t default_erl;
+  int32_t anr_enable;
+  int32_t anr_ratio;
+  int32_t anr_segregation;
+  SvcContext* service_context;
+  /* Set by svc_main when the thread was created; set by the thread as its
+   * very last act, so a joined thread never blocks. */
+  int32_t thread_started;
+  std::atomic<int32_t> thread_done;
+};
+
+struct SvcContext {
+  char engine_version[64];
+  SvcChannel channel_records[SVC_MAX_CHANNELS];
+  pthread_t thread_handles[SVC_MAX_CHANNELS];
+  FILE* config_file;
+  const char* config_name;
+  const SvcSetup* setup;
+  int32_t channel_count;
+  int lock_fd; /* held pid lock, -1 when none */
+};
+
+/* Process-wide flags shared by the main thread and the channel threads. */
+extern std::atomic<int> svc_daemon_mode;
+extern std::atomic<int> svc_diag_mode;
+extern std::atomic<int> svc_stop_requested;
+extern std::atomic<int> svc_exit_code;
+extern std::atomic<int> svc_shutdown;
+/* Set when the run ends on a failure (dead channel, scheduling or thread
+ * attributes); the exit status is then 1 whatever a signal chose. */
+extern std::atomic<int> svc_run_failed;
+
+/* ---- Program ---- */
+int svc_main(int argc, char** argv, const SvcSetup* setup);
+
+/* The signals the service handles: SIGUSR1, SIGUSR2, SIGALRM, SIGINT, SIGTERM. */
+void svc_signal_set(sigset_t* set);
+/* Blocks them in the calling thread (and so in the threads it creates). */
+void svc_block_signals(void);
+/* Reports a received signal and sets the stop request and exit code. */
+void svc_signal_handler(const SvcContext* ctx, int signo);
+
+/* Result of svc_daemonize: go on as the daemon, or end with this status. */
+enum { SVC_DAEMON_CONTINUE = -1 };
+int svc_daemonize(SvcContext* ctx, const char* lock_path);
+
+/* Console mode: printf-style to standard output. Daemon mode: log_fmt to the
+ * system log at the given level. A null format sends nothing there. */
+void svc_report(const SvcContext* ctx, int level, const char* console_fmt, const char* log_fmt, ...)
+    __attribute__((format(printf, 4, 5)));
+void svc_log(const SvcContext* ctx, int level, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+
+/* strerror_r into buf. */
+const char* svc_strerror(int err, char* buf, size_t size);
+
+/* ---- Configuration file ---- */
+extern int32_t svc_config_line;
+extern int32_t svc_config_errors;
+
+void svc_trim_right(char* text);
+int svc_split_args(char* text, char** items, int max_items, char separator);
+int svc_config_set_value(SvcChannel* records, const char* keyword, char* value);
+int svc_parse_channel_list(int32_t* selection, char* value);
+int svc_config_apply_channels(SvcChannel* records, const char* keyword, char* value);
+/* Reads ctx->config_file to its end; messages go to err (stderr when null). */
+void svc_read_config(SvcContext* ctx, FILE* err);
+/* Sets the five channel defaults. */
+void svc_channel_defaults(SvcChannel* ch);
+
+/* ---- Channel thread ---- */
+void* svc_channel_thread(void* arg);
+void svc_build_engine_config(const SvcChannel* ch, int diag, EcChannelConfig* cfg);
+/* Major number of the "kelvra" entry of the character-device section of a
+ * /proc/devices file; -1 when none. */
+int svc_find_major(const char* proc_devices_path, const char* name);
+
+#endif /* SERVICE_SVC_H */

@@ -1,0 +1,116 @@
+/* Detaching into the background and the pid lock file. */
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include "service/svc.h"
+
+namespace {
+
+/* Failure messages go to the log and to standard output. */
+__attribute__((format(printf, 2, 3))) void daemon_message(const SvcContext* ctx, const char* fmt, ...) {
+  char text[512];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(text, sizeof text, fmt, ap);
+  va_end(ap);
+  svc_log(ctx, LOG_ERR, "%s", text);
+  fprintf(stdout, "%s\n", text);
+  fflush(stdout);
+}
+
+/* Takes the lock of the pid file; returns SVC_DAEMON_CONTINUE with the
+ * descriptor kept in ctx, or the exit status. */
+int take_lock(SvcContext* ctx, const char* lock_path) {
+  char eb[128];
+  int fd = open(lock_path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0640);
+  if (fd < 0) {
+    int e = errno;
+    daemon_message(ctx, "unable to create lock file %s, code=%d (%s)", lock_path, e, svc_strerror(e, eb, sizeof eb));
+    return 1;
+  }
+  if (lockf(fd, F_TLOCK, 0) != 0) {
+    int e = errno;
+    if (e == EACCES || e == EAGAIN) {
+      char buf[16] = {};
+      ssize_t got = pread(fd, buf, 15, 0);
+      if (got < 0) got = 0;
+      buf[got] = '\0';
+      long pid = strtol(buf, nullptr, 10);
+      svc_log(ctx, LOG_ERR, "Kelvrad is already running under PID %d\n", static_cast<int>(pid));
+      fprintf(stdout, "Kelvrad is already running under PID %d\n", static_cast<int>(pid));
+      fflush(stdout);
+      close(fd);
+      return 0;
+    }
+    daemon_message(ctx, "unable to create lock file %s, code=%d (%s)", lock_path, e, svc_strerror(e, eb, sizeof eb));
+    close(fd);
+    return 1;
+  }
+  char text[32];
+  int len = snprintf(text, sizeof text, "%d\n", static_cast<int>(getpid()));
+  if (ftruncate(fd, 0) != 0 || pwrite(fd, text, static_cast<size_t>(len), 0) != len) {
+    int e = errno;
+    daemon_message(ctx, "unable to create lock file %s, code=%d (%s)", lock_path, e, svc_strerror(e, eb, sizeof eb));
+    close(fd);
+    return 1;
+  }
+  ctx->lock_fd = fd;
+  return SVC_DAEMON_CONTINUE;
+}
+
+}  // namespace
+
+int svc_daemonize(SvcContext* ctx, const char* lock_path) {
+  char eb[128];
+  if (getppid() == 1) return SVC_DAEMON_CONTINUE;
+
+  fflush(stdout);
+  fflush(stderr);
+  pid_t pid = fork();
+  if (pid < 0) {
+    int e = errno;
+    daemon_message(ctx, "unable to fork daemon, code=%d (%s)", e, svc_strerror(e, eb, sizeof eb));
+    return 1;
+  }
+  if (pid > 0) return 0;
+
+  if (setsid() < 0) {
+    int e = errno;
+    daemon_message(ctx, "unable to create a new session, code %d (%s)", e, svc_strerror(e, eb, sizeof eb));
+    return 1;
+  }
+  umask(027);
+  if (chdir("/") != 0) {
+    int e = errno;
+    daemon_message(ctx, "unable to change directory to %s, code %d (%s)", "/", e, svc_strerror(e, eb, sizeof eb));
+    return 1;
+  }
+  /* The lock comes before the standard descriptors are replaced, so its
+   * messages still reach the terminal that started the service. */
+  if (lock_path && lock_path[0] != '\0') {
+    int rc = take_lock(ctx, lock_path);
+    if (rc != SVC_DAEMON_CONTINUE) return rc;
+  }
+  int null_fd = open(ctx->setup->paths.dev_null, O_RDWR | O_CLOEXEC);
+  if (null_fd >= 0) {
+    fflush(stdout);
+    fflush(stderr);
+    dup2(null_fd, 0);
+    dup2(null_fd, 1);
+    dup2(null_fd, 2);
+    if (null_fd > 2) close(null_fd);
+  }
+  signal(SIGCHLD, SIG_DFL);
+  signal(SIGTSTP, SIG_IGN);
+  signal(SIGTTOU, SIG_IGN);
+  signal(SIGTTIN, SIG_IGN);
+  signal(SIGHUP, SIG_IGN);
+  return SVC_DAEMON_CONTINUE;
+}

@@ -1,0 +1,359 @@
+/* The service's entry: options, configuration, start of the channel threads,
+ * supervision and shutdown. */
+#include <errno.h>
+#include <limits.h>
+#include <new>
+#include <sched.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/select.h>
+#include <sys/stat.h>
+#include <syslog.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "service/svc.h"
+
+namespace {
+
+const char kBuildDate[] = __DATE__;
+const char kBuildTime[] = __TIME__;
+
+void print_usage(void) {
+  printf("%s\n", "\nkelvrad - Halvane echo cancellation service for telephony channels.\n");
+  printf("%s\n", "Usage:");
+  printf("%s\n", "      $ kelvrad [-c NUM] [-f CONFIG] [-v] [-x]\n");
+  printf("%s\n", "Options:");
+  printf("%s\n", "      -?         display this help text");
+  printf("%s\n", "      -h         display this help text");
+  printf("%s\n", "      -c NUM     process NUM channels (default 16, every channel the service supports)");
+  printf("%s\n", "      -f CONFIG  read channel config from CONFIG file instead of /etc/kelvrad.conf");
+  printf("%s\n", "      -v         display the version information for this program");
+  printf("%s\n", "      -x         run kelvrad in debug mode, the server will not detach from the console\n");
+  fflush(stdout);
+}
+
+void print_version(SvcContext* ctx) {
+  KelvraApiVersionGet(ctx->engine_version);
+  ctx->engine_version[sizeof ctx->engine_version - 1] = '\0';
+  printf("\nService version:  %s (%s), built on %s %s\n", SVC_SERVICE_VERSION, SVC_ARCH_TEXT, kBuildDate,
+         kBuildTime);
+  printf("KELVRA echo canceller version:  %s\n", ctx->engine_version);
+  fflush(stdout);
+}
+
+/* Ends the program before any thread exists. */
+int end_early(SvcContext* ctx, int status) {
+  if (ctx->config_file) fclose(ctx->config_file);
+  ctx->~SvcContext();
+  free(ctx);
+  fflush(stdout);
+  return status;
+}
+
+/* The diagnostic directory: made 0750; an existing one must be a real
+ * directory of this user. */
+bool make_diag_dir(const char* dir) {
+  if (mkdir(dir, 0750) == 0) return true;
+  if (errno != EEXIST) return true; /* later file creation reports it */
+  struct stat st;
+  return lstat(dir, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+}
+
+/* Takes one signal, waiting up to timeout_ms; true when one was handled. */
+bool take_signal(const SvcContext* ctx, const sigset_t* set, int timeout_ms) {
+  struct timespec ts;
+  ts.tv_sec = timeout_ms / 1000;
+  ts.tv_nsec = static_cast<long>(timeout_ms % 1000) * 1000000L;
+  int signo = sigtimedwait(set, nullptr, &ts);
+  if (signo <= 0) return false;
+  svc_signal_handler(ctx, signo);
+  return true;
+}
+
+void drain_signals(const SvcContext* ctx, const sigset_t* set) {
+  while (take_signal(ctx, set, 0)) {
+  }
+}
+
+void supervise(SvcContext* ctx, const sigset_t* set) {
+  const int n = ctx->channel_count;
+  char eb[128];
+  for (int cycle = 1;; cycle++) {
+    drain_signals(ctx, set);
+    if (svc_stop_requested.load()) return;
+    if (svc_daemon_mode.load()) {
+      take_signal(ctx, set, 50);
+      if (svc_stop_requested.load() || cycle < 41) continue;
+      for (int j = 0; j < n; j++) {
+        if (ctx->channel_records[j].run_state.load() == SVC_CHANNEL_STOPPED) {
+          svc_log(ctx, LOG_ERR, "ERROR:  Channel thread #%d is not running, exiting...", j);
+          svc_run_failed.store(1);
+          svc_stop_requested.store(1);
+          break;
+        }
+      }
+    } else {
+      fd_set rfds;
+      FD_ZERO(&rfds);
+      FD_SET(0, &rfds);
+      struct timeval tv = {0, 50000};
+      int r = select(1, &rfds, nullptr, nullptr, &tv);
+      if (r < 0) {
+        int e = errno;
+        if (e != EINTR) {
+          printf("\nERROR:  main process select failure (errno %d - %s)\n  Exiting...\n", e,
+                 svc_strerror(e, eb, sizeof eb));
+          fflush(stdout);
+        }
+        return;
+      }
+      if (r > 0) {
+        char c;
+        ssize_t got = read(0, &c, 1);
+        (void)got;
+        printf("Done!\n");
+        fflush(stdout);
+        return;
+      }
+    }
+  }
+}
+
+bool channel_busy(const SvcChannel& ch) {
+  return ch.run_state.load() == SVC_CHANNEL_RUNNING || (ch.thread_started && !ch.thread_done.load());
+}
+
+/* Shutdown; returns true when every started thread was joined. */
+bool shut_down(SvcContext* ctx, const sigset_t* set) {
+  const int n = ctx->channel_count;
+  svc_shutdown.store(1);
+  for (int i = 0; i < 100; i++) {
+    bool busy = false;
+    for (int j = 0; j < n; j++) busy = busy || channel_busy(ctx->channel_records[j]);
+    if (!busy) break;
+    take_signal(ctx, set, 10);
+  }
+  for (int j = 0; j < n; j++)
+    if (ctx->channel_records[j].run_state.load() == SVC_CHANNEL_RUNNING)
+      svc_report(ctx, LOG_ERR, "\nERROR:  Channel thread #%d did not land...\n",
+                 "ERROR:  Channel thread #%d did not land...", j);
+  bool all_joined = true;
+  for (int j = 0; j < n; j++) {
+    SvcChannel& ch = ctx->channel_records[j];
+    if (!ch.thread_started) continue;
+    if (ch.thread_done.load()) {
+      pthread_join(ctx->thread_handles[j], nullptr);
+      ch.thread_started = 0;
+    } else {
+      all_joined = false;
+    }
+  }
+  return all_joined;
+}
+
+}  // namespace
+
+int svc_main(int argc, char** argv, const SvcSetup* setup) {
+  svc_daemon_mode.store(1);
+  svc_diag_mode.store(0);
+  svc_stop_requested.store(0);
+  svc_exit_code.store(0);
+  svc_shutdown.store(0);
+  svc_run_failed.store(0);
+
+  void* mem = calloc(1, sizeof(SvcContext));
+  if (!mem) {
+    printf("\nERROR:  No memory for context (need %d KB)\n", static_cast<int>((sizeof(SvcContext) + 1023) / 1024));
+    fflush(stdout);
+    return 1;
+  }
+  SvcContext* ctx = new (mem) SvcContext();
+  ctx->setup = setup;
+  ctx->lock_fd = -1;
+
+  long requested = 0;
+  bool realtime = false;
+  optind = 0; /* full reset, so svc_main can run more than once in a process */
+  int opt;
+  while ((opt = getopt(argc, argv, "c:df:rvxh?")) != -1) {
+    switch (opt) {
+      case 'c': {
+        errno = 0;
+        char* end = nullptr;
+        long v = strtol(optarg, &end, 10);
+        if (end == optarg || v < 0) {
+          printf("ERROR:  Need valid number to 'c' option, 1 to %d channels\n", SVC_MAX_CHANNELS);
+          return end_early(ctx, 1);
+        }
+        if (v > SVC_MAX_CHANNELS) {
+          printf("ERROR:  Cannot open more then %d channels\n", SVC_MAX_CHANNELS);
+          return end_early(ctx, 1);
+        }
+        requested = v;
+        break;
+      }
+      case 'd':
+        svc_diag_mode.store(1);
+        if (!make_diag_dir(setup->paths.diag_dir)) {
+          printf("\nERROR:  Diagnostic directory %s is not a directory owned by this user\n",
+                 setup->paths.diag_dir);
+          return end_early(ctx, 1);
+        }
+        break;
+      case 'f':
+        if (ctx->config_file) fclose(ctx->config_file);
+        ctx->config_file = fopen(optarg, "r");
+        ctx->config_name = optarg;
+        if (!ctx->config_file) {
+          printf("\nERROR:  Channel configuration file '%s' could not be opened!\n", optarg);
+          return end_early(ctx, 1);
+        }
+        break;
+      case 'r':
+        realtime = true;
+        break;
+      case 'v':
+        print_version(ctx);
+        return end_early(ctx, 1);
+      case 'x':
+        svc_daemon_mode.store(0);
+        break;
+      default:
+        print_usage();
+        return end_early(ctx, 1);
+    }
+  }
+
+  const int n = requested >= 1 ? static_cast<int>(requested) : SVC_MAX_CHANNELS;
+  ctx->channel_count = n;
+  for (int j = 0; j < n; j++) svc_channel_defaults(&ctx->channel_records[j]);
+
+  if (!ctx->config_file) {
+    ctx->config_file = fopen(setup->paths.default_config, "r");
+    if (ctx->config_file) ctx->config_name = setup->paths.default_config;
+  }
+  const bool config_read = ctx->config_file != nullptr;
+  if (config_read) {
+    svc_read_config(ctx, nullptr);
+    fclose(ctx->config_file);
+    ctx->config_file = nullptr;
+    if (svc_config_errors != 0) {
+      printf("\nERROR: configuration file '%s'\n", ctx->config_name);
+      return end_early(ctx, 1);
+    }
+  }
+
+  const bool daemon = svc_daemon_mode.load() != 0;
+  if (daemon) printf("\nHalvane echo canceller started (%d channel(s))\n", n);
+  fflush(stdout);
+
+  /* The handled signals are taken by the main thread's supervision; every
+   * thread created from here on inherits the mask. */
+  sigset_t set;
+  svc_signal_set(&set);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+
+  if (daemon) {
+    setup->log->open(SVC_LOG_IDENT, LOG_PID, LOG_LOCAL5);
+    svc_log(ctx, LOG_INFO, "starting %s (%s), built on %s %s", SVC_SERVICE_VERSION, SVC_ARCH_TEXT, kBuildDate,
+            kBuildTime);
+    if (config_read) svc_log(ctx, LOG_INFO, "using configuration file %s", ctx->config_name);
+    int d = svc_daemonize(ctx, setup->paths.pid_file);
+    if (d != SVC_DAEMON_CONTINUE) {
+      setup->log->close();
+      return end_early(ctx, d);
+    }
+  }
+
+  char eb[128];
+  bool started = false;
+  struct sched_param sp;
+  memset(&sp, 0, sizeof sp);
+  if (realtime) {
+    sp.sched_priority = 10;
+    if (sched_setscheduler(0, SCHED_FIFO, &sp) == 0) {
+      printf("Set to realtime thread\n");
+      started = true;
+    } else {
+      printf("\nERROR:  Unable to set high priority\n");
+    }
+  } else {
+    sp.sched_priority = 0;
+    if (sched_setscheduler(0, SCHED_OTHER, &sp) == 0)
+      started = true;
+    else
+      printf("\nERROR:  Unable to set normal priority\n");
+  }
+  fflush(stdout);
+
+  pthread_attr_t attr;
+  bool attr_made = false;
+  if (started) {
+    int rc = pthread_attr_init(&attr);
+    if (rc != 0) {
+      svc_report(ctx, LOG_ERR, "\nERROR:  pthread_attr_init returned non-zero: %s\n",
+                 "ERROR:  pthread_attr_init returned non-zero: %s", svc_strerror(rc, eb, sizeof eb));
+      started = false;
+    } else {
+      attr_made = true;
+      rc = pthread_attr_setinheritsched(&attr, PTHREAD_INHERIT_SCHED);
+      if (rc != 0) {
+        svc_report(ctx, LOG_ERR, "\nERROR:  pthread_attr_setinheritsched returned non-zero: %s\n",
+                   "ERROR:  pthread_attr_setinheritsched returned non-zero: %s", svc_strerror(rc, eb, sizeof eb));
+        started = false;
+      }
+    }
+  }
+
+  bool all_joined = true;
+  if (started) {
+    for (int j = 0; j < n; j++) {
+      SvcChannel* ch = &ctx->channel_records[j];
+      ch->channel_index = j;
+      ch->service_context = ctx;
+      int rc = pthread_create(&ctx->thread_handles[j], &attr, svc_channel_thread, ch);
+      if (rc == 0)
+        ch->thread_started = 1;
+      else
+        svc_report(ctx, LOG_ERR, "\nERROR:  Channel thread #%d could not be created: %s\n",
+                   "ERROR:  Channel thread #%d could not be created: %s", j, svc_strerror(rc, eb, sizeof eb));
+    }
+    if (!daemon) printf("\nHalvane echo canceller started (%d channel(s))\n", n);
+    if (svc_diag_mode.load()) {
+      if (daemon)
+        svc_log(ctx, LOG_ERR, "Diagnostic mode enabled, information logged in %s", setup->paths.diag_dir);
+      else
+        printf("Diagnostic mode enabled, information logged in %s\n", setup->paths.diag_dir);
+    }
+    if (!daemon) printf("Hit <enter> to terminate..\n");
+    fflush(stdout);
+
+    supervise(ctx, &set);
+    all_joined = shut_down(ctx, &set);
+  } else {
+    svc_run_failed.store(1);
+  }
+  if (attr_made) pthread_attr_destroy(&attr);
+
+  drain_signals(ctx, &set);
+  if (daemon) {
+    if (ctx->lock_fd >= 0) {
+      unlink(setup->paths.pid_file);
+      close(ctx->lock_fd);
+      ctx->lock_fd = -1;
+    }
+    svc_log(ctx, LOG_INFO, "terminating");
+    setup->log->close();
+  }
+  const int status = svc_run_failed.load() ? 1 : svc_exit_code.load();
+  fflush(stdout);
+  /* A thread that did not land may still use its record: the context then
+   * stays until the process ends. */
+  if (all_joined) {
+    ctx->~SvcContext();
+    free(ctx);
+  }
+  return status;
+}

@@ -1,0 +1,129 @@
+/* Message routing (console or system log), signal reports and the default
+ * system seams: the kernel device backend and the system log. */
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include "service/svc.h"
+
+std::atomic<int> svc_daemon_mode{1};
+std::atomic<int> svc_diag_mode{0};
+std::atomic<int> svc_stop_requested{0};
+std::atomic<int> svc_exit_code{0};
+std::atomic<int> svc_shutdown{0};
+std::atomic<int> svc_run_failed{0};
+
+namespace {
+
+enum { MESSAGE_BYTES = 1024 };
+
+void log_text(const SvcContext* ctx, int level, const char* text) {
+  if (ctx && ctx->setup && ctx->setup->log) ctx->setup->log->write(level, text);
+}
+
+void syslog_open(const char* ident, int option, int facility) { openlog(ident, option, facility); }
+void syslog_write(int priority, const char* text) { syslog(priority, "%s", text); }
+void syslog_close(void) { closelog(); }
+
+int kernel_open(void*, const char* path, int flags) { return open(path, flags); }
+int kernel_poll(void*, struct pollfd* pfd, int timeout_ms) { return poll(pfd, 1, timeout_ms); }
+ssize_t kernel_read(void*, int fd, void* buf, size_t bytes) { return read(fd, buf, bytes); }
+ssize_t kernel_write(void*, int fd, const void* buf, size_t bytes) { return write(fd, buf, bytes); }
+int kernel_ioctl(void*, int fd, unsigned long request, int32_t* value) { return ioctl(fd, request, value); }
+int kernel_close(void*, int fd) { return close(fd); }
+int kernel_make_node(void*, const char* path, unsigned major, unsigned minor) {
+  return mknod(path, S_IFCHR | 0600, makedev(major, minor));
+}
+
+}  // namespace
+
+const SvcLogOps svc_syslog_ops = {syslog_open, syslog_write, syslog_close};
+
+const SvcDeviceOps svc_kernel_device_ops = {nullptr,     kernel_open,  kernel_poll,  kernel_read,
+                                            kernel_write, kernel_ioctl, kernel_close, kernel_make_node};
+
+SvcSetup svc_default_setup(void) {
+  SvcSetup s;
+  s.paths.default_config = SVC_DEFAULT_CONFIG;
+  s.paths.pid_file = SVC_PID_FILE;
+  s.paths.diag_dir = SVC_DIAG_DIR;
+  s.paths.dev_dir = SVC_DEV_DIR;
+  s.paths.proc_devices = SVC_PROC_DEVICES;
+  s.paths.dev_null = SVC_DEV_NULL;
+  s.dev = &svc_kernel_device_ops;
+  s.log = &svc_syslog_ops;
+  return s;
+}
+
+const char* svc_strerror(int err, char* buf, size_t size) {
+  /* GNU strerror_r may return a static text instead of filling buf. */
+  return strerror_r(err, buf, size);
+}
+
+void svc_report(const SvcContext* ctx, int level, const char* console_fmt, const char* log_fmt, ...) {
+  va_list ap;
+  va_start(ap, log_fmt);
+  if (svc_daemon_mode.load()) {
+    if (log_fmt) {
+      char text[MESSAGE_BYTES];
+      vsnprintf(text, sizeof text, log_fmt, ap);
+      log_text(ctx, level, text);
+    }
+  } else if (console_fmt) {
+    vfprintf(stdout, console_fmt, ap);
+    fflush(stdout);
+  }
+  va_end(ap);
+}
+
+void svc_log(const SvcContext* ctx, int level, const char* fmt, ...) {
+  char text[MESSAGE_BYTES];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(text, sizeof text, fmt, ap);
+  va_end(ap);
+  log_text(ctx, level, text);
+}
+
+void svc_signal_set(sigset_t* set) {
+  sigemptyset(set);
+  sigaddset(set, SIGUSR1);
+  sigaddset(set, SIGUSR2);
+  sigaddset(set, SIGALRM);
+  sigaddset(set, SIGINT);
+  sigaddset(set, SIGTERM);
+}
+
+void svc_block_signals(void) {
+  sigset_t set;
+  svc_signal_set(&set);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void svc_signal_handler(const SvcContext* ctx, int signo) {
+  const char* name = nullptr;
+  int code = 1;
+  switch (signo) {
+    case SIGINT: name = "SIGINT"; break;
+    case SIGUSR1: name = "SIGUSR1"; code = 0; break;
+    case SIGUSR2: name = "SIGUSR2"; break;
+    case SIGALRM: name = "SIGALRM"; break;
+    case SIGTERM: name = "SIGTERM"; break;
+    default: return;
+  }
+  svc_exit_code.store(code);
+  if (svc_daemon_mode.load())
+    svc_log(ctx, LOG_NOTICE, "caught %s, exiting..\n", name);
+  else {
+    fprintf(stdout, "caught signal %s, exiting..\n", name);
+    fflush(stdout);
+  }
+  svc_stop_requested.store(1);
+}
