@@ -9,7 +9,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <initializer_list>
 #include <limits>
 #include <random>
@@ -169,13 +171,16 @@ struct Guarded {
   }
   // Fill the payload from v (size n).
   void load(const std::vector<T>& v) {
-    std::memcpy(bytes.data() + kPad * sizeof(T), v.data(), n * sizeof(T));
+    const unsigned char* from = reinterpret_cast<const unsigned char*>(v.data());
+    const size_t count = (v.size() < n ? v.size() : n) * sizeof(T);
+    for (size_t i = 0; i < count; ++i) bytes[kPad * sizeof(T) + i] = from[i];
     snapshot();
   }
   T* data() { return reinterpret_cast<T*>(bytes.data() + kPad * sizeof(T)); }
   std::vector<T> values() const {
     std::vector<T> v(n);
-    std::memcpy(v.data(), bytes.data() + kPad * sizeof(T), n * sizeof(T));
+    unsigned char* to = reinterpret_cast<unsigned char*>(v.data());
+    for (size_t i = 0; i < n * sizeof(T); ++i) to[i] = bytes[kPad * sizeof(T) + i];
     return v;
   }
   void snapshot() { saved = bytes; }
@@ -202,6 +207,169 @@ int64_t first_difference(const std::vector<T>& a, const std::vector<T>& b) {
     if (!same_bits(a[i], b[i])) return static_cast<int64_t>(i);
   }
   return -1;
+}
+
+
+// ---- Reference scale-factor rule ------------------------------------------------
+
+using i128 = __int128;
+
+// v * 2^-sf rounded to nearest with ties to even, saturated to T; plain
+// 128-bit arithmetic, for |v| < 2^100 and any sf.
+template <class T>
+T ref_scale(i128 v, int32_t sf) {
+  using L = std::numeric_limits<T>;
+  i128 r;
+  if (sf >= 110) {
+    r = 0;
+  } else if (sf > 0) {
+    const i128 d = static_cast<i128>(1) << sf;
+    i128 q = v / d;  // toward zero
+    i128 rem = v - q * d;
+    if (rem < 0) {  // make it a floor division
+      q -= 1;
+      rem += d;
+    }
+    if (2 * rem > d || (2 * rem == d && (q % 2 != 0))) q += 1;
+    r = q;
+  } else if (v == 0) {
+    r = 0;
+  } else {
+    // Double until the value is far past every destination range.
+    const i128 far = static_cast<i128>(1) << 120;
+    r = v;
+    for (int64_t k = 0; k < -static_cast<int64_t>(sf) && r < far && r > -far; ++k) r *= 2;
+  }
+  if (r > static_cast<i128>(L::max())) return L::max();
+  if (r < static_cast<i128>(L::min())) return L::min();
+  return static_cast<T>(r);
+}
+
+// ---- Readable values ----------------------------------------------------------------
+
+template <class T>
+std::string to_text(const T& e) {
+  std::string s;
+  for (int k = 0; k < Scalar<T>::count; ++k) {
+    const auto v = part(e, k);
+    if (k) s += ", ";
+    if constexpr (std::is_floating_point_v<scalar_t<T>>) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%a", static_cast<double>(v));
+      s += buf;
+    } else {
+      s += std::to_string(static_cast<long long>(v));
+    }
+  }
+  return Scalar<T>::count == 2 ? "(" + s + ")" : s;
+}
+
+// ---- Element-wise comparison harnesses -----------------------------------------------
+//
+// op runs the operation under test on random sources of each length and
+// writes a guarded destination; ref gives the expected element. The result
+// is "" or a description of the first difference (bits compared exactly).
+
+struct DataOptions {
+  double p_extreme = 0.25;
+  bool float_specials = false;
+};
+
+template <class TA, class TB, class TD, class Op, class Ref>
+std::string compare_binary(Rng& r, const std::vector<int32_t>& lens, Op op, Ref ref, DataOptions o = {}) {
+  for (int32_t n : lens) {
+    const auto a = random_vector<TA>(r, static_cast<size_t>(n), o.p_extreme, o.float_specials);
+    const auto b = random_vector<TB>(r, static_cast<size_t>(n), o.p_extreme, o.float_specials);
+    Guarded<TD> out(static_cast<size_t>(n));
+    const SpStatus st = op(a.data(), b.data(), out.data(), n);
+    if (st != SP_OK) return "len " + std::to_string(n) + ": status " + std::to_string(st);
+    if (!out.guards_intact()) return "len " + std::to_string(n) + ": wrote outside the destination";
+    const auto got = out.values();
+    for (int32_t i = 0; i < n; ++i) {
+      const TD want = ref(a[static_cast<size_t>(i)], b[static_cast<size_t>(i)]);
+      if (!same_bits(got[static_cast<size_t>(i)], want)) {
+        return "len " + std::to_string(n) + " [" + std::to_string(i) + "]: " + to_text(a[static_cast<size_t>(i)]) +
+               " with " + to_text(b[static_cast<size_t>(i)]) + " gave " + to_text(got[static_cast<size_t>(i)]) +
+               ", want " + to_text(want);
+      }
+    }
+  }
+  return "";
+}
+
+template <class TA, class TD, class Op, class Ref>
+std::string compare_unary(Rng& r, const std::vector<int32_t>& lens, Op op, Ref ref, DataOptions o = {}) {
+  return compare_binary<TA, TA, TD>(
+      r, lens, [&](const TA* a, const TA*, TD* d, int32_t n) { return op(a, d, n); },
+      [&](const TA& a, const TA&) { return ref(a); }, o);
+}
+
+// ---- Argument errors --------------------------------------------------------------------
+
+// Four guarded 512-byte areas that an operation's pointer arguments point
+// into; pointer k is null when bit k of the mask is set.
+struct ArgArena {
+  alignas(32) unsigned char buf[4][512];
+  unsigned mask = 0;
+  ArgArena() { reset(); }
+  void reset() {
+    for (int k = 0; k < 4; ++k) std::memset(buf[k], 0x5A + k, sizeof buf[k]);
+  }
+  template <class T>
+  T* p(int k) const {
+    return (mask >> k) & 1 ? nullptr : reinterpret_cast<T*>(const_cast<unsigned char*>(buf[k]));
+  }
+  bool untouched() const {
+    for (int k = 0; k < 4; ++k) {
+      for (unsigned char c : buf[k]) {
+        if (c != static_cast<unsigned char>(0x5A + k)) return false;
+      }
+    }
+    return true;
+  }
+};
+
+// One signature under test: its pointer count and a call with the arena's
+// pointers and a given length. len_first: checks the length before the
+// pointers (complex forms that forward to a real operation).
+struct ArgCase {
+  const char* name;
+  int pointers;
+  SpStatus (*call)(const ArgArena& a, int32_t len);
+  bool len_first = false;
+};
+
+// Each pointer null alone and all together (with a good, a zero and a
+// negative length), then each bad length with good pointers: the status must
+// be SP_ERR_NULL or SP_ERR_SIZE in the check order, and nothing written.
+// Finally a good call must succeed (so the case is wired right).
+inline std::string check_arg_errors(const ArgCase& c) {
+  ArgArena a;
+  auto fail = [&](const char* what, unsigned mask, int32_t len, SpStatus got, SpStatus want) {
+    return std::string(c.name) + ": " + what + " (null mask " + std::to_string(mask) + ", len " +
+           std::to_string(len) + ") gave " + std::to_string(got) + ", want " + std::to_string(want);
+  };
+  std::vector<unsigned> masks;
+  for (int k = 0; k < c.pointers; ++k) masks.push_back(1u << k);
+  masks.push_back((1u << c.pointers) - 1);
+  for (unsigned m : masks) {
+    for (int32_t len : {4, 0, -1, INT32_MIN}) {
+      a.mask = m;
+      const SpStatus want = (c.len_first && len < 1) ? SP_ERR_SIZE : SP_ERR_NULL;
+      const SpStatus got = c.call(a, len);
+      if (got != want) return fail("null pointer", m, len, got, want);
+      if (!a.untouched()) return fail("wrote on an error", m, len, got, want);
+    }
+  }
+  a.mask = 0;
+  for (int32_t len : {0, -1, -7, INT32_MIN}) {
+    const SpStatus got = c.call(a, len);
+    if (got != SP_ERR_SIZE) return fail("bad length", 0, len, got, SP_ERR_SIZE);
+    if (!a.untouched()) return fail("wrote on an error", 0, len, got, SP_ERR_SIZE);
+  }
+  const SpStatus ok = c.call(a, 4);
+  if (ok != SP_OK) return fail("good call", 0, 4, ok, SP_OK);
+  return "";
 }
 
 }  // namespace td
