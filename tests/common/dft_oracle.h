@@ -40,6 +40,36 @@ inline std::vector<Cx> dft(const std::vector<Cx>& x, int sign) {
   return out;
 }
 
+// The same transform by recursive radix-2 decimation in long double, for
+// power-of-two N too long for the naive sum; each twiddle is computed
+// directly from its exact angle. Checked against dft() in the tests.
+inline void fft_rec(Cx* x, size_t n, size_t stride, Cx* out, int sign, const std::vector<Cx>& w, size_t wstep) {
+  if (n == 1) {
+    out[0] = x[0];
+    return;
+  }
+  fft_rec(x, n / 2, stride * 2, out, sign, w, wstep * 2);
+  fft_rec(x + stride, n / 2, stride * 2, out + n / 2, sign, w, wstep * 2);
+  for (size_t k = 0; k < n / 2; ++k) {
+    const Cx tw = w[k * wstep];
+    const Cx o = out[k + n / 2], e = out[k];
+    const Cx t = {o.re * tw.re - o.im * tw.im, o.re * tw.im + o.im * tw.re};
+    out[k] = {e.re + t.re, e.im + t.im};
+    out[k + n / 2] = {e.re - t.re, e.im - t.im};
+  }
+}
+inline std::vector<Cx> fft(std::vector<Cx> x, int sign) {
+  const size_t n = x.size();
+  std::vector<Cx> w(n / 2 + 1), out(n);
+  const long double two_pi = 6.283185307179586476925286766559L;
+  for (size_t k = 0; k < w.size(); ++k) {
+    const long double a = two_pi * static_cast<long double>(k) / static_cast<long double>(n);
+    w[k] = {std::cos(a), sign * std::sin(a)};
+  }
+  if (n > 0) fft_rec(x.data(), n, 1, out.data(), sign, w, 1);
+  return out;
+}
+
 // Complex data from interleaved (re, im) scalars.
 template <typename T>
 std::vector<Cx> from_interleaved(const T* v, size_t n) {
@@ -62,8 +92,9 @@ std::vector<Cx> from_real(const T* v, size_t n) {
 
 enum class Layout { Pk2, Pkn, Half };
 
-// Length of a real spectrum of N points in a layout (half holds N + 2).
-inline size_t layout_len(Layout l, size_t n) { return l == Layout::Half ? n + 2 : n; }
+// Length of a real spectrum of N points in a layout (half holds N + 2, but
+// only X(0), 0 for N = 1).
+inline size_t layout_len(Layout l, size_t n) { return l == Layout::Half ? (n == 1 ? 2 : n + 2) : n; }
 
 // The spectrum X(0..N/2) of a real signal written in a layout.
 inline std::vector<long double> pack_real(const std::vector<Cx>& spec, Layout l) {

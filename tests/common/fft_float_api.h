@@ -1,0 +1,95 @@
+// Test helper: the single- and double-precision transform functions behind
+// one traits record, so a test can be written once for both precisions; and
+// guarded buffers that catch writes outside their bounds.
+#ifndef TESTS_COMMON_FFT_FLOAT_API_H
+#define TESTS_COMMON_FFT_FLOAT_API_H
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "sp/fft/fft_f32.h"
+#include "sp/fft/fft_f64.h"
+
+namespace fftapi {
+
+template <typename T>
+struct Api;
+
+#define FFTAPI_BODY(SPEC, CX, SFX, CSFX, KC, KS, KR, DIRECT)                                          \
+  using Spec = SPEC;                                                                                 \
+  using C = CX;                                                                                      \
+  static constexpr int32_t kCx = KC, kSplit = KS, kReal = KR;                                        \
+  static constexpr int32_t kDirect = DIRECT; /* largest complex order of the radix-4 path */         \
+  static constexpr auto get_size_cx = sp_fft_get_size_##CSFX;                                        \
+  static constexpr auto get_size_split = sp_fft_get_size_split_##SFX;                                \
+  static constexpr auto get_size_real = sp_fft_get_size_real_##SFX;                                  \
+  static constexpr auto init_cx = sp_fft_init_##CSFX;                                                \
+  static constexpr auto init_split = sp_fft_init_split_##SFX;                                        \
+  static constexpr auto init_real = sp_fft_init_real_##SFX;                                          \
+  static constexpr auto alloc_cx = sp_fft_init_alloc_##CSFX;                                         \
+  static constexpr auto alloc_split = sp_fft_init_alloc_split_##SFX;                                 \
+  static constexpr auto alloc_real = sp_fft_init_alloc_real_##SFX;                                   \
+  static constexpr auto bufsize_cx = sp_fft_get_bufsize_##CSFX;                                      \
+  static constexpr auto bufsize_split = sp_fft_get_bufsize_split_##SFX;                              \
+  static constexpr auto bufsize_real = sp_fft_get_bufsize_real_##SFX;                                \
+  static constexpr auto free_cx = sp_fft_free_##CSFX;                                                \
+  static constexpr auto free_split = sp_fft_free_split_##SFX;                                        \
+  static constexpr auto free_real = sp_fft_free_real_##SFX;                                          \
+  static constexpr auto fwd_cx = sp_fft_fwd_##CSFX;                                                  \
+  static constexpr auto inv_cx = sp_fft_inv_##CSFX;                                                  \
+  static constexpr auto fwd_cx_ip = sp_fft_fwd_##CSFX##_ip;                                          \
+  static constexpr auto inv_cx_ip = sp_fft_inv_##CSFX##_ip;                                          \
+  static constexpr auto fwd_split = sp_fft_fwd_split_##SFX;                                          \
+  static constexpr auto inv_split = sp_fft_inv_split_##SFX;                                          \
+  static constexpr auto fwd_split_ip = sp_fft_fwd_split_##SFX##_ip;                                  \
+  static constexpr auto inv_split_ip = sp_fft_inv_split_##SFX##_ip;                                  \
+  static constexpr decltype(&sp_fft_fwd_pk2_##SFX) fwd_real[3] = {sp_fft_fwd_pk2_##SFX, sp_fft_fwd_pkn_##SFX, \
+                                                                  sp_fft_fwd_half_##SFX};            \
+  static constexpr decltype(&sp_fft_inv_pk2_##SFX) inv_real[3] = {sp_fft_inv_pk2_##SFX, sp_fft_inv_pkn_##SFX, \
+                                                                  sp_fft_inv_half_##SFX};            \
+  static constexpr decltype(&sp_fft_fwd_pk2_##SFX##_ip) fwd_real_ip[3] = {                           \
+      sp_fft_fwd_pk2_##SFX##_ip, sp_fft_fwd_pkn_##SFX##_ip, sp_fft_fwd_half_##SFX##_ip};             \
+  static constexpr decltype(&sp_fft_inv_pk2_##SFX##_ip) inv_real_ip[3] = {                           \
+      sp_fft_inv_pk2_##SFX##_ip, sp_fft_inv_pkn_##SFX##_ip, sp_fft_inv_half_##SFX##_ip};
+
+template <>
+struct Api<float> {
+  FFTAPI_BODY(SpFftSpecF32, sp_cf32, f32, cf32, 4, 5, 6, 10)
+  static constexpr long double kEps = 5.9604644775390625e-8L;  // 2^-24
+};
+template <>
+struct Api<double> {
+  FFTAPI_BODY(SpFftSpecF64, sp_cf64, f64, cf64, 7, 8, 9, 9)
+  static constexpr long double kEps = 1.1102230246251565e-16L;  // 2^-53
+};
+#undef FFTAPI_BODY
+
+// A buffer of n elements between two guard zones of a fixed byte pattern; the
+// data may start off a 16-byte boundary (offset in bytes) to exercise
+// alignment handling.
+template <typename T>
+struct Guarded {
+  static constexpr size_t kGuard = 64;
+  static constexpr uint8_t kFill = 0xA5;
+  std::vector<uint8_t> raw;
+  size_t n, off;
+  explicit Guarded(size_t count, size_t offset = 0) : raw(2 * kGuard + count * sizeof(T) + offset + 32, kFill), n(count) {
+    // Place the data at a 32-aligned address plus offset.
+    const uintptr_t base = reinterpret_cast<uintptr_t>(raw.data()) + kGuard;
+    off = ((base + 31) & ~uintptr_t{31}) - reinterpret_cast<uintptr_t>(raw.data()) + offset;
+  }
+  T* data() { return reinterpret_cast<T*>(raw.data() + off); }
+  uint8_t* bytes() { return raw.data() + off; }
+  bool intact() const {
+    for (size_t i = 0; i < off; ++i)
+      if (raw[i] != kFill) return false;
+    for (size_t i = off + n * sizeof(T); i < raw.size(); ++i)
+      if (raw[i] != kFill) return false;
+    return true;
+  }
+};
+
+}  // namespace fftapi
+
+#endif  // TESTS_COMMON_FFT_FLOAT_API_H
