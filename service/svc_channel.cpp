@@ -74,6 +74,7 @@ const char* diag_name(int32_t d) {
 const char* on_off(int32_t v) { return v != 0 ? "ON" : "OFF"; }
 
 void dump_config(const EcChannelConfig& cfg) {
+  flockfile(stdout);
   printf("Configuration:\n");
   printf("  EC mode (%s) - NLP (%s) - SoutANR (%s) - RinANR (%s) - AEC (%s) - CN (%s)\n", mode_name(cfg.EcMode),
          on_off(cfg.NlpEnable), on_off(cfg.SoutAnrEnable), on_off(cfg.RinAnrEnable), "OFF",
@@ -82,6 +83,7 @@ void dump_config(const EcChannelConfig& cfg) {
          ratio_name(cfg.SoutAnrRatio), cfg.SoutAnrSegregation, diag_name(cfg.DiagMode));
   printf("  RinANR ratio (%s) - RinANR segregation (%d)\n", ratio_name(cfg.RinAnrRatio), cfg.RinAnrSegregation);
   fflush(stdout);
+  funlockfile(stdout);
 }
 
 /* Creates a new diagnostic file named from the local date and time; a name

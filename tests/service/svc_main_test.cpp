@@ -1,0 +1,358 @@
+/* The service program: options, start-up messages, console and daemon runs,
+ * pid lock, signals and shutdown. Every run is a child process on the
+ * simulated module with its paths in a private directory. */
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <syslog.h>
+
+#include "tests/service/svc_test_util.h"
+
+using namespace svctest;
+
+namespace {
+
+const char kUsage[] =
+    "\nkelvrad - Halvane echo cancellation service for telephony channels.\n\n"
+    "Usage:\n"
+    "      $ kelvrad [-c NUM] [-f CONFIG] [-v] [-x]\n\n"
+    "Options:\n"
+    "      -?         display this help text\n"
+    "      -h         display this help text\n"
+    "      -c NUM     process NUM channels (default 16, every channel the service supports)\n"
+    "      -f CONFIG  read channel config from CONFIG file instead of /etc/kelvrad.conf\n"
+    "      -v         display the version information for this program\n"
+    "      -x         run kelvrad in debug mode, the server will not detach from the console\n\n";
+
+const char kVersionHead[] = "\nService version:  KELVRA8-01.04.02-PR (x86-64), built on ";
+const char kVersionTail[] = "KELVRA echo canceller version:  KELVRA-01.04.00-PR\n";
+
+class ServiceMain : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = make_temp_dir();
+    ASSERT_FALSE(dir_.empty());
+    /* Daemons are orphaned by their parent; this process reaps them. */
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+  }
+  void TearDown() override { remove_tree(dir_); }
+
+  /* A fresh directory per run. */
+  std::string sub(const std::string& name) {
+    std::string d = dir_ + "/" + name;
+    mkdir(d.c_str(), 0755);
+    return d;
+  }
+
+  std::string dir_;
+};
+
+/* Reads the pid a daemon wrote into its lock file. */
+pid_t wait_pid_file(const std::string& path, int timeout_ms, const std::string& stale = "") {
+  const int64_t end = now_ms() + timeout_ms;
+  while (now_ms() < end) {
+    std::string t = read_file(path);
+    if (!t.empty() && t.back() == '\n' && t != stale) return static_cast<pid_t>(atoi(t.c_str()));
+    sleep_ms(5);
+  }
+  return -1;
+}
+
+TEST_F(ServiceMain, OptionsThatEndTheProgram) {
+  const std::string bad_conf = dir_ + "/bad.conf";
+  write_file(bad_conf, "taillength=20\nchannel=1\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;      /* exact standard output; "" with version set */
+    bool version;         /* output is the version text */
+    std::string err_part; /* must appear in standard error */
+  } cases[] = {
+      {{"-c", "17"}, "ERROR:  Cannot open more then 16 channels\n", false, ""},
+      {{"-c", "99999999999999999999999"}, "ERROR:  Cannot open more then 16 channels\n", false, ""},
+      {{"-c", "-1"}, "ERROR:  Need valid number to 'c' option, 1 to 16 channels\n", false, ""},
+      {{"-c", "x4"}, "ERROR:  Need valid number to 'c' option, 1 to 16 channels\n", false, ""},
+      {{"-h"}, kUsage, false, ""},
+      {{"-?"}, kUsage, false, ""},
+      {{"-q"}, kUsage, false, "invalid option"},
+      {{"-c"}, kUsage, false, "requires an argument"},
+      {{"-x", "-c", "2", "-h"}, kUsage, false, ""},
+      {{"-v"}, "", true, ""},
+      {{"-v", "-x"}, "", true, ""},
+      {{"-x", "-v"}, "", true, ""},
+      {{"-v", "-c", "17"}, "", true, ""},
+      {{"-c", "17", "-v"}, "ERROR:  Cannot open more then 16 channels\n", false, ""},
+      {{"-f", "/nonexistent/kelvrad.conf"},
+       "\nERROR:  Channel configuration file '/nonexistent/kelvrad.conf' could not be opened!\n", false, ""},
+      {{"-x", "-f", bad_conf}, "\nERROR: configuration file '" + bad_conf + "'\n", false,
+       "line 1: Invalid value '20' for tail length.\n"},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    ServiceRun run;
+    init_run(&run, sub("opt" + std::to_string(i++)), c.args);
+    /* A default configuration that exists must not matter to -f errors. */
+    write_file(run.dir + "/kelvrad.conf", "taillength=64\n");
+    start_run(&run);
+    EXPECT_EQ(finish_run(&run), 1);
+    const std::string out = run.stdout_text();
+    if (c.version) {
+      EXPECT_EQ(out.rfind(kVersionHead, 0), 0u) << out;
+      EXPECT_NE(out.find(kVersionTail), std::string::npos) << out;
+    } else {
+      EXPECT_EQ(out, c.out);
+    }
+    if (!c.err_part.empty()) {
+      EXPECT_NE(run.stderr_text().find(c.err_part), std::string::npos) << run.stderr_text();
+    }
+    EXPECT_FALSE(file_exists(run.pid_path()));
+  }
+}
+
+TEST_F(ServiceMain, ConsoleRunsTheChosenChannelsUntilALineIsTyped) {
+  struct Case {
+    std::vector<std::string> args;
+    int channels;
+  } cases[] = {{{"-x"}, 16}, {{"-x", "-c", "0"}, 16}, {{"-x", "-c", "16"}, 16}, {{"-x", "-c", "4x"}, 4}};
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    ServiceRun run;
+    init_run(&run, sub("con" + std::to_string(i++)), c.args);
+    start_run(&run);
+    ASSERT_TRUE(wait_for_text(run.out_path(), "Hit <enter> to terminate..\n", 10000)) << run.stdout_text();
+    ASSERT_EQ(write(run.stdin_fd, "\n", 1), 1);
+    EXPECT_EQ(finish_run(&run), 0);
+    const std::string out = run.stdout_text();
+    const size_t started =
+        out.find("\nHalvane echo canceller started (" + std::to_string(c.channels) + " channel(s))\n");
+    ASSERT_NE(started, std::string::npos) << out;
+    const size_t hit = out.find("Hit <enter> to terminate..\n", started);
+    ASSERT_NE(hit, std::string::npos) << out;
+    EXPECT_NE(out.find("Done!\n", hit), std::string::npos) << out;
+    EXPECT_EQ(run.log_text(), "");
+    EXPECT_FALSE(file_exists(run.pid_path()));
+  }
+}
+
+TEST_F(ServiceMain, ConsoleSignalsEndTheRunWithTheirExitStatus) {
+  struct Case {
+    int signo;
+    const char* name;
+    int status;
+  } cases[] = {{SIGINT, "SIGINT", 1},
+               {SIGUSR1, "SIGUSR1", 0},
+               {SIGUSR2, "SIGUSR2", 1},
+               {SIGALRM, "SIGALRM", 1},
+               {SIGTERM, "SIGTERM", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServiceRun run;
+    init_run(&run, sub(c.name), {"-x", "-c", "2"});
+    start_run(&run);
+    ASSERT_TRUE(wait_for_text(run.out_path(), "Hit <enter>", 10000));
+    kill(run.pid, c.signo);
+    EXPECT_EQ(finish_run(&run), c.status);
+    EXPECT_NE(run.stdout_text().find(std::string("caught signal ") + c.name + ", exiting..\n"), std::string::npos)
+        << run.stdout_text();
+    EXPECT_EQ(run.stdout_text().find("Done!"), std::string::npos);
+  }
+}
+
+TEST_F(ServiceMain, TheLastSignalDecidesTheExitCode) {
+  SvcSetup setup = svc_default_setup();
+  setup.log = &kCaptureLog;
+  SvcContext* ctx = new_context(&setup);
+  svc_daemon_mode.store(1);
+  svc_signal_handler(ctx, SIGTERM);
+  EXPECT_EQ(svc_exit_code.load(), 1);
+  EXPECT_EQ(svc_stop_requested.load(), 1);
+  svc_signal_handler(ctx, SIGUSR1);
+  EXPECT_EQ(svc_exit_code.load(), 0);
+  svc_signal_handler(ctx, SIGALRM);
+  EXPECT_EQ(svc_exit_code.load(), 1);
+  free_context(ctx);
+}
+
+TEST_F(ServiceMain, DaemonSignalsAreLoggedAndEndTheRun) {
+  struct Case {
+    int signo;
+    const char* name;
+    int status;
+  } cases[] = {{SIGINT, "SIGINT", 1},
+               {SIGUSR1, "SIGUSR1", 0},
+               {SIGUSR2, "SIGUSR2", 1},
+               {SIGALRM, "SIGALRM", 1},
+               {SIGTERM, "SIGTERM", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServiceRun run;
+    init_run(&run, sub(std::string("d") + c.name), {"-c", "1"});
+    start_run(&run);
+    EXPECT_EQ(finish_run(&run), 0); /* the parent after detaching */
+    const pid_t daemon = wait_pid_file(run.pid_path(), 10000);
+    ASSERT_GT(daemon, 0);
+    EXPECT_NE(daemon, run.pid);
+    EXPECT_EQ(read_file(run.pid_path()), std::to_string(daemon) + "\n");
+    /* Hang-up is ignored by a daemon. */
+    kill(daemon, SIGHUP);
+    sleep_ms(100);
+    EXPECT_EQ(waitpid(daemon, nullptr, WNOHANG), 0);
+    kill(daemon, c.signo);
+    EXPECT_EQ(wait_exit(daemon, 10000), c.status);
+
+    /* Printed once, before detaching; nothing after it reaches the terminal. */
+    EXPECT_EQ(run.stdout_text(), "\nHalvane echo canceller started (1 channel(s))\n");
+    const std::string log = run.log_text();
+    EXPECT_EQ(log.rfind(std::to_string(LOG_INFO) + "|starting KELVRA8-01.04.02-PR (x86-64), built on ", 0), 0u)
+        << log;
+    EXPECT_EQ(log.find("using configuration file"), std::string::npos);
+    const std::string caught = std::to_string(LOG_NOTICE) + "|caught " + c.name + ", exiting..\n";
+    const std::string term = std::to_string(LOG_INFO) + "|terminating\n";
+    ASSERT_NE(log.find(caught), std::string::npos) << log;
+    EXPECT_NE(log.find(term, log.find(caught)), std::string::npos) << log;
+    EXPECT_FALSE(file_exists(run.pid_path()));
+  }
+}
+
+TEST_F(ServiceMain, DaemonLogsTheConfigurationFileItRead) {
+  ServiceRun run;
+  init_run(&run, sub("conf"), {"-c", "1"});
+  write_file(run.dir + "/kelvrad.conf", "taillength=64\ndefaulterl=6\nchannel=1\n");
+  start_run(&run);
+  EXPECT_EQ(finish_run(&run), 0);
+  const pid_t daemon = wait_pid_file(run.pid_path(), 10000);
+  ASSERT_GT(daemon, 0);
+  kill(daemon, SIGUSR1);
+  EXPECT_EQ(wait_exit(daemon, 10000), 0);
+  EXPECT_NE(run.log_text().find("6|using configuration file " + run.dir + "/kelvrad.conf\n"), std::string::npos)
+      << run.log_text();
+}
+
+TEST_F(ServiceMain, SecondInstanceIsRefusedAndTheLockFileKept) {
+  ServiceRun first;
+  init_run(&first, sub("first"), {"-c", "1"});
+  start_run(&first);
+  EXPECT_EQ(finish_run(&first), 0);
+  const pid_t daemon = wait_pid_file(first.pid_path(), 10000);
+  ASSERT_GT(daemon, 0);
+
+  ServiceRun second;
+  init_run(&second, first.dir, {"-c", "1"}); /* the same lock file */
+  start_run(&second);
+  EXPECT_EQ(finish_run(&second), 0);
+  const std::string refused = "Kelvrad is already running under PID " + std::to_string(daemon) + "\n";
+  EXPECT_TRUE(wait_for_text(first.out_path(), refused, 10000)) << first.stdout_text();
+  EXPECT_NE(first.log_text().find("3|" + refused), std::string::npos) << first.log_text();
+  /* The refused child ends with 0. */
+  int st = 0;
+  pid_t reaped = -1;
+  const int64_t end = now_ms() + 10000;
+  while (now_ms() < end && (reaped = waitpid(-1, &st, WNOHANG)) <= 0) sleep_ms(5);
+  ASSERT_GT(reaped, 0);
+  EXPECT_NE(reaped, daemon);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  EXPECT_EQ(read_file(first.pid_path()), std::to_string(daemon) + "\n");
+
+  kill(daemon, SIGTERM);
+  EXPECT_EQ(wait_exit(daemon, 10000), 1);
+  EXPECT_FALSE(file_exists(first.pid_path()));
+}
+
+TEST_F(ServiceMain, StaleLockFileIsTakenOverAndRewritten) {
+  ServiceRun run;
+  init_run(&run, sub("stale"), {"-c", "1"});
+  write_file(run.pid_path(), "1234567890123\n");
+  start_run(&run);
+  EXPECT_EQ(finish_run(&run), 0);
+  const pid_t daemon = wait_pid_file(run.pid_path(), 10000, "1234567890123\n");
+  ASSERT_GT(daemon, 0);
+  EXPECT_EQ(read_file(run.pid_path()), std::to_string(daemon) + "\n");
+  kill(daemon, SIGUSR1);
+  EXPECT_EQ(wait_exit(daemon, 10000), 0);
+}
+
+TEST_F(ServiceMain, LockFileThatIsASymlinkIsRefused) {
+  ServiceRun run;
+  init_run(&run, sub("link"), {"-c", "1"});
+  const std::string target = run.dir + "/elsewhere";
+  write_file(target, "keep\n");
+  ASSERT_EQ(symlink(target.c_str(), run.pid_path().c_str()), 0);
+  start_run(&run);
+  EXPECT_EQ(finish_run(&run), 0);
+  EXPECT_TRUE(wait_for_text(run.out_path(), "unable to create lock file " + run.pid_path() + ", code=", 10000))
+      << run.stdout_text();
+  int st = 0;
+  const int64_t end = now_ms() + 10000;
+  pid_t reaped = -1;
+  while (now_ms() < end && (reaped = waitpid(-1, &st, WNOHANG)) <= 0) sleep_ms(5);
+  ASSERT_GT(reaped, 0);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1);
+  EXPECT_EQ(read_file(target), "keep\n");
+}
+
+TEST_F(ServiceMain, DaemonEndsWithFailureWhenAChannelIsNotRunning) {
+  ServiceRun run;
+  init_run(&run, sub("dead"), {"-c", "2"});
+  run.sim.faults[0] = SimFault{1, 0, SIM_FAULT_OPEN_FAIL, ENODEV};
+  run.sim.fault_count = 1;
+  start_run(&run);
+  EXPECT_EQ(finish_run(&run), 0);
+  const pid_t daemon = wait_pid_file(run.pid_path(), 10000);
+  ASSERT_GT(daemon, 0);
+  EXPECT_EQ(wait_exit(daemon, 15000), 1);
+  const std::string log = run.log_text();
+  EXPECT_NE(log.find("3|ERROR:  could not open handle to device /sim-dev/kelvra1 (kelvra module not loaded?)\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("3|ERROR:  Channel thread #1 is not running, exiting...\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("6|terminating\n"), std::string::npos) << log;
+}
+
+TEST_F(ServiceMain, DiagnosticDirectoryIsMadePrivateAndMustBeOwned) {
+  ServiceRun run;
+  init_run(&run, sub("diag"), {"-x", "-d", "-c", "1"});
+  start_run(&run);
+  ASSERT_TRUE(wait_for_text(run.out_path(), "Hit <enter>", 10000)) << run.stdout_text();
+  ASSERT_EQ(write(run.stdin_fd, "\n", 1), 1);
+  EXPECT_EQ(finish_run(&run), 0);
+  EXPECT_NE(run.stdout_text().find("Diagnostic mode enabled, information logged in " + run.dir + "/halvane\n"),
+            std::string::npos)
+      << run.stdout_text();
+  struct stat st;
+  ASSERT_EQ(lstat((run.dir + "/halvane").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777 & ~0750, 0u);
+
+  ServiceRun linked;
+  init_run(&linked, sub("diaglink"), {"-x", "-d", "-c", "1"});
+  ASSERT_EQ(symlink(run.dir.c_str(), (linked.dir + "/halvane").c_str()), 0);
+  start_run(&linked);
+  EXPECT_EQ(finish_run(&linked), 1);
+  EXPECT_NE(linked.stdout_text().find("is not a directory owned by this user"), std::string::npos);
+}
+
+TEST_F(ServiceMain, SchedulingPolicyIsReported) {
+  ServiceRun run;
+  init_run(&run, sub("rt"), {"-x", "-r", "-c", "1"});
+  start_run(&run);
+  /* Either the policy is set and the run goes on, or it fails, nothing starts
+   * and the run ends with a failure status. */
+  const int64_t end = now_ms() + 10000;
+  std::string out;
+  while (now_ms() < end) {
+    out = run.stdout_text();
+    if (out.find("Hit <enter>") != std::string::npos || out.find("Unable to set high priority") != std::string::npos)
+      break;
+    sleep_ms(10);
+  }
+  if (out.find("Set to realtime thread\n") != std::string::npos) {
+    ASSERT_EQ(write(run.stdin_fd, "\n", 1), 1);
+    EXPECT_EQ(finish_run(&run), 0);
+  } else {
+    EXPECT_NE(out.find("\nERROR:  Unable to set high priority\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Hit <enter>"), std::string::npos);
+    EXPECT_EQ(finish_run(&run), 1);
+  }
+}
+
+}  // namespace

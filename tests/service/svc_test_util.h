@@ -1,0 +1,227 @@
+/* Helpers of the service tests: temporary directories, a context on the
+ * heap, and svc_main run in a child process with its output captured. */
+#ifndef TESTS_SERVICE_SVC_TEST_UTIL_H
+#define TESTS_SERVICE_SVC_TEST_UTIL_H
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "service/sim_module.h"
+#include "service/svc.h"
+
+namespace svctest {
+
+inline std::string make_temp_dir() {
+  char tmpl[] = "/tmp/kelvrad-test-XXXXXX";
+  char* d = mkdtemp(tmpl);
+  return d ? std::string(d) : std::string();
+}
+
+inline void remove_tree(const std::string& dir) {
+  if (dir.empty()) return;
+  std::function<void(const std::string&)> walk = [&](const std::string& p) {
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0) return;
+    if (S_ISDIR(st.st_mode)) {
+      if (DIR* d = opendir(p.c_str())) {
+        while (struct dirent* e = readdir(d)) {
+          if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+          walk(p + "/" + e->d_name);
+        }
+        closedir(d);
+      }
+      rmdir(p.c_str());
+    } else {
+      unlink(p.c_str());
+    }
+  };
+  walk(dir);
+}
+
+inline std::string read_file(const std::string& path) {
+  std::string out;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return out;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+  close(fd);
+  return out;
+}
+
+inline void write_file(const std::string& path, const std::string& text) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  ssize_t w = write(fd, text.data(), text.size());
+  (void)w;
+  close(fd);
+}
+
+inline bool file_exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+inline void sleep_ms(int ms) {
+  struct timespec ts = {ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+  nanosleep(&ts, nullptr);
+}
+
+inline int64_t now_ms() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+/* Waits until the file holds `text` (or the time is up). */
+inline bool wait_for_text(const std::string& path, const std::string& text, int timeout_ms) {
+  const int64_t end = now_ms() + timeout_ms;
+  while (now_ms() < end) {
+    if (read_file(path).find(text) != std::string::npos) return true;
+    sleep_ms(10);
+  }
+  return false;
+}
+
+/* A context on the heap, zero-filled as svc_main makes it. */
+inline SvcContext* new_context(const SvcSetup* setup) {
+  void* mem = calloc(1, sizeof(SvcContext));
+  SvcContext* ctx = new (mem) SvcContext();
+  ctx->setup = setup;
+  ctx->lock_fd = -1;
+  return ctx;
+}
+inline void free_context(SvcContext* ctx) {
+  ctx->~SvcContext();
+  free(ctx);
+}
+
+/* System-log sink that appends "priority|text\n" to a file; usable across
+ * fork (each write is one append). */
+inline int g_log_fd = -1;
+inline void cap_open(const char*, int, int) {}
+inline void cap_write(int priority, const char* text) {
+  if (g_log_fd < 0) return;
+  std::string line = std::to_string(priority) + "|" + text;
+  if (line.empty() || line.back() != '\n') line += "\n";
+  ssize_t w = write(g_log_fd, line.data(), line.size());
+  (void)w;
+}
+inline void cap_close(void) {}
+inline const SvcLogOps kCaptureLog = {cap_open, cap_write, cap_close};
+
+/* svc_main in a child process on the simulated module, every path inside a
+ * private directory. */
+struct ServiceRun {
+  std::string dir;
+  std::vector<std::string> args;
+  SimConfig sim;
+  pid_t pid = -1;
+  int stdin_fd = -1; /* write end of the child's standard input */
+
+  std::string out_path() const { return dir + "/stdout"; }
+  std::string err_path() const { return dir + "/stderr"; }
+  std::string log_path() const { return dir + "/log"; }
+  std::string pid_path() const { return dir + "/kelvrad.pid"; }
+  std::string stdout_text() const { return read_file(out_path()); }
+  std::string stderr_text() const { return read_file(err_path()); }
+  std::string log_text() const { return read_file(log_path()); }
+};
+
+inline void init_run(ServiceRun* run, const std::string& dir, std::vector<std::string> args) {
+  run->dir = dir;
+  run->args = std::move(args);
+  sim_default_config(&run->sim);
+  run->sim.seconds = 0; /* endless, paced: the test ends the run */
+}
+
+/* Starts the child; it ends with svc_main's result. */
+inline void start_run(ServiceRun* run) {
+  int in[2];
+  if (pipe(in) != 0) return;
+  fflush(stdout);
+  fflush(stderr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(in[1]);
+    dup2(in[0], 0);
+    int out = open(run->out_path().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    int err = open(run->err_path().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    g_log_fd = open(run->log_path().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    dup2(out, 1);
+    dup2(err, 2);
+    static SimModule sim;
+    SimConfig cfg = run->sim;
+    cfg.dev_dir = "/sim-dev";
+    sim_init(&sim, &cfg);
+    static SvcSetup setup;
+    static std::string conf, pidf, diag, procdev, devnull;
+    conf = run->dir + "/kelvrad.conf";
+    pidf = run->pid_path();
+    diag = run->dir + "/halvane";
+    procdev = run->dir + "/devices";
+    setup.paths.default_config = conf.c_str();
+    setup.paths.pid_file = pidf.c_str();
+    setup.paths.diag_dir = diag.c_str();
+    setup.paths.dev_dir = "/sim-dev";
+    setup.paths.proc_devices = procdev.c_str();
+    setup.paths.dev_null = "/dev/null";
+    setup.dev = &sim.ops;
+    setup.log = &kCaptureLog;
+    std::vector<char*> argv;
+    static std::vector<std::string> keep;
+    keep = run->args;
+    keep.insert(keep.begin(), "kelvrad");
+    for (std::string& a : keep) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int rc = svc_main(static_cast<int>(argv.size()) - 1, argv.data(), &setup);
+    fflush(stdout);
+    _exit(rc);
+  }
+  close(in[0]);
+  run->pid = pid;
+  run->stdin_fd = in[1];
+}
+
+/* Waits for pid (a child, or an orphan reaped through the subreaper flag);
+ * the exit status, 128+signal when killed, -1 on time-out. */
+inline int wait_exit(pid_t pid, int timeout_ms) {
+  const int64_t end = now_ms() + timeout_ms;
+  for (;;) {
+    int st = 0;
+    pid_t r = waitpid(pid, &st, WNOHANG);
+    if (r == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    if (r < 0) return -2;
+    if (now_ms() > end) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &st, 0);
+      return -1;
+    }
+    sleep_ms(5);
+  }
+}
+
+inline int finish_run(ServiceRun* run, int timeout_ms = 20000) {
+  int rc = wait_exit(run->pid, timeout_ms);
+  if (run->stdin_fd >= 0) close(run->stdin_fd);
+  run->stdin_fd = -1;
+  return rc;
+}
+
+}  // namespace svctest
+
+#endif /* TESTS_SERVICE_SVC_TEST_UTIL_H */
