@@ -295,7 +295,7 @@ TEST(CnGenerate, AdvancesTheRegister94StepsPerCall) {
 
 TEST(CnGenerate, ZeroMagnitudesGiveSilence) {
   EngineInstance e;
-  ASSERT_NE(e.inst, nullptr);
+  ASSERT_TRUE(e.ok) << std::hex << e.status;
   int16_t mag[33] = {};
   int16_t shift = 3;
   for (int call = 0; call < 2; ++call) CnGenerate(e.inst, mag, &shift);

@@ -1,0 +1,194 @@
+#include "engine/noise_floor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "engine/ec_instance.h"
+#include "tests/common/engine_instance.h"
+
+namespace {
+
+// Deterministic white noise of the given peak amplitude into the error frame.
+void FillNoise(EcInstance* inst, int amplitude, uint32_t* seed) {
+  int16_t* err = EcErrorFrame(inst);
+  for (int i = 0; i < 128; ++i) {
+    *seed = *seed * 1664525u + 1013904223u;
+    const int r = static_cast<int>((*seed >> 16) & 0xffff) - 32768;  // -32768..32767
+    err[i] = static_cast<int16_t>(r * amplitude / 32768);
+  }
+}
+
+// A frame whose ends are equal, so neither step test fires.
+void FillAlternating(EcInstance* inst, int16_t a) {
+  int16_t* err = EcErrorFrame(inst);
+  for (int i = 0; i < 128; ++i) err[i] = (i & 1) ? static_cast<int16_t>(-a) : a;
+  err[127] = err[0];
+}
+
+// Falling noise reaches the floor at once; rising noise only after the
+// active slot of each pair has restarted: between W and 2W frames.
+TEST(SbNearEndNoiseFloor, FloorsFollowFallingAtOnceAndRisingWithinTwoWindows) {
+  for (int bandMode : {0, 1}) {
+    SCOPED_TRACE(bandMode);
+    EcChannelConfig c = EngineTestConfig();
+    c.BandMode = bandMode;
+    EngineInstance e(c);
+    ASSERT_TRUE(e.ok) << std::hex << e.status;
+    const int W = bandMode == 1 ? 128 : 64;
+    e->SampleCount = 800000;  // past the start-up check
+    uint32_t seed = 1;
+    int frame = 0;
+    auto run = [&](int amplitude) {
+      FillNoise(e.inst, amplitude, &seed);
+      SbNearEndNoiseFloor(e.inst);
+      ++frame;
+    };
+    for (int i = 0; i < 2 * W + 5; ++i) run(8000);
+    const int loud = e->Nf.SendFloorA[12];
+    EXPECT_GT(loud, -40);
+    EXPECT_EQ(e->Nf.SendFloorA[12], e->Nf.SendFloorB[12]);
+
+    run(500);  // 24 dB down
+    const int quiet = e->Nf.SendFloorA[12];
+    EXPECT_LT(quiet, loud - 24);
+    EXPECT_EQ(quiet, e->Nf.ErrorLevel[12]);
+
+    int risen = -1;
+    for (int i = 1; i <= 2 * W + 2 && risen < 0; ++i) {
+      run(8000);
+      if (e->Nf.SendFloorA[12] > quiet + 16) risen = i;
+    }
+    EXPECT_GE(risen, W - 1);
+    EXPECT_LE(risen, 2 * W);
+    EXPECT_EQ(static_cast<int>(e->Nf.SendFloorCount), frame);
+  }
+}
+
+TEST(SbNearEndNoiseFloor, RestartsAlternateSlots) {
+  EngineInstance e;
+  ASSERT_TRUE(e.ok) << std::hex << e.status;
+  e->SampleCount = 800000;
+  const int W = 64;
+  // Rising level codes frame by frame: a slot holds the level of its last
+  // restart, since later levels are higher.
+  for (int f = 0; f <= 2 * W; ++f) {
+    FillAlternating(e.inst, static_cast<int16_t>(100 + 200 * f));
+    SbNearEndNoiseFloor(e.inst);
+    const int16_t now = e->Nf.ErrorLevel[0];
+    if (f == 0) {
+      EXPECT_EQ(e->Nf.SendFloorSlotsA[0][0], now);
+      EXPECT_EQ(e->Nf.SendFloorSlotsA[1][0], -1024);
+      EXPECT_EQ(e->Nf.SendFloorSlotsB[1][0], 0);
+    }
+    if (f == W) EXPECT_EQ(e->Nf.SendFloorSlotsA[1][0], now);
+    if (f == W - 1) EXPECT_EQ(e->Nf.SendFloorSlotsA[1][0], -1024);
+    if (f == 2 * W) EXPECT_EQ(e->Nf.SendFloorSlotsA[0][0], now);
+  }
+}
+
+TEST(SbNearEndNoiseFloor, PeriodicNearEndHoldsTheRestart) {
+  for (bool periodic : {true, false}) {
+    SCOPED_TRACE(periodic);
+    EngineInstance e;
+    ASSERT_TRUE(e.ok) << std::hex << e.status;
+    e->SampleCount = 800000;
+    uint32_t seed = 5;
+    for (int i = 0; i < 128; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      const int16_t noise = static_cast<int16_t>(static_cast<int>((seed >> 16) & 0x3fff) - 8192);
+      e->Nf.NearFramePrev[i] = periodic ? static_cast<int16_t>(std::lround(8000 * std::sin(2 * M_PI * i / 80.0))) : noise;
+      seed = seed * 1664525u + 1013904223u;
+      const int16_t noise2 = static_cast<int16_t>(static_cast<int>((seed >> 16) & 0x3fff) - 8192);
+      EcNearFrame(e.inst)[i] =
+          periodic ? static_cast<int16_t>(std::lround(8000 * std::sin(2 * M_PI * (i + 128) / 80.0))) : noise2;
+    }
+    FillAlternating(e.inst, 3000);
+    SbNearEndNoiseFloor(e.inst);
+    EXPECT_EQ(e->Nf.SpeechHold, periodic ? 1 : 0);
+    EXPECT_EQ(e->Nf.SendFloorSlotsA[0][5], periodic ? -1024 : e->Nf.ErrorLevel[5]);
+    EXPECT_EQ(e->Nf.SendFloorSlotsB[0][5], periodic ? 0 : e->Nf.ErrorLevel[5]);
+  }
+}
+
+TEST(SbNearEndNoiseFloor, ExpectedEchoPerErlStep) {
+  struct Case {
+    const char* what;
+    int bandMode;
+    bool ramp;
+    int16_t in;
+    int8_t erl;
+    int16_t band5, band20;
+  };
+  const Case cases[] = {
+      // Round up to a step, add 4, take 4 codes per ERL step.
+      {"erl 3", 0, false, 40, 3, 36, 36},
+      {"erl 0", 0, false, 41, 0, 48, 48},
+      {"negative level", 0, false, -50, 2, -52, -52},
+      {"negative erl", 0, false, 40, -2, 56, 56},
+      // A steady ramp lifts every band by 7 before rounding, the upper half by 4 more.
+      {"ramp", 0, true, 40, 1, 48, 52},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EngineInstance e;
+    ASSERT_TRUE(e.ok) << std::hex << e.status;
+    e->SampleCount = 800000;
+    if (c.ramp) {
+      for (int i = 0; i < 128; ++i) EcErrorFrame(e.inst)[i] = static_cast<int16_t>(-16000 + (32000 * i) / 127);
+    } else {
+      FillAlternating(e.inst, 1000);
+    }
+    for (int b = 0; b < 33; ++b) e->Sb.EchoLevel[b] = c.in;
+    for (int b = 0; b < 32; ++b) e->Nlp.PublishedErl[b] = c.erl;
+    SbNearEndNoiseFloor(e.inst);
+    EXPECT_EQ(e->Sb.EchoLevel[5], c.band5);
+    EXPECT_EQ(e->Sb.EchoLevel[20], c.band20);
+    EXPECT_EQ(e->Sb.EchoLevel[32], e->Sb.EchoLevel[31]);
+  }
+}
+
+// The receive path's expected echo starts empty and takes the default ERL;
+// for 6 dB and more it saturates at the bottom instead of wrapping.
+TEST(SbNearEndNoiseFloor, ReceiveEchoLevelSaturates) {
+  struct Case {
+    int defaultErl;
+    int16_t expected;
+  };
+  const Case cases[] = {{6, -32768}, {21, -32768}, {3, -32767}, {0, -32763}, {-21, -32735}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.defaultErl);
+    EcChannelConfig cfg = EngineTestConfig();
+    cfg.DefaultErl = c.defaultErl;
+    EngineInstance e(cfg);
+    ASSERT_TRUE(e.ok) << std::hex << e.status;
+    FillAlternating(e.inst, 1000);
+    for (int b = 0; b < 33; ++b) e->Sb.RinEchoLevel[b] = kSbEmptyLevel;
+    SbNearEndNoiseFloor(e.inst);
+    for (int b = 0; b < 33; ++b) EXPECT_EQ(e->Sb.RinEchoLevel[b], c.expected) << b;
+  }
+}
+
+TEST(SbNearEndNoiseFloor, ToneLeftInTheError) {
+  EngineInstance e;
+  ASSERT_TRUE(e.ok) << std::hex << e.status;
+  // A strong 1500 Hz tone (band 12) in the error and as the far-end maximum.
+  for (int i = 0; i < 128; ++i)
+    EcErrorFrame(e.inst)[i] = static_cast<int16_t>(std::lround(12000 * std::sin(2 * M_PI * 1500 * i / 8000.0)));
+  for (int b = 0; b < 33; ++b) e->Sb.EchoLevel[b] = -60;
+  e->Sb.EchoLevel[12] = 40;
+  for (int b = 0; b < 32; ++b) e->Nlp.PublishedErl[b] = 0;
+  SbNearEndNoiseFloor(e.inst);
+  EXPECT_EQ(e->Nf.ToneBand, 12);
+  // Not where the far end peaks elsewhere.
+  EngineInstance f;
+  ASSERT_TRUE(f.ok);
+  for (int i = 0; i < 128; ++i) EcErrorFrame(f.inst)[i] = EcErrorFrame(e.inst)[i];
+  for (int b = 0; b < 33; ++b) f->Sb.EchoLevel[b] = -60;
+  f->Sb.EchoLevel[20] = 40;
+  SbNearEndNoiseFloor(f.inst);
+  EXPECT_EQ(f->Nf.ToneBand, 255);
+}
+
+}  // namespace
