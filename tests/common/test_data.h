@@ -6,7 +6,9 @@
 #ifndef TESTS_COMMON_TEST_DATA_H
 #define TESTS_COMMON_TEST_DATA_H
 
+#include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -80,24 +82,22 @@ std::vector<F> float_specials() {
 // 2^-20..2^20 (finite; specials only when with_specials).
 template <class S>
 S random_scalar(Rng& r, double p_extreme = 0.125, bool with_specials = false) {
+  const uint64_t b = r.bits();
+  const bool extreme = static_cast<double>(b >> 40) * 0x1p-24 < p_extreme;  // top 24 bits as a fraction
   if constexpr (std::is_integral_v<S>) {
-    if (r.chance(p_extreme)) {
+    if (extreme) {
       static const std::vector<S> ex = int_extremes<S>();
-      return ex[static_cast<size_t>(r.range(0, static_cast<int64_t>(ex.size()) - 1))];
+      return ex[static_cast<size_t>(b % ex.size())];
     }
-    using L = std::numeric_limits<S>;
-    if constexpr (sizeof(S) == 8) {
-      return static_cast<S>(r.bits());
-    } else {
-      return static_cast<S>(r.range(static_cast<int64_t>(L::min()), static_cast<int64_t>(L::max())));
-    }
+    return static_cast<S>(r.bits());  // every bit pattern equally likely
   } else {
-    if (with_specials && r.chance(p_extreme)) {
+    if (with_specials && extreme) {
       static const std::vector<S> sp = float_specials<S>();
-      return sp[static_cast<size_t>(r.range(0, static_cast<int64_t>(sp.size()) - 1))];
+      return sp[static_cast<size_t>(b % sp.size())];
     }
-    const double mag = std::ldexp(r.uniform(1.0, 2.0), static_cast<int>(r.range(-20, 20)));
-    return static_cast<S>(r.chance(0.5) ? -mag : mag);
+    const uint64_t m = r.bits();
+    const double mag = std::ldexp(1.0 + static_cast<double>(m >> 12) * 0x1p-52, static_cast<int>(m % 41) - 20);
+    return static_cast<S>((m >> 6) & 1 ? -mag : mag);
   }
 }
 
@@ -173,14 +173,14 @@ struct Guarded {
   void load(const std::vector<T>& v) {
     const unsigned char* from = reinterpret_cast<const unsigned char*>(v.data());
     const size_t count = (v.size() < n ? v.size() : n) * sizeof(T);
-    for (size_t i = 0; i < count; ++i) bytes[kPad * sizeof(T) + i] = from[i];
+    std::copy(from, from + count, bytes.begin() + static_cast<std::ptrdiff_t>(kPad * sizeof(T)));
     snapshot();
   }
   T* data() { return reinterpret_cast<T*>(bytes.data() + kPad * sizeof(T)); }
   std::vector<T> values() const {
     std::vector<T> v(n);
-    unsigned char* to = reinterpret_cast<unsigned char*>(v.data());
-    for (size_t i = 0; i < n * sizeof(T); ++i) to[i] = bytes[kPad * sizeof(T) + i];
+    const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(kPad * sizeof(T));
+    std::copy(first, first + static_cast<std::ptrdiff_t>(n * sizeof(T)), reinterpret_cast<unsigned char*>(v.data()));
     return v;
   }
   void snapshot() { saved = bytes; }
@@ -224,13 +224,9 @@ T ref_scale(i128 v, int32_t sf) {
     r = 0;
   } else if (sf > 0) {
     const i128 d = static_cast<i128>(1) << sf;
-    i128 q = v / d;  // toward zero
-    i128 rem = v - q * d;
-    if (rem < 0) {  // make it a floor division
-      q -= 1;
-      rem += d;
-    }
-    if (2 * rem > d || (2 * rem == d && (q % 2 != 0))) q += 1;
+    i128 q = v >> sf;  // floor
+    const i128 rem = v - q * d;  // in [0, d)
+    if (2 * rem > d || (2 * rem == d && (q & 1) != 0)) q += 1;
     r = q;
   } else if (v == 0) {
     r = 0;
