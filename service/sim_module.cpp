@@ -213,6 +213,7 @@ int sim_poll(void* user, struct pollfd* pfd, int timeout_ms) {
   }
   if (const SimFault* f = take_fault(sim, ch, SIM_FAULT_PRIORITY, next_read)) {
     pfd->revents = static_cast<short>(POLLPRI | (f->arg ? POLLIN : 0));
+    ch->priority_at.push_back(ch->consumed);
     if (f->arg && ch->queue_rin.empty() && !finished(ch)) produce_block(sim, ch);
     return 1;
   }

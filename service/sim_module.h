@@ -113,6 +113,7 @@ struct SimChannel {
   double erle_sin, erle_sout;
   int64_t erle_skip;
 
+  std::vector<int64_t> priority_at; /* pairs handed out when each POLLPRI came */
   std::vector<SimIoctl> ioctls;
   std::vector<uint32_t> read_sizes;
   std::vector<int16_t> rec_rin, rec_sin, rec_sout;
