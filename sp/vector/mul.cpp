@@ -56,26 +56,27 @@ SpStatus mul_sat(const T* a, const T* b, T* dst, int64_t n) {
   return SP_OK;
 }
 
-// Part k (0 real, 1 imaginary) of the exact complex product a * b, in W.
+// The exact complex product a * b as {re, im} in W.
 template <class W, class A, class B>
-inline W cmul_part(const A& a, const B& b, int64_t k) {
-  return k == 0 ? static_cast<W>(a.re) * b.re - static_cast<W>(a.im) * b.im
-                : static_cast<W>(a.re) * b.im + static_cast<W>(a.im) * b.re;
+inline std::pair<W, W> cmul_exact(const A& a, const B& b) {
+  return {static_cast<W>(a.re) * b.re - static_cast<W>(a.im) * b.im,
+          static_cast<W>(a.re) * b.im + static_cast<W>(a.im) * b.re};
 }
 
-// Complex 16-bit products: dst[k] = a[k] * b(k), with b a vector or a constant.
+// Complex 16-bit products: dst[k] = a[k] * b(k), with b a vector or a
+// constant; dst may be a or the vector behind b.
 template <class B>
 SpStatus cmul16(const sp_ci16* a, B b, sp_ci16* dst, int64_t n, int32_t sf) {
-  return scaled_products(scalars(dst), 2 * n, sf, kZeroCI16,
-                         [=](int64_t j) { return cmul_part<int64_t>(a[j >> 1], b(j >> 1), j & 1); });
+  if (sf > kZeroCI16) return zero_n(dst, n, 4);
+  store_sfs_pairs(scalars(dst), n, sf, [=](int64_t k) { return cmul_exact<int64_t>(a[k], b(k)); });
+  return SP_OK;
 }
 
 // Complex 32-bit products in 128 bits.
 template <class B>
 SpStatus cmul32(const sp_ci32* a, B b, sp_ci32* dst, int64_t n, int32_t sf) {
   if (sf > kZeroCI32) return zero_n(dst, 2 * n, 4);
-  store_sfs128(scalars(dst), 2 * n, sf,
-               [=](int64_t j) { return cmul_part<sp::i128>(a[j >> 1], b(j >> 1), j & 1); });
+  store_sfs_pairs(scalars(dst), n, sf, [=](int64_t k) { return cmul_exact<sp::i128>(a[k], b(k)); });
   return SP_OK;
 }
 

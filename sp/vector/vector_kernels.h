@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "sp/core/sp_dispatch.h"
 #include "sp/core/sp_exact.h"
@@ -107,6 +108,32 @@ inline void store_sfs64(T* dst, int64_t n, int32_t sf, F value) {
 template <class T, class F>
 inline void store_sfs128(T* dst, int64_t n, int32_t sf, F value) {
   for (int64_t j = 0; j < n; ++j) dst[j] = sp::scale_sfs<T>(value(j), sf);
+}
+
+// Complex results whose parts read both parts of the element they replace:
+// value(k) gives the pair {re, im} of element k (W is int64_t or i128); both
+// parts are formed before either is stored.
+template <class T, class F>
+inline void store_sfs_pairs(T* dst, int64_t n, int32_t sf, F value) {
+  auto put = [&](auto scale) {
+    for (int64_t k = 0; k < n; ++k) {
+      const auto v = value(k);
+      const T re = scale(v.first), im = scale(v.second);
+      dst[2 * k] = re;
+      dst[2 * k + 1] = im;
+    }
+  };
+  using W = decltype(value(0).first);
+  if constexpr (sizeof(W) > 8) {
+    put([sf](W v) { return sp::scale_sfs<T>(v, sf); });
+  } else if (sf == 0) {
+    put([](W v) { return sp::sat<T>(v); });
+  } else if (sf > 0) {
+    put([sf](W v) { return sp::sat<T>(sp::round_shift_even64(v, sf)); });
+  } else {
+    const int32_t s = sf < -64 ? 64 : -sf;
+    put([s](W v) { return sp::shl_sat_to<T>(v, s); });
+  }
 }
 
 // Scalar views of complex vectors (the complex types are plain pairs).
