@@ -448,13 +448,28 @@ bool sim_init(SimModule* sim, const SimConfig* cfg) {
     const int taps = 96;
     const double tau = cfg->decay_ms > 0 ? cfg->decay_ms * kRate / 1000.0 : 1.0;
     ch->echo_path.resize(taps);
-    double energy = 0;
     for (int k = 0; k < taps; k++) {
       double v = exp(-k / tau) * (0.3 + 0.7 * fabs(uniform(&ch->rng))) * ((next_rand(&ch->rng) & 1) ? 1.0 : -1.0);
       ch->echo_path[static_cast<size_t>(k)] = v;
-      energy += v * v;
     }
-    const double scale = sqrt(pow(10.0, -cfg->erl_db / 10.0) / energy);
+    /* Scaled on the far end's own spectrum, so the loss is as chosen for
+     * speech-like input rather than for white noise. */
+    std::vector<double> probe(8000);
+    uint32_t prng = 777;
+    double lp = 0, hp = 0;
+    for (double& x : probe) {
+      lp += 0.45 * (uniform(&prng) - lp);
+      x = lp - hp;
+      hp += 0.06 * (lp - hp);
+    }
+    double in_e = 0, out_e = 0;
+    for (size_t n = static_cast<size_t>(taps); n < probe.size(); n++) {
+      double y = 0;
+      for (size_t k = 0; k < static_cast<size_t>(taps); k++) y += ch->echo_path[k] * probe[n - k];
+      in_e += probe[n] * probe[n];
+      out_e += y * y;
+    }
+    const double scale = sqrt(pow(10.0, -cfg->erl_db / 10.0) * in_e / out_e);
     for (double& v : ch->echo_path) v *= scale;
   }
   SvcDeviceOps ops = {sim, sim_open, sim_poll, sim_read, sim_write, sim_ioctl, sim_close, sim_make_node};
