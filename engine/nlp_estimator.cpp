@@ -411,13 +411,15 @@ void NlpBandEchoEstimate(EcInstance* inst, int16_t n, const int8_t* F1, const in
   const int32_t sexp = S <= 1 ? 0 : sp::bit_length(static_cast<uint64_t>(S)) - 1;
   const int32_t q = sexp > 14 ? sexp - 14 : 0;
   const int16_t m = static_cast<int16_t>(S >> q);
+  // Each weight is divided by m at the scale of S (W >> k), so the weights
+  // sum to one and a loud far end does not scale the measure by 2^k.
   int16_t mant[64], ex[64];
   for (int i = 0; i < n; ++i) {
     if (m == 0) {
       mant[i] = 0;
       ex[i] = -15;
     } else {
-      WideDivide(w[i], m, &mant[i], &ex[i]);
+      WideDivide(w[i] >> k, m, &mant[i], &ex[i]);
     }
   }
   int32_t emax = -20;

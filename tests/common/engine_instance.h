@@ -42,7 +42,8 @@ struct EngineInstance {
   std::vector<uint64_t> mem;
   EcInstance* inst = nullptr;
   KelvraStatus status = 0;
-  bool ok = false;  // initialised with a workspace
+  bool ok = false;        // initialised with a workspace
+  bool laidOut = false;   // laid out and given its starting values
 
   explicit EngineInstance(const EcChannelConfig& c = EngineTestConfig()) {
     EcChannelSizeParams sp{};
@@ -52,6 +53,7 @@ struct EngineInstance {
     inst = reinterpret_cast<EcInstance*>(mem.data());
     status = KelvraApiEcChannelInitialize(reinterpret_cast<EcChannelInstance*>(inst), &c);
     ok = status == KELVRA_EC_OK;
+    laidOut = ok || status == KELVRA_EC_ERR_TRANSFORM_SPEC || status == KELVRA_EC_ERR_TRANSFORM_ALLOC;
   }
   ~EngineInstance() {
     if (ok) KelvraApiEcChannelRelease(reinterpret_cast<EcChannelInstance*>(inst));

@@ -62,7 +62,7 @@ TEST(SbComputeGains, BandRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EngineInstance e;
-    ASSERT_NE(e.inst, nullptr);
+    ASSERT_TRUE(e.laidOut);
     e->Bg.GainHold = 30;  // keep the hold rule out of the way
     const Out o = Compute(e.inst, 0, c.nlp, Bands(c.L, c.E, c.A, c.B), c.anr, c.seg, c.ratio);
     EXPECT_EQ(o.gains[10], c.gain10);
@@ -77,7 +77,7 @@ TEST(SbComputeGains, BandRules) {
 
 TEST(SbComputeGains, NeighboursCoverANotch) {
   EngineInstance e;
-  ASSERT_NE(e.inst, nullptr);
+  ASSERT_TRUE(e.laidOut);
   e->Bg.GainHold = 30;
   Bands in(20, 30, 8, 8);
   for (int b = 0; b < 33; ++b) in.echo[b] = (b >= 8 && b <= 24) ? 10 : 30;
@@ -97,14 +97,14 @@ TEST(SbComputeGains, ComfortNoiseMagnitudes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
     EngineInstance e;
-    ASSERT_NE(e.inst, nullptr);
+    ASSERT_TRUE(e.laidOut);
     const Out o = Compute(e.inst, 0, 1, Bands(0, 50, c.level, 0));
     EXPECT_EQ(o.mags[10], c.mag);
     EXPECT_EQ(o.shift, 0);
   }
   // A negative smallest level lifts all levels and is given back as a shift.
   EngineInstance e;
-  ASSERT_NE(e.inst, nullptr);
+  ASSERT_TRUE(e.laidOut);
   Bands in(0, 50, 8, 0);
   in.floorA[20] = -16;
   const Out o = Compute(e.inst, 0, 1, in);
@@ -117,7 +117,7 @@ TEST(SbComputeGains, CnDisabledGivesNoComfortNoise) {
   EcChannelConfig c = EngineTestConfig();
   c.CnEnable = 0;
   EngineInstance e(c);
-  ASSERT_NE(e.inst, nullptr);
+  ASSERT_TRUE(e.laidOut);
   const Out o = Compute(e.inst, 1, 1, Bands(0, 50, 8, 0));
   for (int b = 0; b < 33; ++b) EXPECT_EQ(o.mags[b], 0) << b;
 }
@@ -136,7 +136,7 @@ TEST(SbComputeGains, StartupComfortNoiseSaturates) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.amplitude);
     EngineInstance e;
-    ASSERT_NE(e.inst, nullptr);
+    ASSERT_TRUE(e.laidOut);
     for (int i = 0; i < 128; ++i) EcErrorFrame(e.inst)[i] = (i & 1) ? c.amplitude : static_cast<int16_t>(-c.amplitude);
     e->FarTracker.BlockEnergy = 0;
     const Out o = Compute(e.inst, 1, 1, Bands(0, 50, 8, 0));
@@ -172,7 +172,7 @@ TEST(SbComputeGains, SparseRulesAndHold) {
   for (const SparseCase& c : cases) {
     SCOPED_TRACE(c.what);
     EngineInstance e;
-    ASSERT_NE(e.inst, nullptr);
+    ASSERT_TRUE(e.laidOut);
     e->Nf.EchoPathSettled = 1;
     e->Nf.ToneBand = static_cast<uint8_t>(c.tone);
     e->Bg.GainHold = static_cast<int16_t>(c.holdIn);
@@ -190,7 +190,7 @@ TEST(SbComputeGains, SparseRulesAndHold) {
 
 TEST(SbComputeGains, SpreadingLendsGainsToNeighbours) {
   EngineInstance e;
-  ASSERT_NE(e.inst, nullptr);
+  ASSERT_TRUE(e.laidOut);
   e->Nf.EchoPathSettled = 1;
   Bands in(20, 40, 8, 8);
   for (int b = 0; b <= 24; ++b) in.echo[b] = 0;
@@ -201,7 +201,7 @@ TEST(SbComputeGains, SpreadingLendsGainsToNeighbours) {
   for (int b = 25; b <= 31; ++b) EXPECT_EQ(o.gains[b], 0) << b;
   // Without NLP nothing spreads and band 0 keeps its own gain.
   EngineInstance f;
-  ASSERT_NE(f.inst, nullptr);
+  ASSERT_TRUE(f.laidOut);
   f->Nf.EchoPathSettled = 1;
   const Out p = Compute(f.inst, 1, 0, in);
   EXPECT_EQ(p.gains[0], 16384);
@@ -236,7 +236,7 @@ TEST(SbSynthesizeFilter, MatchesWindowedInverseTransform) {
 
 TEST(SbApplySuppression, PassThroughDelaysBySevenAndAddsComfortNoise) {
   EngineInstance e;
-  ASSERT_NE(e.inst, nullptr);
+  ASSERT_TRUE(e.laidOut);
   int16_t frame[16 + 32];
   for (int i = 0; i < 48; ++i) frame[i] = static_cast<int16_t>(100 * i - 2000);
   int16_t pass[17] = {}, cn[64];
@@ -254,7 +254,7 @@ TEST(SbApplySuppression, PassThroughDelaysBySevenAndAddsComfortNoise) {
 
 TEST(SbApplySuppression, NewFilterGlidesOverSixteenSamples) {
   EngineInstance e;
-  ASSERT_NE(e.inst, nullptr);
+  ASSERT_TRUE(e.laidOut);
   e->BlockPhase = 1;
   int16_t frame[48];
   for (int i = 0; i < 48; ++i) frame[i] = static_cast<int16_t>((i % 7) * 3000 - 9000);

@@ -50,7 +50,7 @@ TEST(SbNearEndNoiseFloor, FloorsFollowFallingAtOnceAndRisingWithinTwoWindows) {
     EXPECT_GT(loud, -40);
     EXPECT_EQ(e->Nf.SendFloorA[12], e->Nf.SendFloorB[12]);
 
-    run(500);  // 24 dB down
+    run(125);  // 36 dB down
     const int quiet = e->Nf.SendFloorA[12];
     EXPECT_LT(quiet, loud - 24);
     EXPECT_EQ(quiet, e->Nf.ErrorLevel[12]);

@@ -114,7 +114,7 @@ TEST(SbIsNarrowband, KeypadPairTable) {
     EcChannelConfig cfg = EngineTestConfig();
     cfg.BandMode = c.bandMode;
     EngineInstance e(cfg);
-    ASSERT_NE(e.inst, nullptr);
+    ASSERT_TRUE(e.laidOut);
     int32_t power[128] = {};
     for (const Bin& b : c.bins) power[b.k] = b.v;
     EXPECT_EQ(SbIsNarrowband(e.inst, power), c.expected);
