@@ -208,7 +208,7 @@ TYPED_TEST(FloatFft, RealInverseMatchesOracleInEveryLayout) {
           // The imaginary parts of X(0) and X(N/2) are never read.
           std::vector<T> junk = packed;
           junk[1] = T(123.5);
-          junk[n + 1] = T(-77.25);
+          if (n > 1) junk[n + 1] = T(-77.25);
           std::vector<T> d2(n);
           ASSERT_EQ(A::inv_real[li](junk.data(), d2.data(), s, nullptr), SP_OK);
           EXPECT_TRUE(same_bits(d2.data(), dst.data(), n));
