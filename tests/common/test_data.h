@@ -199,6 +199,22 @@ bool same_bits(const T& a, const T& b) {
   return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
+// Equal bits, except that any two NaNs match: which NaN an operation on two
+// NaNs returns is up to the compiler's operand order, not the arithmetic.
+template <class T>
+bool same_value(const T& a, const T& b) {
+  if constexpr (std::is_floating_point_v<scalar_t<T>>) {
+    for (int k = 0; k < Scalar<T>::count; ++k) {
+      const auto x = part(a, k), y = part(b, k);
+      if (std::isnan(x) && std::isnan(y)) continue;
+      if (!same_bits(x, y)) return false;
+    }
+    return true;
+  } else {
+    return same_bits(a, b);
+  }
+}
+
 // Index of the first element whose bits differ, or -1.
 template <class T>
 int64_t first_difference(const std::vector<T>& a, const std::vector<T>& b) {
@@ -283,7 +299,7 @@ std::string compare_binary(Rng& r, const std::vector<int32_t>& lens, Op op, Ref 
     const auto got = out.values();
     for (int32_t i = 0; i < n; ++i) {
       const TD want = ref(a[static_cast<size_t>(i)], b[static_cast<size_t>(i)]);
-      if (!same_bits(got[static_cast<size_t>(i)], want)) {
+      if (!same_value(got[static_cast<size_t>(i)], want)) {
         return "len " + std::to_string(n) + " [" + std::to_string(i) + "]: " + to_text(a[static_cast<size_t>(i)]) +
                " with " + to_text(b[static_cast<size_t>(i)]) + " gave " + to_text(got[static_cast<size_t>(i)]) +
                ", want " + to_text(want);
