@@ -262,6 +262,15 @@ TEST(Sqrt, ComplexInt16WithinOneOfExactRoot) {
   sp_sqrt_ci16_sfs(c + 2, o, 1, -1);
   EXPECT_EQ(o[0].re, 3);
   EXPECT_EQ(o[0].im, -3);
+  // Exact ties at sf 1 (|z| an integer): 0.5 and 2.5 go to the even root.
+  const sp_ci16 ties[4] = {{1, 0}, {9, 0}, {25, 0}, {-25, 0}};
+  sp_ci16 t[4];
+  sp_sqrt_ci16_sfs(ties, t, 4, 1);
+  EXPECT_EQ(t[0].re, 0);
+  EXPECT_EQ(t[1].re, 2);
+  EXPECT_EQ(t[2].re, 2);
+  EXPECT_EQ(t[3].re, 0);
+  EXPECT_EQ(t[3].im, 2);
   // Large negative sf: positive parts stop at 32767, a negated one at -32768.
   sp_sqrt_ci16_sfs(c + 3, o, 1, -20);
   EXPECT_EQ(o[0].re, 32767);
