@@ -46,8 +46,14 @@ namespace {
 // beyond the element's own).
 template <class W>
 inline void fill_pattern(const W& w, void* dst, int64_t count) {
+  constexpr int64_t kBlock = 64;  // bytes; a multiple of every element size
+  constexpr int64_t kPer = kBlock / static_cast<int64_t>(sizeof(W));
   auto* d = static_cast<unsigned char*>(dst);
-  for (int64_t i = 0; i < count; ++i) std::memcpy(d + i * static_cast<int64_t>(sizeof(W)), &w, sizeof(W));
+  unsigned char block[kBlock];
+  for (int64_t i = 0; i < kPer; ++i) std::memcpy(block + i * static_cast<int64_t>(sizeof(W)), &w, sizeof(W));
+  int64_t i = 0;
+  for (; i + kPer <= count; i += kPer) std::memcpy(d + i * static_cast<int64_t>(sizeof(W)), block, kBlock);
+  for (; i < count; ++i) std::memcpy(d + i * static_cast<int64_t>(sizeof(W)), &w, sizeof(W));
 }
 
 struct Pair64 {
