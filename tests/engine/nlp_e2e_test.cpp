@@ -75,23 +75,24 @@ double Db(double num, double den) { return 10.0 * std::log10((num + 1e-9) / (den
 constexpr size_t kSeconds = 8000;
 
 TEST(NlpEndToEnd, FarEndOnlyEchoIsReplacedByComfortNoise) {
-  for (int cn : {0, 1}) {
-    SCOPED_TRACE(cn);
-    EcChannelConfig c = EngineTestConfig();
-    c.CnEnable = cn;
-    EngineInstance e(c);
-    ASSERT_TRUE(e.ok) << std::hex << e.status;
-    const size_t n = 8 * kSeconds;
-    const std::vector<int16_t> far = SpeechLike(n, 17, 12000);
-    const std::vector<int16_t> sin = Echo(far, 24, 9.0);  // loss above the default 6 dB
-    const Outputs r = Process(e, far, sin);
-    const size_t from = 2 * kSeconds;
-    const double echoDb = Db(Energy(r.sout, from, n), Energy(sin, from, n));
-    EXPECT_LT(echoDb, -30.0);
-    if (cn == 0) {
+  for (double loss : {6.0, 20.0}) {  // at least the default ERL of 6 dB
+    for (int cn : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << loss << " dB, comfort noise " << cn);
+      EcChannelConfig c = EngineTestConfig();
+      c.CnEnable = cn;
+      EngineInstance e(c);
+      ASSERT_TRUE(e.ok) << std::hex << e.status;
+      const size_t n = 8 * kSeconds;
+      const std::vector<int16_t> far = SpeechLike(n, 17, 12000);
+      const std::vector<int16_t> sin = Echo(far, 24, loss);
+      const Outputs r = Process(e, far, sin);
+      const size_t from = 2 * kSeconds;
+      EXPECT_LT(Db(Energy(r.sout, from, n), Energy(sin, from, n)), -30.0);
       size_t zeros = 0;
       for (size_t i = from; i < n; ++i) zeros += r.sout[i] == 0;
-      EXPECT_GT(static_cast<double>(zeros) / static_cast<double>(n - from), 0.97);
+      const double fraction = static_cast<double>(zeros) / static_cast<double>(n - from);
+      if (cn == 0) EXPECT_GT(fraction, 0.97);
+      else EXPECT_LT(fraction, 0.8);  // comfort noise fills the muted bands
     }
   }
 }
