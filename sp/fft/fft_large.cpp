@@ -131,7 +131,12 @@ uint8_t* init_level(typename Large<T>::Spec* spec, int32_t order, int32_t depth,
   int64_t pos = 0;
   for (int64_t c = 0; c < b; c += 4) {
     for (int64_t l = 0; l < 4; ++l) {
-      for (int64_t j = 0; j < a; ++j) col[l * a + j] = sp::fft::twiddle_at(sine, stride, q, (j * (c + l)) % n);
+      int64_t ang = 0;  // j (c + l) mod N, stepped
+      for (int64_t j = 0; j < a; ++j) {
+        col[l * a + j] = sp::fft::twiddle_at(sine, stride, q, ang);
+        ang += c + l;
+        if (ang >= n) ang -= n;
+      }
       Large<T>::bitrev_col(col + l * a, static_cast<int32_t>(a), rev);
     }
     for (int64_t j = 0; j < a; ++j)

@@ -208,6 +208,29 @@ TEST(LargeFftSizes, DeepestLevelsOfTheLongestOrders) {
   EXPECT_EQ(s, 16 * 256 + 8208);
 }
 
+// The large-order tables laid in a caller's buffer stay inside the reported
+// spec bytes and the scratch inside the init bytes, for one level, blocked
+// rows under a level and two nested levels.
+TYPED_TEST(LargeFft, CallerBufferHoldsTheLargeTables) {
+  using T = TypeParam;
+  using A = Api<T>;
+  for (int32_t order : {15, 17, 20, 21}) {
+    for (bool real : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "order " << order << " real " << real);
+      int32_t sb, ib, wb;
+      ASSERT_EQ((real ? A::get_size_real : A::get_size_cx)(order, 8, 0, &sb, &ib, &wb), SP_OK);
+      Guarded<uint8_t> specbuf(sb, 9), initbuf(ib, 13);
+      typename A::Spec* s = nullptr;
+      ASSERT_EQ((real ? A::init_real : A::init_cx)(&s, order, 8, 0, specbuf.bytes(), initbuf.bytes()), SP_OK);
+      EXPECT_TRUE(specbuf.intact());
+      EXPECT_TRUE(initbuf.intact());
+      int32_t q = -1;
+      ASSERT_EQ((real ? A::bufsize_real : A::bufsize_cx)(s, &q), SP_OK);
+      EXPECT_EQ(q, wb);
+    }
+  }
+}
+
 // The largest orders whose sizes fit the 32-bit results are built; the next
 // order is refused with the memory status.
 TYPED_TEST(LargeFft, SizesPastInt32AreRefused) {
