@@ -86,6 +86,13 @@ int svc_daemonize(SvcContext* ctx, const char* lock_path) {
     daemon_message(ctx, "unable to create a new session, code %d (%s)", e, svc_strerror(e, eb, sizeof eb));
     return 1;
   }
+  /* Set before the pid file announces the daemon, so a hang-up sent as soon
+   * as the pid is known is already ignored. */
+  signal(SIGCHLD, SIG_DFL);
+  signal(SIGTSTP, SIG_IGN);
+  signal(SIGTTOU, SIG_IGN);
+  signal(SIGTTIN, SIG_IGN);
+  signal(SIGHUP, SIG_IGN);
   umask(027);
   if (chdir("/") != 0) {
     int e = errno;
@@ -107,10 +114,5 @@ int svc_daemonize(SvcContext* ctx, const char* lock_path) {
     dup2(null_fd, 2);
     if (null_fd > 2) close(null_fd);
   }
-  signal(SIGCHLD, SIG_DFL);
-  signal(SIGTSTP, SIG_IGN);
-  signal(SIGTTOU, SIG_IGN);
-  signal(SIGTTIN, SIG_IGN);
-  signal(SIGHUP, SIG_IGN);
   return SVC_DAEMON_CONTINUE;
 }
