@@ -144,6 +144,7 @@ TEST(InstanceInit, ReinitialisationGivesTheStateOfAFirstOne) {
   Channel a(cfg);
   ASSERT_EQ(a.initStatus, KELVRA_EC_OK);
   std::vector<uint8_t> first(a.bytes(), a.bytes() + a.instanceSize);
+  KelvraApiEcChannelRelease(a.inst());
   std::fill(a.memory.begin(), a.memory.end(), 0);
   ASSERT_EQ(KelvraApiEcChannelInitialize(a.inst(), &cfg), KELVRA_EC_OK);
 

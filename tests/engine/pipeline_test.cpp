@@ -35,7 +35,7 @@ void MakeCall(size_t n, std::vector<int16_t>& rin, std::vector<int16_t>& sin, ui
     rin[i] = static_cast<int16_t>(lp);
   }
   for (size_t i = 0; i < n; ++i) {
-    const double echo = i >= 200 ? 0.3 * rin[i - 200] - 0.1 * rin[i - 203] : 0;
+    const double echo = i >= 203 ? 0.3 * rin[i - 200] - 0.1 * rin[i - 203] : 0;
     sin[i] = static_cast<int16_t>(echo + r.uniform(-60, 60));
   }
 }
