@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -225,6 +226,30 @@ TEST(FftI16Sizes, WorkQueriesAndPathChoice) {
   }
 }
 
+// Sizes are worked out in 64 bits: an order whose sizes do not fit the 32-bit
+// results is refused with the memory status, and nothing is written.
+TEST(FftI16Sizes, OrdersTooLargeAreRefused) {
+  for (int kind : {kCi16, kSplit, kReal}) {
+    int refused_from = 31;
+    for (int order = 0; order <= 30; ++order) {
+      int32_t s = -1, i = -1, w = -1;
+      const SpStatus st = get_size(kind, order, 2, &s, &i, &w);
+      if (st == SP_ERR_NO_MEMORY) {
+        EXPECT_TRUE(s == -1 && i == -1 && w == -1) << order;
+        refused_from = std::min(refused_from, order);
+        continue;
+      }
+      ASSERT_EQ(st, SP_OK) << order;
+      EXPECT_LT(order, refused_from) << "sizes fit again above a refused order";
+      EXPECT_TRUE(s > 0 && i >= 0 && w >= 0) << order;
+    }
+    EXPECT_LE(refused_from, 30);
+    SpFftSpecI16* spec = nullptr;
+    EXPECT_EQ(init_alloc(kind, &spec, 30, 8, 2), SP_ERR_NO_MEMORY);
+    EXPECT_EQ(spec, nullptr);
+  }
+}
+
 // ---- Construction and checks -----------------------------------------------------
 
 TEST(FftI16Checks, SizeQueryAndConstruction) {
@@ -330,6 +355,26 @@ TEST(FftI16Float, MatchesDft) {
           ASSERT_NEAR(got[i], std::fmax(-32768.0L, std::fmin(32767.0L, want[i])), tol) << "op " << static_cast<int>(op) << " order " << order << " flag " << flag << " at " << i;
       }
     }
+  }
+}
+
+// Above the direct orders the embedded spec takes its large-order path.
+TEST(FftI16Float, LargeOrders) {
+  td::Rng r(45);
+  for (int order : {11, 13}) {
+    const size_t n = size_t{1} << order;
+    Spec c(kCi16, order, 1, 2), re(kReal, order, 8, 2);
+    std::vector<int16_t> x(2 * n), y(2 * n);
+    for (auto& v : x) v = static_cast<int16_t>(r.range(-32768, 32767));
+    ASSERT_EQ(sp_fft_fwd_ci16_sfs(reinterpret_cast<const sp_ci16*>(x.data()), reinterpret_cast<sp_ci16*>(y.data()), c.spec,
+                                  -4, c.w()),
+              SP_OK);
+    auto want = oracle::scaled(oracle::interleave(oracle::fft(oracle::from_interleaved(x.data(), n), -1)), 16.0L / n);
+    for (size_t i = 0; i < 2 * n; ++i) ASSERT_NEAR(y[i], want[i], 0.5 + 0.05) << "complex order " << order << " at " << i;
+    ASSERT_EQ(sp_fft_inv_pk2_i16_sfs(x.data(), y.data(), re.spec, order, nullptr), SP_OK);
+    want = oracle::scaled(oracle::reals(oracle::fft(oracle::unpack_real(x.data(), n, oracle::Layout::Pk2), 1)),
+                          std::ldexp(1.0L, -order));
+    for (size_t i = 0; i < n; ++i) ASSERT_NEAR(y[i], want[i], 0.5 + 0.05) << "real order " << order << " at " << i;
   }
 }
 

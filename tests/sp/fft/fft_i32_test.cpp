@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -209,6 +210,28 @@ TEST(FftI32Sizes, EmbeddedSizesPlusHeaderAndConversionArea) {
   EXPECT_EQ(q, 4112);
 }
 
+TEST(FftI32Sizes, OrdersTooLargeAreRefused) {
+  for (int32_t tag : kTags) {
+    int refused_from = 31;
+    for (int order = 0; order <= 30; ++order) {
+      int32_t s = -1, i = -1, w = -1;
+      const SpStatus st = get_size(tag, order, &s, &i, &w);
+      if (st == SP_ERR_NO_MEMORY) {
+        EXPECT_TRUE(s == -1 && i == -1 && w == -1) << order;
+        refused_from = std::min(refused_from, order);
+        continue;
+      }
+      ASSERT_EQ(st, SP_OK) << order;
+      EXPECT_LT(order, refused_from);
+      EXPECT_TRUE(s > 0 && i >= 0 && w > 0) << order;
+    }
+    EXPECT_LE(refused_from, 30);
+    SpFftSpecI32* spec = nullptr;
+    EXPECT_EQ(init_alloc(tag, &spec, 30, 8), SP_ERR_NO_MEMORY);
+    EXPECT_EQ(spec, nullptr);
+  }
+}
+
 TEST(FftI32Checks, ConstructionQueriesAndRelease) {
   int32_t s, i, w;
   SpFftSpecI32* spec = nullptr;
@@ -332,6 +355,34 @@ TEST(FftI32Results, CallingFormsAgreeBitForBit) {
       EXPECT_EQ(ip, ref) << "in place, order " << order << " op " << static_cast<int>(op);
       ASSERT_EQ(release(tag, own), SP_OK);
     }
+  }
+}
+
+// Above the direct orders the embedded specs take their large-order paths.
+TEST(FftI32Results, LargeOrders) {
+  td::Rng r(55);
+  for (int order : {10, 12}) {
+    const size_t n = size_t{1} << order;
+    Spec re(SP_FFT_TAG_REAL_I32, order, 1), cx(SP_FFT_TAG_CI32, order, 8), mix(SP_FFT_TAG_HALF_I16_I32, 12, 8);
+    std::vector<int32_t> x(2 * n), y(2 * n + 2);
+    for (auto& v : x) v = static_cast<int32_t>(r.range(-(1 << 30), 1 << 30));
+    ASSERT_EQ(sp_fft_fwd_pkn_i32_sfs(x.data(), y.data(), re.spec, -3, re.w()), SP_OK);
+    auto want = oracle::scaled(oracle::pack_real(oracle::fft(oracle::from_real(x.data(), n), -1), oracle::Layout::Pkn),
+                               8.0L / n);
+    for (size_t i = 0; i < n; ++i) ASSERT_NEAR(y[i], want[i], 0.5 + 1e-3) << "real order " << order << " at " << i;
+    ASSERT_EQ(sp_fft_inv_ci32_sfs(reinterpret_cast<const sp_ci32*>(x.data()), reinterpret_cast<sp_ci32*>(y.data()),
+                                  cx.spec, order + 1, nullptr),
+              SP_OK);
+    want = oracle::scaled(oracle::interleave(oracle::fft(oracle::from_interleaved(x.data(), n), 1)), std::ldexp(1.0L, -order - 1));
+    for (size_t i = 0; i < 2 * n; ++i) ASSERT_NEAR(y[i], want[i], 0.5 + 1e-3) << "complex order " << order << " at " << i;
+    std::vector<int16_t> s(4096);
+    for (auto& v : s) v = static_cast<int16_t>(r.range(-32768, 32767));
+    std::vector<int32_t> h(4098);
+    ASSERT_EQ(sp_fft_fwd_half_i16_i32_sfs(s.data(), h.data(), mix.spec, 0, nullptr), SP_OK);
+    want = oracle::pack_real(oracle::fft(oracle::from_real(s.data(), 4096), -1), oracle::Layout::Half);
+    long double maxref = 0;
+    for (auto v : want) maxref = std::fmax(maxref, std::fabs(v));
+    for (size_t i = 0; i < 4098; ++i) ASSERT_NEAR(h[i], want[i], 0.5 + maxref * 1e-5L) << "mixed at " << i;
   }
 }
 
