@@ -44,7 +44,7 @@ void usage(FILE* out) {
           "  --seed N         random seed (default 1)\n"
           "  --fault C:N:KIND[:ARG]  scripted fault on channel C at read or write N;\n"
           "                   KIND: prio, read-error, short-read, write-error,\n"
-          "                   short-write, poll-error, open-fail\n");
+          "                   short-write, poll-error, open-fail, stall (ARG ms)\n");
 }
 
 bool number(const char* text, double* out) {

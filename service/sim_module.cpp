@@ -207,6 +207,7 @@ int sim_poll(void* user, struct pollfd* pfd, int timeout_ms) {
     return 1;
   }
   const uint64_t next_read = ch->read_calls + 1;
+  if (const SimFault* f = take_fault(sim, ch, SIM_FAULT_STALL, next_read)) sleep_us(static_cast<int64_t>(f->arg) * 1000);
   if (const SimFault* f = take_fault(sim, ch, SIM_FAULT_POLL_ERROR, next_read)) {
     pfd->revents = static_cast<short>(f->arg);
     return 1;
@@ -525,7 +526,7 @@ bool sim_parse_fault(const char* text, SimFault* fault) {
   } kinds[] = {{"prio", SIM_FAULT_PRIORITY, 0},         {"read-error", SIM_FAULT_READ_ERROR, EIO},
                {"short-read", SIM_FAULT_SHORT_READ, 6},  {"write-error", SIM_FAULT_WRITE_ERROR, EIO},
                {"short-write", SIM_FAULT_SHORT_WRITE, 2}, {"poll-error", SIM_FAULT_POLL_ERROR, POLLERR},
-               {"open-fail", SIM_FAULT_OPEN_FAIL, ENODEV}};
+               {"open-fail", SIM_FAULT_OPEN_FAIL, ENODEV},   {"stall", SIM_FAULT_STALL, 3000}};
   for (const auto& k : kinds) {
     if (strcmp(kind, k.name) != 0) continue;
     fault->channel = c;

@@ -383,7 +383,7 @@ int svc_find_major(const char* proc_devices_path, const char* name) {
     if (*p != ' ' && *p != '\t') continue;
     while (*p == ' ' || *p == '\t') p++;
     size_t n = strcspn(p, " \t\r\n");
-    if (n == strlen(name) && strncmp(p, name, n) == 0 && p[n] != ' ' && p[n] != '\t') major = static_cast<int>(num);
+    if (n == strlen(name) && strncmp(p, name, n) == 0) major = static_cast<int>(num);
   }
   fclose(f);
   return major;

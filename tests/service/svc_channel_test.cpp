@@ -311,6 +311,8 @@ TEST_F(ChannelThread, MissingNodeIsMadeFromProcDevices) {
       {"listed", "Character devices:\n  1 mem\n  4 /dev/vc/0\n240 kelvra\n\nBlock devices:\n  7 loop\n", 240},
       {"block section only", "Character devices:\n  1 mem\n\nBlock devices:\n241 kelvra\n", -1},
       {"longer name", "Character devices:\n242 kelvrax\n243 xkelvra\n", -1},
+      {"trailing blanks", "Character devices:\n246 kelvra  \t\n", 246},
+      {"no number", "Character devices:\n kelvra\nx247 kelvra\n", -1},
       {"after a long line", long_first.c_str(), 245},
       {"no file", nullptr, -1},
   };

@@ -308,6 +308,24 @@ TEST_F(ServiceMain, DaemonEndsWithFailureWhenAChannelIsNotRunning) {
   EXPECT_NE(log.find("6|terminating\n"), std::string::npos) << log;
 }
 
+TEST_F(ServiceMain, ChannelThatDoesNotLandIsReportedAndTheRunStillEnds) {
+  ServiceRun run;
+  init_run(&run, sub("stall"), {"-x", "-c", "2"});
+  run.sim.faults[0] = SimFault{1, 3, SIM_FAULT_STALL, 4000};
+  run.sim.fault_count = 1;
+  start_run(&run);
+  ASSERT_TRUE(wait_for_text(run.out_path(), "Hit <enter>", 10000)) << run.stdout_text();
+  sleep_ms(300); /* channel 1 is now stuck in its device wait */
+  const int64_t t0 = now_ms();
+  ASSERT_EQ(write(run.stdin_fd, "\n", 1), 1);
+  EXPECT_EQ(finish_run(&run), 0);
+  const int64_t took = now_ms() - t0;
+  EXPECT_LT(took, 3500); /* about one second of landing wait, not the stall */
+  const std::string out = run.stdout_text();
+  EXPECT_NE(out.find("Done!\n\nERROR:  Channel thread #1 did not land...\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Channel thread #0 did not land"), std::string::npos) << out;
+}
+
 TEST_F(ServiceMain, DiagnosticDirectoryIsMadePrivateAndMustBeOwned) {
   ServiceRun run;
   init_run(&run, sub("diag"), {"-x", "-d", "-c", "1"});
