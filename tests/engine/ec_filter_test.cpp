@@ -301,7 +301,9 @@ TEST(EcMonitorFilter, DecisionTable) {
       EXPECT_EQ(f.ActiveFilterPartition, r.candidate) << r.what;
       EXPECT_EQ(f.FilterInstalled, 1) << r.what;
     }
-    if (r.oldAfter >= 0) EXPECT_EQ(f.MonitorErrorOld, r.oldAfter) << r.what;
+    if (r.oldAfter >= 0) {
+      EXPECT_EQ(f.MonitorErrorOld, r.oldAfter) << r.what;
+    }
   }
 }
 

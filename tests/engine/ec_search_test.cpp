@@ -326,7 +326,9 @@ TEST(EcSearchControl, StepTimingThroughRefinement) {
     // Two passes whatever they achieve, then the refinement stops.
     r.RefineStop = r.PassCount >= 2 ? 1 : 0;
     r.InitialResidualPowerExp = r.ResidualPowerExp;
-    if (s.EstState == 1 || s.EstState == 2 || s.EstState == 3) EXPECT_EQ(s.SearchLengthLimit, 256) << b;
+    if (s.EstState == 1 || s.EstState == 2 || s.EstState == 3) {
+      EXPECT_EQ(s.SearchLengthLimit, 256) << b;
+    }
   }
   const std::vector<int> wantStates = {2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 0, 0};
   EXPECT_EQ(states, wantStates);
