@@ -193,13 +193,11 @@ bool handle_read(ChannelRun* run, int pairs) {
   char eb[128];
   ch->read_count++;
   uint64_t read_us = 0;
-  const int16_t* rin = reinterpret_cast<const int16_t*>(run->read_buffer);
-  const int16_t* sin = reinterpret_cast<const int16_t*>(run->read_buffer + SVC_SIN_OFFSET);
   int handled = pairs;
   bool keep_going = true;
   for (int k = 0; k < pairs; k++) {
-    run->rin_block[ch->block_fill] = rin[k];
-    run->sin_block[ch->block_fill] = sin[k];
+    memcpy(&run->rin_block[ch->block_fill], run->read_buffer + 2 * k, 2);
+    memcpy(&run->sin_block[ch->block_fill], run->read_buffer + SVC_SIN_OFFSET + 2 * k, 2);
     run->output[k] = run->sout_block[ch->block_fill];
     ch->block_fill++;
     if (ch->block_fill < SVC_BLOCK) continue;
