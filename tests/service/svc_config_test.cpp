@@ -166,6 +166,18 @@ TEST(ServiceConfig, FilesGiveTheirValuesAndMessages) {
   }
 }
 
+TEST(ServiceConfig, ExampleFileIsValid) {
+  std::string src = __FILE__;
+  src = src.substr(0, src.rfind("/tests/service/")) + "/service/examples/kelvrad.conf";
+  const std::string text = read_file(src);
+  ASSERT_FALSE(text.empty()) << src;
+  ReadResult r = read_config(text);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.errors, 0);
+  for (int c = 0; c < 14; c++) EXPECT_EQ(r.values[static_cast<size_t>(c)], (Values{64, 9, 0, 12, 18})) << c;
+  for (int c = 14; c < 16; c++) EXPECT_EQ(r.values[static_cast<size_t>(c)], (Values{128, 9, 1, 12, 18})) << c;
+}
+
 TEST(ServiceConfig, SplitArgs) {
   struct Case {
     const char* text;

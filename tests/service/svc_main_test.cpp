@@ -178,15 +178,17 @@ TEST_F(ServiceMain, DaemonSignalsAreLoggedAndEndTheRun) {
     int signo;
     const char* name;
     int status;
-  } cases[] = {{SIGINT, "SIGINT", 1},
-               {SIGUSR1, "SIGUSR1", 0},
-               {SIGUSR2, "SIGUSR2", 1},
-               {SIGALRM, "SIGALRM", 1},
-               {SIGTERM, "SIGTERM", 1}};
+    std::vector<std::string> args;
+    int channels;
+  } cases[] = {{SIGINT, "SIGINT", 1, {"-c", "1"}, 1},
+               {SIGUSR1, "SIGUSR1", 0, {}, 16}, /* no options, no configuration file */
+               {SIGUSR2, "SIGUSR2", 1, {"-c", "1"}, 1},
+               {SIGALRM, "SIGALRM", 1, {"-c", "3"}, 3},
+               {SIGTERM, "SIGTERM", 1, {"-c", "1"}, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ServiceRun run;
-    init_run(&run, sub(std::string("d") + c.name), {"-c", "1"});
+    init_run(&run, sub(std::string("d") + c.name), c.args);
     start_run(&run);
     EXPECT_EQ(finish_run(&run), 0); /* the parent after detaching */
     const pid_t daemon = wait_pid_file(run.pid_path(), 10000);
@@ -201,7 +203,8 @@ TEST_F(ServiceMain, DaemonSignalsAreLoggedAndEndTheRun) {
     EXPECT_EQ(wait_exit(daemon, 10000), c.status);
 
     /* Printed once, before detaching; nothing after it reaches the terminal. */
-    EXPECT_EQ(run.stdout_text(), "\nHalvane echo canceller started (1 channel(s))\n");
+    EXPECT_EQ(run.stdout_text(),
+              "\nHalvane echo canceller started (" + std::to_string(c.channels) + " channel(s))\n");
     const std::string log = run.log_text();
     EXPECT_EQ(log.rfind(std::to_string(LOG_INFO) + "|starting KELVRA8-01.04.02-PR (x86-64), built on ", 0), 0u)
         << log;
