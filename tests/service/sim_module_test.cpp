@@ -79,6 +79,49 @@ TEST(SimModule, EchoPathHasTheChosenLossAndDelay) {
   }
 }
 
+TEST(SimModule, ToneWithPhaseReversalsAndDoubleTalk) {
+  auto sim = std::make_unique<SimModule>();
+  SimConfig cfg;
+  sim_default_config(&cfg);
+  cfg.realtime = 0;
+  cfg.seconds = 1;
+  cfg.tone = 1;
+  ASSERT_TRUE(sim_init(sim.get(), &cfg));
+  std::vector<int16_t> rin, sin;
+  drain_channel(sim.get(), 0, &rin, &sin);
+  ASSERT_EQ(rin.size(), 8000u);
+  /* Correlation with a 2100 Hz reference over each 450 ms segment: strong,
+   * and of opposite sign in consecutive segments. */
+  auto corr = [&](size_t from, size_t to) {
+    double c = 0, e = 0;
+    for (size_t i = from; i < to; i++) {
+      const double ref = ::sin(2 * M_PI * 2100.0 * static_cast<double>(i) / 8000.0);
+      c += rin[i] * ref;
+      e += static_cast<double>(rin[i]) * rin[i];
+    }
+    return c / sqrt(e * static_cast<double>(to - from) / 2);
+  };
+  const double a = corr(0, 3600), b = corr(3600, 7200);
+  EXPECT_GT(fabs(a), 0.99);
+  EXPECT_GT(fabs(b), 0.99);
+  EXPECT_LT(a * b, 0);
+
+  /* Near-end speech raises Sin well above the echo alone. */
+  double e[2];
+  for (int dt = 0; dt < 2; dt++) {
+    auto s2 = std::make_unique<SimModule>();
+    sim_default_config(&cfg);
+    cfg.realtime = 0;
+    cfg.seconds = 3;
+    cfg.double_talk = dt;
+    ASSERT_TRUE(sim_init(s2.get(), &cfg));
+    std::vector<int16_t> r2, s2in;
+    drain_channel(s2.get(), 0, &r2, &s2in);
+    e[dt] = energy(s2in, 0, s2in.size());
+  }
+  EXPECT_GT(e[1], 4 * e[0]);
+}
+
 TEST(SimModule, RealTimePacingDeliversEightThousandPairsASecond) {
   auto sim = std::make_unique<SimModule>();
   SimConfig cfg;
