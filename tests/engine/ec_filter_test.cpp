@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -165,6 +166,73 @@ TEST(EcMonitorFilter, CandidateInLastPartitionSeesUnwrittenSamples) {
       ASSERT_EQ(f.MonitorActive, 1);
       fx.AdvanceBlock();
     }
+  }
+}
+
+// The response of the chosen partition and the far-end autocorrelation come
+// from flat spectra (impulses at lag 0 of height 256 x the value in the
+// unscaled transform). The accumulators themselves stay spectra whatever the
+// outcome, so a search that goes on after a rejection adds like to like.
+TEST(EcEstimateResponse, ChecksAndAcceptance) {
+  struct Row {
+    const char* what;
+    int32_t far, response;    // flat spectrum values
+    int16_t edge;             // far-end samples at the search end
+    int32_t partitionEnergy;  // for the scaled transform
+    int16_t status;
+  };
+  const Row rows[] = {
+      {"accepted", 1000, 500, 0, 0, 0},
+      {"lag-0 response beyond 16 bits is still strong", 1000, 512, 0, 0, 0},
+      {"response too weak", 1000, 4, 0, 0, 2},
+      {"far end too weak", 3, 500, 0, 0, 3},
+      {"nothing at all", 0, 0, 0, 0, 3},
+      {"search end above half the autocorrelation", 1000, 500, 20000, 0, 7},
+      {"search end above a third of the rest", 1000, 500, 7155, 0, 8},
+      {"scaled, weak partition", 1 << 23, 1 << 22, 0, 999, 2},
+      {"scaled, strong partition", 1 << 23, 1 << 22, 0, 1000, 0},
+  };
+  for (const Row& r : rows) {
+    EcFixture fx(4, 0);
+    ASSERT_TRUE(fx.MakeWorkspace());
+    EcInstance* inst = fx.inst;
+    const int p = 2;
+    inst->Search.EchoPartition = p;
+    fx.energies[p] = r.partitionEnergy;
+    for (int m = 0; m < 128; ++m) {
+      fx.autoAcc[2 * m] = r.far;
+      fx.accumulators[p * 256 + 2 * m] = r.response;
+    }
+    fx.autoAcc[1] = r.far;
+    fx.accumulators[p * 256 + 1] = r.response;
+    for (int i = 0; i < 128; ++i) {
+      fx.endFrame[i] = r.edge;
+      fx.startFrame[i] = static_cast<int16_t>(256 * (i - 64));
+    }
+    const std::vector<int32_t> autoBefore = fx.autoAcc, accBefore = fx.accumulators;
+    inst->Filter.MonitorActive = 1;
+    EXPECT_EQ(EcEstimateResponse(inst), 0);
+    EXPECT_EQ(inst->Filter.EstimateStatus, r.status) << r.what;
+    EXPECT_EQ(inst->Filter.MonitorActive, 0) << r.what;
+    EXPECT_EQ(inst->Filter.EstimateChanges, r.status != 0 ? 1 : 0) << r.what;
+    EXPECT_EQ(fx.autoAcc, autoBefore) << r.what;
+    EXPECT_EQ(fx.accumulators, accBefore) << r.what;
+    // The refinement inputs are copied in every case.
+    const EcRefineState& rf = inst->Refine;
+    EXPECT_EQ(rf.RefineEndFrame[5], r.edge >> 8) << r.what;
+    EXPECT_EQ(rf.RefineStartFrame[0], -64) << r.what;
+    if (r.status != 0) continue;
+    const bool scaled = r.far > 4194302;
+    const int64_t f0 = scaled ? r.far : 256LL * r.far, x0 = scaled ? r.response : 256LL * r.response;
+    EXPECT_EQ(rf.RefineAutocorr[0], f0) << r.what;
+    EXPECT_EQ(rf.RefineAutocorr[1], 0) << r.what;
+    int shift = 0;
+    const int64_t m2 = std::max(f0, x0);
+    while ((m2 >> (shift + 15)) != 0) ++shift;
+    EXPECT_EQ(rf.InputShift, shift) << r.what;
+    EXPECT_EQ(rf.Direction[0], x0 >> shift) << r.what;
+    EXPECT_EQ(rf.Residual[0], x0 << (16 - shift)) << r.what;
+    EXPECT_EQ(rf.Direction[1], 0) << r.what;
   }
 }
 
@@ -375,6 +443,7 @@ TEST(EcDivergenceMonitor, ErrorPeakAboveNearPeakCountsAsWorst) {
 // evaluation. Either way the filter is bypassed with the held error block.
 TEST(EcDivergenceMonitor, DivergenceRestartsOrRequestsAndStartsHold) {
   for (const int16_t searchFrame : {30, 50, 51, 60}) {
+    SCOPED_TRACE(searchFrame);
     EcFixture fx(4, 0);
     EcFilterState& f = fx.inst->Filter;
     EcSearchState& s = fx.inst->Search;
@@ -407,6 +476,22 @@ TEST(EcDivergenceMonitor, DivergenceRestartsOrRequestsAndStartsHold) {
     EXPECT_EQ(f.HeldBlock[3], 603);
     EXPECT_EQ(error[3], 603);
   }
+  // While a hold runs, an early divergence leaves the search alone.
+  EcFixture fx(4, 0);
+  fx.inst->Filter.FilterActive = 1;
+  fx.inst->Filter.BypassHold = 1;
+  fx.inst->Search.SearchFrame = 30;
+  fx.accumulators[7] = 12345;
+  int16_t sin[kBlock], error[kBlock];
+  for (int i = 0; i < kBlock; ++i) {
+    sin[i] = 20;
+    error[i] = 700;
+  }
+  EcDivergenceMonitor(fx.inst, sin, error);
+  EXPECT_EQ(fx.inst->Filter.DivergedBlock, 1);
+  EXPECT_EQ(fx.inst->Search.SearchFrame, 30);
+  EXPECT_EQ(fx.inst->Search.EvaluateRequest, 0);
+  EXPECT_EQ(fx.accumulators[7], 12345);
 }
 
 // How a hold ends: after 15000 samples or 200 blocks of far-end speech the
