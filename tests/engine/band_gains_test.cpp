@@ -230,7 +230,9 @@ TEST(SbSynthesizeFilter, MatchesWindowedInverseTransform) {
       EXPECT_NEAR(slot[8 + n], tap, 2.0) << trial << " " << n;
       EXPECT_NEAR(slot[8 - n], tap, 2.0) << trial << " " << n;
     }
-    if (trial == 0) EXPECT_NEAR(slot[8], 8192, 1);
+    if (trial == 0) {
+      EXPECT_NEAR(slot[8], 8192, 1);
+    }
   }
 }
 

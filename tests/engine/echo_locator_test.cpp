@@ -82,7 +82,9 @@ TEST(NlpLocateEchoPartition, MovesToASyntheticEchoAfterEnoughSupport) {
       EXPECT_GT(s.BestAgreement, 10);  // zero steps count as disagreement
       EXPECT_EQ(s.Cand1Count, expectedCounts[search]) << search;
       EXPECT_EQ(s.StepsSinceSearch, 9);
-      if (search < 2) EXPECT_EQ(s.EchoHalfPartition, -10);
+      if (search < 2) {
+        EXPECT_EQ(s.EchoHalfPartition, -10);
+      }
     }
     EXPECT_EQ(s.EchoHalfPartition, 2 * delay);
     EXPECT_EQ(s.Cand1, -10);

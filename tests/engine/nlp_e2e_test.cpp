@@ -91,8 +91,11 @@ TEST(NlpEndToEnd, FarEndOnlyEchoIsReplacedByComfortNoise) {
       size_t zeros = 0;
       for (size_t i = from; i < n; ++i) zeros += r.sout[i] == 0;
       const double fraction = static_cast<double>(zeros) / static_cast<double>(n - from);
-      if (cn == 0) EXPECT_GT(fraction, 0.97);
-      else EXPECT_LT(fraction, 0.8);  // comfort noise fills the muted bands
+      if (cn == 0) {
+        EXPECT_GT(fraction, 0.97);
+      } else {
+        EXPECT_LT(fraction, 0.8);  // comfort noise fills the muted bands
+      }
     }
   }
 }

@@ -82,9 +82,15 @@ TEST(SbNearEndNoiseFloor, RestartsAlternateSlots) {
       EXPECT_EQ(e->Nf.SendFloorSlotsA[1][0], -1024);
       EXPECT_EQ(e->Nf.SendFloorSlotsB[1][0], 0);
     }
-    if (f == W) EXPECT_EQ(e->Nf.SendFloorSlotsA[1][0], now);
-    if (f == W - 1) EXPECT_EQ(e->Nf.SendFloorSlotsA[1][0], -1024);
-    if (f == 2 * W) EXPECT_EQ(e->Nf.SendFloorSlotsA[0][0], now);
+    if (f == W) {
+      EXPECT_EQ(e->Nf.SendFloorSlotsA[1][0], now);
+    }
+    if (f == W - 1) {
+      EXPECT_EQ(e->Nf.SendFloorSlotsA[1][0], -1024);
+    }
+    if (f == 2 * W) {
+      EXPECT_EQ(e->Nf.SendFloorSlotsA[0][0], now);
+    }
   }
 }
 

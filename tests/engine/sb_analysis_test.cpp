@@ -76,7 +76,9 @@ TEST(SbAnalyzeBlock, SineLandsInItsBand) {
       const std::vector<int> ref = ReferenceLevels(x);
       EXPECT_NEAR(out[band], ref[band], 2);
       for (int b = 1; b < 32; ++b)
-        if (std::abs(b - band) >= 3) EXPECT_LT(out[b], out[band] - 8) << b;
+        if (std::abs(b - band) >= 3) {
+          EXPECT_LT(out[b], out[band] - 8) << b;
+        }
       // The kept spectrum is back at the scale of x: its peak bin holds about
       // amp x 128 / 2 / 256.
       const double peak = std::hypot(buf[2 * 4 * band], buf[2 * 4 * band + 1]);
