@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kTaps = 128;
 constexpr int kFetch = kEcBlock + kTaps;  // 160 samples read per block
-constexpr int kSpec = 256;
+constexpr int kBins = 256;
 
 int16_t Exponent(int32_t v) {
   int16_t e = 0;
@@ -155,12 +155,12 @@ int32_t EcEstimateResponse(EcInstance* inst) {
   // X: the response of the chosen partition; F: the far-end autocorrelation.
   // Both are transformed in copies so that the accumulators stay spectra and
   // a search that goes on after a rejection keeps adding like to like.
-  int32_t X[kSpec];
+  int32_t X[kBins];
   int32_t* F = r.Scratch;
-  DspCopyI32(s.PartitionAccumulators + p * kSpec, kSpec, X);
-  DspCopyI32(s.FarAutoAccumulator, kSpec, F);
-  const int32_t mX = MaxAbs(X, kSpec);
-  const int32_t mF = MaxAbs(F, kSpec);
+  DspCopyI32(s.PartitionAccumulators + p * kBins, kBins, X);
+  DspCopyI32(s.FarAutoAccumulator, kBins, F);
+  const int32_t mX = MaxAbs(X, kBins);
+  const int32_t mF = MaxAbs(F, kBins);
   const int32_t m = mX > mF ? mX : mF;
   const bool scaled = m > 4194302;
   DspInvReal256I32(inst->Workspace, X, scaled ? 1 : 0);

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kSpec = 256;  // values of a spectrum (pk2) or accumulator
+constexpr int kBins = 256;  // values of a spectrum (pk2) or accumulator
 constexpr int16_t kSearchLengthMax = 256;
 
 int16_t Exponent(int32_t v) {
@@ -34,7 +34,7 @@ inline void AccumulateSat(int32_t& acc, int64_t v) { acc = sp::sat32(static_cast
 void AccumulateConjProduct(int32_t* acc, const int16_t* a, const int16_t* b) {
   AccumulateSat(acc[0], static_cast<int64_t>(a[0]) * b[0]);
   AccumulateSat(acc[1], static_cast<int64_t>(a[1]) * b[1]);
-  for (int m = 1; m < kSpec / 2; ++m) {
+  for (int m = 1; m < kBins / 2; ++m) {
     const int64_t ar = a[2 * m], ai = a[2 * m + 1];
     const int64_t br = b[2 * m], bi = b[2 * m + 1];
     AccumulateSat(acc[2 * m], br * ar + bi * ai);
@@ -69,8 +69,8 @@ void EcStoreFarSpectrum(EcInstance* inst, const int16_t* prev, const int16_t* cu
   // Two-frame spectrum: the previous frame followed by the current one, so
   // pair m takes prev + (-1)^m cur.
   const int32_t L = s.HistoryLength;
-  int16_t* t = s.FarSpectrumHistory + static_cast<ptrdiff_t>(sp::mod_pos<int32_t>(s.HistoryIndex, L)) * kSpec;
-  for (int k = 0; k < kSpec / 4; ++k) {
+  int16_t* t = s.FarSpectrumHistory + static_cast<ptrdiff_t>(sp::mod_pos<int32_t>(s.HistoryIndex, L)) * kBins;
+  for (int k = 0; k < kBins / 4; ++k) {
     t[4 * k] = sp::add16w(prev[4 * k], cur[4 * k]);
     t[4 * k + 1] = sp::add16w(prev[4 * k + 1], cur[4 * k + 1]);
     t[4 * k + 2] = sp::sub16w(prev[4 * k + 2], cur[4 * k + 2]);
@@ -88,8 +88,8 @@ void EcAccumulateCrossSpectrum(EcInstance* inst) {
   const int16_t* near = inst->Sb.NearSpectrum;
   for (int32_t i = 0; i < N; ++i) {
     if (!(O + i < f && f <= s.SearchWindowEnd + i)) continue;
-    const int16_t* far = s.FarSpectrumHistory + static_cast<ptrdiff_t>(sp::mod_pos<int32_t>(s.HistoryIndex + N - i, L)) * kSpec;
-    AccumulateConjProduct(s.PartitionAccumulators + static_cast<ptrdiff_t>(i) * kSpec, far, near);
+    const int16_t* far = s.FarSpectrumHistory + static_cast<ptrdiff_t>(sp::mod_pos<int32_t>(s.HistoryIndex + N - i, L)) * kBins;
+    AccumulateConjProduct(s.PartitionAccumulators + static_cast<ptrdiff_t>(i) * kBins, far, near);
   }
 }
 
@@ -105,7 +105,7 @@ void EcComputeCrossSpectrum(EcInstance* inst, const int16_t* a, const int16_t* b
   // saturated instead of wrapping.
   out[0] = sp::sat32(sp::asr64(static_cast<int64_t>(a[0]) * h(0, false), sh));
   out[1] = sp::sat32(sp::asr64(-(static_cast<int64_t>(a[1]) * h(1, false)), sh));
-  for (int m = 1; m < kSpec / 2; ++m) {
+  for (int m = 1; m < kBins / 2; ++m) {
     const bool odd = (m & 1) != 0;
     const int64_t ar = a[2 * m], ai = a[2 * m + 1];
     const int64_t hr = h(2 * m, odd), hi = h(2 * m + 1, odd);
@@ -121,20 +121,20 @@ void EcFindEchoPartition(EcInstance* inst) {
   int32_t m = 0;
   for (int i = 0; i < N; ++i) {
     int32_t mi = 0;
-    DspMaxAbsI32(s.PartitionAccumulators + i * kSpec, kSpec, &mi);
+    DspMaxAbsI32(s.PartitionAccumulators + i * kBins, kBins, &mi);
     if (mi > m) m = mi;
   }
   int16_t shift = 0;
   if (m > 32767) shift = static_cast<int16_t>(Exponent(m) - 14);
-  int16_t scratch[kSpec];
+  int16_t scratch[kBins];
   for (int i = 0; i < N; ++i) {
-    const int32_t* acc = s.PartitionAccumulators + i * kSpec;
+    const int32_t* acc = s.PartitionAccumulators + i * kBins;
     if (shift > 0) {
-      FxShiftRightNarrowI32(acc, kSpec, static_cast<uint16_t>(shift), scratch);
+      FxShiftRightNarrowI32(acc, kBins, static_cast<uint16_t>(shift), scratch);
     } else {
-      FxNarrowI32(acc, kSpec, scratch);
+      FxNarrowI32(acc, kBins, scratch);
     }
-    DspEnergyI16(scratch, kSpec, 8, &s.PartitionEnergies[i]);
+    DspEnergyI16(scratch, kBins, 8, &s.PartitionEnergies[i]);
   }
   s.PartitionEnergyShift = shift;
 
@@ -167,8 +167,8 @@ void EcFindEchoPartition(EcInstance* inst) {
 
 void EcSearchReset(EcInstance* inst) {
   EcSearchState& s = inst->Search;
-  for (int i = 0; i < s.PartitionCount; ++i) DspZeroI32(s.PartitionAccumulators + i * kSpec, kSpec);
-  DspZeroI32(s.FarAutoAccumulator, kSpec);
+  for (int i = 0; i < s.PartitionCount; ++i) DspZeroI32(s.PartitionAccumulators + i * kBins, kBins);
+  DspZeroI32(s.FarAutoAccumulator, kBins);
   s.SearchFrame = 0;
   s.HistoryIndex = 0;
   s.SearchLength = 1;
@@ -251,17 +251,17 @@ void EcConvergenceState(EcInstance* inst) {
 
 void EcResponsePeakiness(EcInstance* inst, const int32_t* acc, int16_t* flag) {
   int32_t m = 0;
-  DspMaxAbsI32(acc, kSpec, &m);
+  DspMaxAbsI32(acc, kBins, &m);
   const int16_t e = Exponent(m);
-  int16_t x[kSpec];
+  int16_t x[kBins];
   if (e <= 14) {
-    FxNarrowI32(acc, kSpec, x);
+    FxNarrowI32(acc, kBins, x);
   } else {
-    FxShiftRightNarrowI32(acc, kSpec, static_cast<uint16_t>(e - 14), x);
+    FxShiftRightNarrowI32(acc, kBins, static_cast<uint16_t>(e - 14), x);
   }
   DspInvReal256(inst->Workspace, x);
   int16_t side = 0;
-  DspMaxAbsI16(x + 1, kSpec - 1, &side);
+  DspMaxAbsI16(x + 1, kBins - 1, &side);
   *flag = (x[0] >> 3) > side ? 1 : 0;
 }
 
