@@ -152,6 +152,21 @@ TYPED_TEST(LargeFft, RealMatchesReferenceAndRoundTrips) {
       std::vector<long double> xin(x.begin(), x.end());
       EXPECT_LE(oracle::rel_error(back.data(), xin), 2 * tol<T>(n));
     }
+    // Flag 1 scales the forward result by exactly 2^-order; flag 4 by
+    // 1/sqrt(N) in both directions.
+    std::vector<T> plain(n), sc(n + 2);
+    ASSERT_EQ(A::fwd_real[0](x.data(), plain.data(), s, nullptr), SP_OK);
+    A::free_real(s);
+    ASSERT_EQ(A::alloc_real(&s, order, 1, 0), SP_OK);
+    ASSERT_EQ(A::fwd_real[0](x.data(), sc.data(), s, nullptr), SP_OK);
+    for (size_t k = 0; k < n; ++k) ASSERT_EQ(sc[k], std::ldexp(plain[k], -order)) << k;
+    A::free_real(s);
+    ASSERT_EQ(A::alloc_real(&s, order, 4, 0), SP_OK);
+    ASSERT_EQ(A::fwd_real[2](x.data(), sc.data(), s, nullptr), SP_OK);
+    const long double f = 1.0L / std::sqrt(static_cast<long double>(n));
+    EXPECT_LE(oracle::rel_error(sc.data(), oracle::scaled(oracle::pack_real(spec, Layout::Half), f)), tol<T>(n));
+    ASSERT_EQ(A::inv_real_ip[2](sc.data(), s, nullptr), SP_OK);
+    EXPECT_LE(oracle::rel_error(sc.data(), std::vector<long double>(x.begin(), x.end())), 2 * tol<T>(n));
     A::free_real(s);
   }
 }
