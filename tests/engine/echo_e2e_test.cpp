@@ -117,6 +117,7 @@ struct Scenario {
   double erlDb;
   int delay1, delay2;  // echo path before and after the move (samples)
   uint32_t seed;
+  double farRms;
 };
 
 struct Result {
@@ -141,7 +142,7 @@ double Erle(const std::vector<int16_t>& sin, const std::vector<int16_t>& sout, c
 }
 
 Result Simulate(const Scenario& sc, int moveAt, int seconds) {
-  const FarEnd far = SpeechLikeBursts(seconds, sc.seed, 4000.0);
+  const FarEnd far = SpeechLikeBursts(seconds, sc.seed, sc.farRms);
   const size_t n = far.samples.size();
   const size_t move = static_cast<size_t>(moveAt) * kRate;
   EchoPath p1 = MakePath(sc.delay1, sc.seed + 1);
@@ -196,8 +197,8 @@ TEST_P(EchoConvergence, InstallsCancelsAndFollowsAPathMove) {
   const Result r = Simulate(sc, 16, 32);
   std::printf("[ %s ] installed after %.2f s, ERLE %.1f dB; after the move: installed after %.2f s, ERLE %.1f dB\n",
               sc.what, r.installSeconds, r.erleDb, r.reinstallSeconds, r.erleAfterMoveDb);
-  // Measured: installation after 0.9..1.4 s, ERLE 46..49 dB; after the
-  // move a filter at the new delay within 2.5 s and 44..48 dB at the end.
+  // Measured: installation after 0.9..1.4 s, ERLE 46..55 dB; after the
+  // move a filter at the new delay within 2.5 s and 44..54 dB at the end.
   ASSERT_GE(r.installSeconds, 0) << sc.what;
   EXPECT_LT(r.installSeconds, 3.0) << sc.what;
   EXPECT_GT(r.erleDb, 38.0) << sc.what;
@@ -207,7 +208,10 @@ TEST_P(EchoConvergence, InstallsCancelsAndFollowsAPathMove) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, EchoConvergence,
-                         ::testing::Values(Scenario{"6 dB ERL", 6.0, 150, 300, 21},
-                                           Scenario{"12 dB ERL", 12.0, 170, 420, 22}));
+                         ::testing::Values(Scenario{"6 dB ERL", 6.0, 150, 300, 21, 4000.0},
+                                           Scenario{"12 dB ERL", 12.0, 170, 420, 22, 4000.0},
+                                           // Far end near full scale and an echo as loud: the
+                                           // sums and estimates saturate instead of wrapping.
+                                           Scenario{"loud, 0 dB ERL", 0.0, 170, 420, 23, 12000.0}));
 
 }  // namespace
