@@ -123,7 +123,8 @@ void EcFilterPath(EcInstance* inst, const int16_t* rout, const int16_t* sout, in
 
   // In RESET the ring stands still, so the running filter would subtract an
   // estimate of far-end samples that are no longer current: the error is the
-  // near end unchanged (the divergence monitor and its hold still run).
+  // near end unchanged and a candidate's comparison waits (the divergence
+  // monitor and its hold still run).
   const bool subtract = f.FilterActive == 1 && mode != EC_MODE_RESET;
   if (f.FilterActive == 1) {
     if (subtract) {
