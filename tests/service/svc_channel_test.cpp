@@ -300,6 +300,21 @@ TEST_F(ChannelThread, DeviceFaultsAreReported) {
   }
 }
 
+TEST_F(ChannelThread, RepeatedWriteFailuresAreReportedOnceASecond) {
+  cfg_.read_pairs = 16;
+  cfg_.seconds = 0.2;
+  for (int w = 2; w <= 9; w++) add_fault(w, w % 2 ? SIM_FAULT_SHORT_WRITE : SIM_FAULT_WRITE_ERROR, w % 2 ? 4 : EIO);
+  run_channel();
+  const SimChannel& sc = sim_->channels[0];
+  EXPECT_TRUE(sc.done.load());
+  EXPECT_EQ(sc.write_errors, 4u);
+  EXPECT_EQ(sc.short_writes, 4u);
+  EXPECT_EQ(sc.writes, sc.reads);
+  const std::string text = log();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  EXPECT_NE(text.find("(errno 5 - Input/output error) on channel 0"), std::string::npos) << text;
+}
+
 TEST_F(ChannelThread, MissingNodeIsMadeFromProcDevices) {
   static const std::string long_first =
       "Character devices:\n" + std::string(300, 'x') + " 244 kelvra\n245 kelvra\n";
