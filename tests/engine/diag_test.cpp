@@ -214,6 +214,38 @@ TEST(DiagRecords, RecordsOfOneCallAddUpAndStayInTheBuffer) {
   }
 }
 
+TEST(DiagRecords, SpareOncePerFrameAndDefaultConfigurationWords) {
+  EcChannelConfig cfg = DefaultConfig();
+  cfg.DiagMode = EC_DIAG_TDM_FULL;
+  Channel ch(cfg);
+  ASSERT_EQ(ch.initStatus, KELVRA_EC_OK);
+  int16_t rin[32], sin[32], out[32];
+  int nlpSections = 0;
+  for (int b = 0; b < 64; ++b) {
+    for (int i = 0; i < 32; ++i) {
+      rin[i] = static_cast<int16_t>(((32 * b + i) * 7919) % 6000 - 3000);
+      sin[i] = static_cast<int16_t>(rin[i] / 5);
+    }
+    auto recs = Call(ch, rin, sin, out, out);
+    ASSERT_EQ(recs.size(), 1u);
+    // The send-path gain decision of a frame's last block.
+    EXPECT_EQ(recs[0].has(diagread::kSpare), b % 4 == 3) << b;
+    if (recs[0].has(diagread::kNlp)) {
+      ++nlpSections;
+      const auto& nl = recs[0].sections[diagread::kNlp];
+      EXPECT_EQ(diagread::be32(&nl[227]), 0x001C0006u);  // NLP, CN, ACTIVE, both DC removals
+      EXPECT_EQ(diagread::be32(&nl[231]), 0u);
+      EXPECT_EQ(diagread::be32(&nl[235]), 0u);
+      EXPECT_EQ(diagread::be32(&nl[239]), 0x02488092u);  // segregations 18, ratios 2, TDM FULL
+      EXPECT_EQ(nl[243], 3);
+      EXPECT_EQ(nl[244], 2);
+      EXPECT_EQ(diagread::be16(&nl[245]), 4u);
+      EXPECT_EQ(diagread::be16(&nl[247]), 0u);
+    }
+  }
+  EXPECT_GT(nlpSections, 0);
+}
+
 TEST(DiagRecords, SectionsThatDoNotFitWaitForALaterRecord) {
   EcChannelConfig cfg = DefaultConfig();
   cfg.EcMode = EC_MODE_POWERDOWN;
