@@ -79,9 +79,10 @@ std::vector<F> float_specials() {
 
 // One random scalar: an extreme with probability p_extreme, else uniform over
 // the type's range (integers) or a float of random sign and magnitude
-// 2^-20..2^20 (finite; specials only when with_specials).
+// 2^-exp_range..2^exp_range (finite; specials only when with_specials). A
+// wide exponent range makes float sums inexact, so their order shows.
 template <class S>
-S random_scalar(Rng& r, double p_extreme = 0.125, bool with_specials = false) {
+S random_scalar(Rng& r, double p_extreme = 0.125, bool with_specials = false, int exp_range = 20) {
   const uint64_t b = r.bits();
   const bool extreme = static_cast<double>(b >> 40) * 0x1p-24 < p_extreme;  // top 24 bits as a fraction
   if constexpr (std::is_integral_v<S>) {
@@ -96,19 +97,20 @@ S random_scalar(Rng& r, double p_extreme = 0.125, bool with_specials = false) {
       return sp[static_cast<size_t>(b % sp.size())];
     }
     const uint64_t m = r.bits();
-    const double mag = std::ldexp(1.0 + static_cast<double>(m >> 12) * 0x1p-52, static_cast<int>(m % 41) - 20);
+    const double mag = std::ldexp(1.0 + static_cast<double>(m >> 12) * 0x1p-52, static_cast<int>(m % static_cast<uint64_t>(2 * exp_range + 1)) - exp_range);
     return static_cast<S>((m >> 6) & 1 ? -mag : mag);
   }
 }
 
 // A vector of n elements of T (complex types: 2n random scalars).
 template <class T>
-std::vector<T> random_vector(Rng& r, size_t n, double p_extreme = 0.125, bool with_specials = false) {
+std::vector<T> random_vector(Rng& r, size_t n, double p_extreme = 0.125, bool with_specials = false,
+                             int exp_range = 20) {
   using S = scalar_t<T>;
   std::vector<T> v(n);
   for (size_t i = 0; i < n; ++i) {
     S s[2];
-    for (int k = 0; k < Scalar<T>::count; ++k) s[k] = random_scalar<S>(r, p_extreme, with_specials);
+    for (int k = 0; k < Scalar<T>::count; ++k) s[k] = random_scalar<S>(r, p_extreme, with_specials, exp_range);
     std::memcpy(&v[i], s, sizeof(T));
   }
   return v;
@@ -285,13 +287,14 @@ std::string to_text(const T& e) {
 struct DataOptions {
   double p_extreme = 0.25;
   bool float_specials = false;
+  int exp_range = 20;  // floats: magnitudes 2^-exp_range..2^exp_range
 };
 
 template <class TA, class TB, class TD, class Op, class Ref>
 std::string compare_binary(Rng& r, const std::vector<int32_t>& lens, Op op, Ref ref, DataOptions o = {}) {
   for (int32_t n : lens) {
-    const auto a = random_vector<TA>(r, static_cast<size_t>(n), o.p_extreme, o.float_specials);
-    const auto b = random_vector<TB>(r, static_cast<size_t>(n), o.p_extreme, o.float_specials);
+    const auto a = random_vector<TA>(r, static_cast<size_t>(n), o.p_extreme, o.float_specials, o.exp_range);
+    const auto b = random_vector<TB>(r, static_cast<size_t>(n), o.p_extreme, o.float_specials, o.exp_range);
     Guarded<TD> out(static_cast<size_t>(n));
     const SpStatus st = op(a.data(), b.data(), out.data(), n);
     if (st != SP_OK) return "len " + std::to_string(n) + ": status " + std::to_string(st);

@@ -26,8 +26,8 @@ template <class A, class B, class O, class Op, class Ref>
 std::string compare_reduction(td::Rng& r, const std::vector<int32_t>& lens, Op op, Ref ref,
                               td::DataOptions o = {}) {
   for (int32_t n : lens) {
-    const auto a = td::random_vector<A>(r, static_cast<size_t>(n), o.p_extreme, o.float_specials);
-    const auto b = td::random_vector<B>(r, static_cast<size_t>(n), o.p_extreme, o.float_specials);
+    const auto a = td::random_vector<A>(r, static_cast<size_t>(n), o.p_extreme, o.float_specials, o.exp_range);
+    const auto b = td::random_vector<B>(r, static_cast<size_t>(n), o.p_extreme, o.float_specials, o.exp_range);
     td::Guarded<O> out(1);
     const SpStatus st = op(a.data(), b.data(), n, out.data());
     if (st != SP_OK) return "status " + std::to_string(st);
@@ -202,9 +202,8 @@ C f_cdot(const std::vector<A>& a, const std::vector<C>& b) {
 TEST(Dot, FloatDataMatchesLiteralOrder) {
   td::Rng r(3);
   const auto lens = all_lengths();
-  const td::DataOptions plain{0.0, false};
-  const td::DataOptions special{0.02, true};
-  for (const td::DataOptions& o : {plain, special}) {
+  for (const td::DataOptions& o : {td::DataOptions{0.0, false, 20}, td::DataOptions{0.0, false, 60},
+                                   td::DataOptions{0.02, true, 30}}) {
     EXPECT_EQ((compare_reduction<float, float, float>(r, lens, sp_dot_f32, f_dot<float>, o)), "");
     EXPECT_EQ((compare_reduction<double, double, double>(r, lens, sp_dot_f64, f_dot<double>, o)), "");
     EXPECT_EQ((compare_reduction<sp_cf32, sp_cf32, sp_cf32>(r, kShort, sp_dot_cf32, f_cdot<sp_cf32, sp_cf32>, o)), "");

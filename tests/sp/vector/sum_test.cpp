@@ -19,7 +19,7 @@ const std::vector<int32_t> kAll = td::boundary_lengths(true);
 template <class T, class O, class Op, class Ref>
 std::string compare_sum(td::Rng& r, const std::vector<int32_t>& lens, Op op, Ref ref, td::DataOptions o = {}) {
   for (int32_t n : lens) {
-    const auto a = td::random_vector<T>(r, static_cast<size_t>(n), o.p_extreme, o.float_specials);
+    const auto a = td::random_vector<T>(r, static_cast<size_t>(n), o.p_extreme, o.float_specials, o.exp_range);
     td::Guarded<O> out(1);
     const SpStatus st = op(a.data(), n, out.data());
     if (st != SP_OK) return "status " + std::to_string(st);
@@ -124,7 +124,8 @@ C model_complex(const std::vector<C>& a) {
 
 TEST(Sum, FloatMembersFollowTheFixedOrder) {
   td::Rng r(2);
-  for (const td::DataOptions& o : {td::DataOptions{0.0, false}, td::DataOptions{0.02, true}}) {
+  for (const td::DataOptions& o : {td::DataOptions{0.0, false, 20}, td::DataOptions{0.0, false, 120},
+                                   td::DataOptions{0.02, true, 60}}) {
     for (SpAlgHint hint : {SP_HINT_NONE, SP_HINT_FAST, SP_HINT_ACCURATE}) {
       EXPECT_EQ((compare_sum<float, float>(
                     r, kAll, [hint](const float* s, int32_t n, float* out) { return sp_sum_f32(s, n, out, hint); },
@@ -176,15 +177,19 @@ TEST(Sum, SpecifiedFigures) {
   EXPECT_EQ(oc.re, 0);
   EXPECT_EQ(oc.im, 65537);
 
-  // The order shows: index order would lose the 1 next to 1e20.
-  const float f[4] = {1e20f, 1.0f, -1e20f, 1.0f};
-  float of = 0;
-  ASSERT_EQ(sp_sum_f32(f, 4, &of, SP_HINT_FAST), SP_OK);
-  EXPECT_EQ(of, 2.0f);
-  const double d[5] = {1e20, 1.0, -1e20, 1.0, 5.0};
-  double od = 0;
-  ASSERT_EQ(sp_sum_f64(d, 5, &od), SP_OK);
-  EXPECT_EQ(od, 7.0);
+  // The order shows: the accumulators hold 0 and 2, the tail adds 1e20 and
+  // takes it away again. f32 joins the accumulators before the tail (the 2
+  // is lost next to 1e20), f64 after it.
+  const float f[6] = {1e20f, 1.0f, -1e20f, 1.0f, 1e20f, -1e20f};
+  float of = -1;
+  ASSERT_EQ(sp_sum_f32(f, 6, &of, SP_HINT_FAST), SP_OK);
+  EXPECT_EQ(of, 0.0f);
+  ASSERT_EQ(sp_sum_f32(f, 4, &of, SP_HINT_ACCURATE), SP_OK);
+  EXPECT_EQ(of, 2.0f);  // index order would give 1
+  const double d[6] = {1e20, 1.0, -1e20, 1.0, 1e20, -1e20};
+  double od = -1;
+  ASSERT_EQ(sp_sum_f64(d, 6, &od), SP_OK);
+  EXPECT_EQ(od, 2.0);
 }
 
 // ---- Argument errors ----
