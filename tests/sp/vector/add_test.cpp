@@ -78,10 +78,12 @@ void sweep_vc(const char* name, VcOp<T> op) {
     vals.push_back(v);
   }
   vals.push_back(T{});  // zero constant
+  const std::vector<int32_t> few = {1, 7, 33};
   for (const T& val : vals) {
     for (int32_t sf : sfs_for<T>()) {
       EXPECT_EQ((td::compare_unary<T, T>(
-                    r, {1, 7, 33}, [&](const T* a, T* d, int32_t n) { return op(a, val, d, n, sf); },
+                    r, (sf == 1 && &val == &vals[0]) ? kShort : few,
+                    [&](const T* a, T* d, int32_t n) { return op(a, val, d, n, sf); },
                     [&](const T& a) { return ref_add(a, val, sf); })),
                 "")
           << name << " val " << td::to_text(val) << " sf " << sf;

@@ -75,10 +75,12 @@ void sweep_vc(const char* name, VcOp<T> op, const std::vector<int32_t>& sfs) {
     std::memcpy(&v, parts, sizeof v);
     vals.push_back(v);
   }
+  const std::vector<int32_t> few = {1, 7, 33};
   for (const T& val : vals) {
     for (int32_t sf : sfs) {
       EXPECT_EQ((td::compare_unary<T, T>(
-                    r, {1, 7, 33}, [&](const T* a, T* d, int32_t n) { return op(a, val, d, n, sf); },
+                    r, (sf == 1 && &val == &vals[0]) ? kShort : few,
+                    [&](const T* a, T* d, int32_t n) { return op(a, val, d, n, sf); },
                     [&](const T& a) { return ref_mul<T>(a, val, sf); })),
                 "")
           << name << " val " << td::to_text(val) << " sf " << sf;
