@@ -74,14 +74,19 @@ TEST(ToneDetector, OnsetAfter75QualifyingBlocks) {
   EXPECT_EQ(det.ReversalCount, 0);
 }
 
-TEST(ToneDetector, QuietToneAndNoiseNeverPresent) {
-  for (double amp : {300.0, 350.0}) {
+TEST(ToneDetector, LevelThresholdAndNoise) {
+  // The mean half square of a sine is amplitude^2 / 4: about 362 meets 32721.
+  const struct {
+    double amp;
+    uint8_t present;
+  } levels[] = {{300, 0}, {350, 0}, {380, 1}, {1000, 1}, {30000, 1}};
+  for (const auto& l : levels) {
     ToneDetector det;
     ToneDetInit(&det);
-    const auto x = Tone(32 * 300, amp);
+    const auto x = Tone(32 * 300, l.amp);
     for (int b = 0; b < 300; ++b) ToneDetProcess(&det, &x[32 * b]);
-    EXPECT_EQ(det.TonePresent, 0) << amp;
-    EXPECT_EQ(det.ToneState, 0) << amp;
+    EXPECT_EQ(det.TonePresent, l.present) << l.amp;
+    EXPECT_EQ(det.ToneState, l.present) << l.amp;
   }
   ToneDetector det;
   ToneDetInit(&det);
