@@ -388,4 +388,73 @@ TEST(NlpUpdateLevelHistory, ActivityAndExponentSlots) {
   EXPECT_EQ(e->Nlp.FarActive, 0);
 }
 
+TEST(NlpFrameUpdate, SimilarityFromTheWindowResponses) {
+  struct Case {
+    const char* what;
+    int installed;
+    int16_t shape;
+    int32_t c0, c1, similarity;
+  };
+  const Case cases[] = {
+      {"no filter: best of both windows", 0, 0, 30000, 50000, 50000},
+      {"filter: first window only", 1, 0, 30000, 50000, 30000},
+      {"negative correlations", 0, 0, -70000, -80000, -70000},
+      {"other response shape", 0, 134, 30000, 50000, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EngineInstance e;
+    ASSERT_TRUE(e.laidOut);
+    NlpEstimatorReset(e.inst);
+    e->Filter.FilterInstalled = static_cast<uint8_t>(c.installed);
+    e->Nlp.ResponseShape = c.shape;
+    e->Nlp.EchoCorrelation[0] = c.c0;
+    e->Nlp.EchoCorrelation[1] = c.c1;
+    e->Nlp.SimilarityIndex = 9;
+    e->SampleCount = 1000;
+    NlpFrameUpdate(e.inst);
+    NlpFrameUpdate(e.inst);
+    EXPECT_EQ(e->Nlp.Similarity, c.similarity);
+    EXPECT_EQ(e->Nlp.SimilarityRing[9], c.similarity);
+    EXPECT_EQ(e->Nlp.SimilarityRing[0], c.similarity);
+    EXPECT_EQ(e->Nlp.SimilarityIndex, 1);
+    EXPECT_EQ(e->Nlp.FrameUpdateCount, 2u);
+    EXPECT_EQ(NlpDiagFrameUpdates(e.inst), 2);
+    EXPECT_EQ(e->Nlp.SearchHold, 1);
+    // A step gathering follows a frame gathering only while a filter is installed.
+    EXPECT_EQ(e->Nlp.StepGatherPending, c.installed);
+    const uint8_t* d = e->NlpDiag.Bytes;
+    EXPECT_EQ(d[kNlpDiagUpdateTime] | (d[kNlpDiagUpdateTime + 1] << 8), 1032);
+    EXPECT_EQ(static_cast<int16_t>(d[kNlpDiagCorr1] | (d[kNlpDiagCorr1 + 1] << 8)), static_cast<int16_t>(c.c1 >> 4));
+    EXPECT_EQ(d[kNlpDiagFilterInstalled], c.installed);
+  }
+}
+
+TEST(NlpEstimatorStep, ResponsesRunWhenAWindowSpanOfFramesIsCounted) {
+  EngineInstance e;
+  ASSERT_TRUE(e.ok) << std::hex << e.status;
+  NlpEstimatorStep(e.inst);  // resets
+  NlpEstimatorState& s = e->Nlp;
+  const uint8_t span = static_cast<uint8_t>(s.WindowSpan);
+  s.FarFrames = static_cast<uint8_t>(span - 1);
+  s.FarActiveFrames = 2;
+  NlpEstimatorStep(e.inst);
+  EXPECT_EQ(s.FarFrames, span - 1);  // not yet
+  s.FarFrames = span;
+  NlpEstimatorStep(e.inst);
+  EXPECT_EQ(s.FarFrames, 0);  // the far response was analysed
+  EXPECT_EQ(s.FarActiveAtAnalysis, 2);
+  // Window 1 runs only once the window age passes its upper edge, and ends
+  // with a frame update.
+  s.EchoFrames1 = span;
+  s.WindowAge = s.EchoWindowHi;
+  NlpEstimatorStep(e.inst);
+  EXPECT_EQ(s.EchoFrames1, span);
+  EXPECT_EQ(s.FrameUpdateCount, 0u);
+  NlpEstimatorStep(e.inst);
+  EXPECT_EQ(s.EchoFrames1, 0);
+  EXPECT_EQ(s.FrameUpdateCount, 1u);
+  EXPECT_EQ(s.SearchHold, 0);  // released at the end of the step
+}
+
 }  // namespace
