@@ -2,6 +2,7 @@
 // statistics, run-time changes, read-back and release.
 #include "engine/kelvra_api.h"
 
+#include "engine/diag.h"
 #include "engine/dsp.h"
 #include "engine/ec_instance.h"
 #include "engine/fx.h"
@@ -55,14 +56,17 @@ namespace {
 constexpr uint32_t kFixedPartBytes = kEcFixedPartBytes;
 constexpr uint64_t r4(uint64_t x) { return (x + 3) & ~uint64_t{3}; }
 
-// Largest record of one block per DiagMode: the mode's fixed sections plus
+// Largest record of one block per DiagMode: the mode's sample sections plus
 // every event section.
-constexpr uint32_t kDiagEventBytes = 6 + 1006 + 18 + 39 + 255 + 76;
 uint32_t DiagMaxRecord(uint32_t mode) {
+  constexpr uint32_t events = (2 + kDiagSparePayload) + (2 + kDiagStatePayload) + (2 + kDiagCountersPayload) +
+                              (2 + kDiagEnergiesPayload) + (2 + kDiagNlpPayload) + (2 + kDiagTonePayload);
+  constexpr uint32_t sout = 2 + kDiagSoutPayload, stream = 2 + kDiagStreamPayload;
+  static_assert(kDiagHeaderBytes + sout + stream + events == kDiagMaxRecordBytes);
   switch (mode) {
-    case 1: return 78 + kDiagEventBytes;
-    case 2: return 336 + kDiagEventBytes;
-    default: return 12 + kDiagEventBytes;
+    case 1: return kDiagHeaderBytes + sout + events;
+    case 2: return kDiagHeaderBytes + sout + stream + events;
+    default: return kDiagHeaderBytes + events;
   }
 }
 
