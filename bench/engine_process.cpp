@@ -2,9 +2,10 @@
 // channel configuration (64 ms tail, NLP and comfort noise on, limiters off),
 // on a call with a far end in bursts and its echo on the near end.
 // audio_rate: seconds of audio processed per second; 16 channels in real time
-// need well above 16.
+// need well above 16; worst_us must stay well below the 4000 us of a block.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -72,13 +73,21 @@ void BM_ProcessBlock(benchmark::State& state) {
   int16_t rout[32], sout[32];
   uint32_t bytes = 0;
   size_t pos = 0;
+  double worst = 0;
   for (auto _ : state) {
     EcChannelProcessParams p{&rin[pos], &sin[pos], rout, sout, &bytes, diag.empty() ? nullptr : diag.data()};
+    const auto t0 = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(KelvraApiEcChannelProcess(inst, &p));
+    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+    if (us > worst) worst = us;
     benchmark::DoNotOptimize(sout);
     pos += 32;
     if (pos + 32 > n) pos = 0;
   }
+  // Worst block (frame work, estimation and refinement steps land on single
+  // blocks) and the instance memory of the channel.
+  state.counters["worst_us"] = worst;
+  state.counters["instance_bytes"] = sp.InstanceSize;
   state.SetItemsProcessed(state.iterations());
   state.counters["audio_rate"] = benchmark::Counter(static_cast<double>(state.iterations()) * 0.004,
                                                     benchmark::Counter::kIsRate);
