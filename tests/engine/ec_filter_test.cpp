@@ -324,22 +324,28 @@ TEST(EcMonitorFilter, DecisionTable) {
     int16_t errorAmp;
     int16_t status, active;
     int32_t oldAfter;  // -1: not checked
+    uint8_t wide;      // BandMode 1: decisions every 200, time-out after 400
   };
   const Row rows[] = {
-      {"swap, same partition", 1000, 941, 0, 0, 5, 99, 50, 1, 1, 0, 51, 0, -1},
-      {"equality is not enough", 1000, 942, 0, 0, 5, 99, 50, 1, 1, 0, 14, 0, -1},
-      {"swap, same partition, clear margin", 2000, 1000, 0, 0, 5, 99, 50, 1, 1, 0, 50, 0, -1},
-      {"swap, first for the estimator", 2000, 1000, 0, 0, 5, 99, 50, 0, 1, 0, 53, 0, -1},
-      {"swap, other partition", 2000, 1000, 0, 0, 5, 99, 50, 1, 2, 0, 52, 0, -1},
-      {"better in energy, not in blocks", 2000, 1000, 0, 10, 5, 99, 50, 1, 1, 0, 17, 1, 0},
-      {"stricter rule", 2000, 1800, 1, 0, 5, 99, 50, 1, 1, 0, 16, 0, -1},
-      {"1000 x last accepted beyond 32 bits", 2147483000, 2000000000, 3000000, 0, 5, 99, 50, 1, 1, 0, 51, 0, -1},
-      {"no decision between hundreds", 2000, 1000, 0, 0, 5, 98, 50, 1, 1, 0, 0, 1, -1},
-      {"time-out", 2000, 1000, 0, 0, 5, 5, 200, 1, 1, 0, 15, 0, -1},
-      {"loud sums saturate", 2000000000, 0, 0, 0, 5, 5, 50, 1, 1, 30000, 0, 1, INT32_MAX},
+      {"swap, same partition", 1000, 941, 0, 0, 5, 99, 50, 1, 1, 0, 51, 0, -1, 0},
+      {"equality is not enough", 1000, 942, 0, 0, 5, 99, 50, 1, 1, 0, 14, 0, -1, 0},
+      {"swap, same partition, clear margin", 2000, 1000, 0, 0, 5, 99, 50, 1, 1, 0, 50, 0, -1, 0},
+      {"swap, first for the estimator", 2000, 1000, 0, 0, 5, 99, 50, 0, 1, 0, 53, 0, -1, 0},
+      {"swap, other partition", 2000, 1000, 0, 0, 5, 99, 50, 1, 2, 0, 52, 0, -1, 0},
+      {"better in energy, not in blocks", 2000, 1000, 0, 10, 5, 99, 50, 1, 1, 0, 17, 1, 0, 0},
+      {"stricter rule", 2000, 1800, 1, 0, 5, 99, 50, 1, 1, 0, 16, 0, -1, 0},
+      {"1000 x last accepted beyond 32 bits", 2147483000, 2000000000, 3000000, 0, 5, 99, 50, 1, 1, 0, 51, 0, -1, 0},
+      {"no decision between hundreds", 2000, 1000, 0, 0, 5, 98, 50, 1, 1, 0, 0, 1, -1, 0},
+      {"time-out", 2000, 1000, 0, 0, 5, 5, 200, 1, 1, 0, 15, 0, -1, 0},
+      {"loud sums saturate", 2000000000, 0, 0, 0, 5, 5, 50, 1, 1, 30000, 0, 1, INT32_MAX, 0},
+      {"wide: no decision at 100", 2000, 1000, 0, 0, 5, 99, 50, 1, 1, 0, 0, 1, -1, 1},
+      {"wide: decision at 200", 2000, 1000, 0, 0, 5, 199, 50, 1, 1, 0, 50, 0, -1, 1},
+      {"wide: no time-out after 201 blocks", 2000, 1000, 0, 0, 5, 5, 200, 1, 1, 0, 0, 1, -1, 1},
+      {"wide: time-out", 2000, 1000, 0, 0, 5, 5, 400, 1, 1, 0, 15, 0, -1, 1},
   };
   for (const Row& r : rows) {
     EcFixture fx(4, 0, EC_MODE_FREEZE);
+    fx.inst->Cfg.ConfigModes = r.wide ? (1u << kCfgModesBandShift) : 0u;
     EcFilterState& f = fx.inst->Filter;
     f.FilterActive = 1;
     f.FilterInstalled = r.installed;
@@ -422,6 +428,25 @@ TEST(EcDivergenceMonitor, ClassificationTable) {
     EXPECT_EQ(f.DivergeCount[1], r.c2) << what;
     EXPECT_EQ(f.DivergeCount[2], r.c3) << what;
     EXPECT_EQ(f.DivergeCount[3], r.c4) << what;
+  }
+}
+
+// The divergence score must exceed 16, or 32 with BandMode 1.
+TEST(EcDivergenceMonitor, ScoreLimitByBandMode) {
+  for (const uint8_t wide : {0, 1}) {
+    EcFixture fx(4, 0);
+    fx.inst->Cfg.ConfigModes = wide ? (1u << kCfgModesBandShift) : 0u;
+    EcFilterState& f = fx.inst->Filter;
+    f.FilterActive = 1;
+    f.DivergeCount[0] = 2;
+    int16_t sin[kBlock], error[kBlock];
+    for (int i = 0; i < kBlock; ++i) {
+      sin[i] = 100;
+      error[i] = 283;  // counter 1: score 24
+    }
+    EcDivergenceMonitor(fx.inst, sin, error);
+    EXPECT_EQ(f.DivergedBlock, wide ? 0 : 1) << int(wide);
+    EXPECT_EQ(f.DivergeCount[0], wide ? 3 : 0) << int(wide);
   }
 }
 
