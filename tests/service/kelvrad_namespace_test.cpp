@@ -90,7 +90,9 @@ void drain_log(int s, Report* rep, const std::string& key) {
   }
 }
 
-pid_t spawn(const std::string& bin, std::vector<std::string> args, int in_fd, const std::string& out) {
+/* The binary is run from a descriptor opened before the namespace was made:
+ * the build tree may itself live under /tmp, which the namespace hides. */
+pid_t spawn(int bin_fd, const std::string& bin, std::vector<std::string> args, int in_fd, const std::string& out) {
   pid_t pid = fork();
   if (pid == 0) {
     int o = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -101,13 +103,13 @@ pid_t spawn(const std::string& bin, std::vector<std::string> args, int in_fd, co
     args.insert(args.begin(), bin);
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    execv(bin.c_str(), argv.data());
+    fexecve(bin_fd, argv.data(), environ);
     _exit(126);
   }
   return pid;
 }
 
-void run_scenarios(const std::string& bin, Report* rep) {
+void run_scenarios(int bin_fd, const std::string& bin, Report* rep) {
   prctl(PR_SET_CHILD_SUBREAPER, 1);
   const int log = open_log_listener();
   if (log < 0) return rep->add("skip", "cannot listen on /dev/log");
@@ -116,7 +118,7 @@ void run_scenarios(const std::string& bin, Report* rep) {
 
   /* Daemon mode: the node is made, the device cannot be opened, the
    * channel never runs and the supervision ends the run with status 1. */
-  pid_t parent = spawn(bin, {"-c", "1"}, null_in, "/tmp/ns/out_a");
+  pid_t parent = spawn(bin_fd, bin, {"-c", "1"}, null_in, "/tmp/ns/out_a");
   rep->add("a.parent", std::to_string(wait_exit(parent, 10000)));
   std::string pidtext;
   const int64_t end = now_ms() + 5000;
@@ -142,7 +144,7 @@ void run_scenarios(const std::string& bin, Report* rep) {
    * again; the run goes on until a line is typed. */
   int in[2];
   if (pipe(in) != 0) return;
-  pid_t con = spawn(bin, {"-x", "-d", "-c", "1"}, in[0], "/tmp/ns/out_b");
+  pid_t con = spawn(bin_fd, bin, {"-x", "-d", "-c", "1"}, in[0], "/tmp/ns/out_b");
   close(in[0]);
   wait_for_text("/tmp/ns/out_b", "Hit <enter>", 10000);
   sleep_ms(100);
@@ -175,6 +177,8 @@ TEST(KelvradNamespace, RealBinaryWithTheRealPaths) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to make a private mount namespace";
   const std::string bin = binary_path();
   if (access(bin.c_str(), X_OK) != 0) GTEST_SKIP() << "kelvrad binary not built at " << bin;
+  const int bin_fd = open(bin.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(bin_fd, 0);
   int p[2];
   ASSERT_EQ(pipe(p), 0);
   fflush(stdout);
@@ -182,10 +186,11 @@ TEST(KelvradNamespace, RealBinaryWithTheRealPaths) {
   if (child == 0) {
     close(p[0]);
     Report rep{p[1]};
-    if (setup_namespace(&rep)) run_scenarios(bin, &rep);
+    if (setup_namespace(&rep)) run_scenarios(bin_fd, bin, &rep);
     _exit(0);
   }
   close(p[1]);
+  close(bin_fd);
   std::string report;
   char buf[4096];
   ssize_t n;
