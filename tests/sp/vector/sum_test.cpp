@@ -152,6 +152,11 @@ TEST(Sum, SpecifiedFigures) {
   EXPECT_EQ(o, INT32_MAX);
   ASSERT_EQ(sp_sum_i16_i32_sfs(hi.data(), 65539, &o, 16), SP_OK);
   EXPECT_EQ(o, 32768);  // 32768 + 32765 / 65536 rounds down
+  // Large scale factors round once: 163850 * 32767 / 2^32 = 1.2500... gives 1
+  // (rounding by 2^31 first and then by 2 would give 2).
+  std::vector<int16_t> many(163850, 32767);
+  ASSERT_EQ(sp_sum_i16_i32_sfs(many.data(), 163850, &o, 32), SP_OK);
+  EXPECT_EQ(o, 1);
   const int16_t p12[2] = {1, 2}, p23[2] = {2, 3};
   ASSERT_EQ(sp_sum_i16_i32_sfs(p12, 2, &o, 1), SP_OK);
   EXPECT_EQ(o, 2);
