@@ -8,7 +8,8 @@
 #include "sp/core/sp_dispatch.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// Exported by the AddressSanitizer runtime: the size malloc was asked for.
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void* p);
 #endif
 
 namespace {
