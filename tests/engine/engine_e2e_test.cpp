@@ -199,25 +199,35 @@ INSTANTIATE_TEST_SUITE_P(
         EchoCase{"64 ms tail, 0 dB ERL, NLP", 64, 200, 0.0, 1, 50.0, 3.0, kSkip},
         EchoCase{"64 ms tail, 0 dB ERL, no NLP", 64, 200, 0.0, 0, 39.0, 3.0, kSkip}));
 
-// The echo path moves to another delay and response mid-call.
+// The echo path moves to another delay and response mid-call: later at the
+// same loss, or earlier and 6 dB louder.
 TEST(EngineEndToEnd, ReconvergesAfterEchoPathChange) {
   const size_t n = S(16), move = S(8);
   const sig::Talker far = sig::SpeechLike(n, 21, 3000);
-  std::vector<double> echo = sig::Echo(far.samples, sig::MakePath(200, 6.0, 22), 0, move);
-  const std::vector<double> after = sig::Echo(far.samples, sig::MakePath(420, 6.0, 23), move, n);
-  echo.insert(echo.end(), after.begin(), after.end());
   const std::vector<double> noise = sig::Noise(n, 24, 4.0, 0.5);
-  const std::vector<int16_t> sin = sig::Mix(n, {&echo, &noise});
-  // Measured: without NLP 48.2 dB before the move, 20 dB again 2.25 s after
-  // it, 32.0 dB at the end; with NLP 54.5 dB before, the first 250 ms after
-  // the move leak (3.9 dB), 20 dB again after 0.5 s, no window under 37.3 dB
-  // from 1.5 s after the move on, 46.9 dB at the end.
+  // Measured, in the order below: ERLE before the move 48.2 / 54.5 / 41.0 /
+  // 48.1 dB; 20 dB again 2.25 / 0.5 / 3.5 / 0.75 s after it; the worst 250 ms
+  // window from 1.5 s after it on -0.6 / 37.3 / -0.4 / 40.5 dB (without NLP
+  // the filter is still at the old delay then); 32.0 / 46.9 / 30.0 / 46.2 dB
+  // over the last 4 s. With NLP the first 250 ms after the move leak (3.9 and
+  // -1.8 dB).
   struct Row {
+    int delay1;
+    double erl1;
+    int delay2;
+    double erl2;
     int nlp;
-    double minBefore, maxSecondsTo20, minEnd, minLater;  // minLater: worst window from 1.5 s after the move
+    double minBefore, maxSecondsTo20, minLater, minEnd;
   };
-  for (const Row& r : {Row{0, 42.0, 3.25, 27.0, -100.0}, Row{1, 48.0, 1.5, 40.0, 31.0}}) {
-    SCOPED_TRACE(r.nlp ? "NLP" : "no NLP");
+  for (const Row& r : {Row{200, 6.0, 420, 6.0, 0, 42.0, 3.25, -100.0, 27.0},
+                       Row{200, 6.0, 420, 6.0, 1, 48.0, 1.5, 31.0, 40.0},
+                       Row{330, 12.0, 183, 6.0, 0, 35.0, 4.5, -100.0, 25.0},
+                       Row{330, 12.0, 183, 6.0, 1, 42.0, 1.75, 34.0, 40.0}}) {
+    SCOPED_TRACE(testing::Message() << r.delay1 << " to " << r.delay2 << (r.nlp ? ", NLP" : ", no NLP"));
+    std::vector<double> echo = sig::Echo(far.samples, sig::MakePath(r.delay1, r.erl1, 22), 0, move);
+    const std::vector<double> after = sig::Echo(far.samples, sig::MakePath(r.delay2, r.erl2, 23), move, n);
+    echo.insert(echo.end(), after.begin(), after.end());
+    const std::vector<int16_t> sin = sig::Mix(n, {&echo, &noise});
     EcChannelConfig c = et::DefaultConfig();
     c.NlpEnable = r.nlp;
     const Out o = RunChannel(c, far.samples, sin);
@@ -226,9 +236,9 @@ TEST(EngineEndToEnd, ReconvergesAfterEchoPathChange) {
     const double worst = WorstWindowErle(sin, o.sout, far.active, move, move + S(1.5));
     const double later = WorstWindowErle(sin, o.sout, far.active, move + S(1.5), n);
     const double end = Erle(sin, o.sout, far.active, n - S(4), n);
-    std::printf("[ %s ] ERLE %.1f dB before the move; after it: worst 250 ms window %.1f dB, 20 dB again after "
-                "%.2f s, worst window from 1.5 s on %.1f dB, %.1f dB at the end\n",
-                r.nlp ? "NLP" : "no NLP", before, worst, to20, later, end);
+    std::printf("[ %d to %d, %s ] ERLE %.1f dB before the move; after it: worst 250 ms window %.1f dB, 20 dB again "
+                "after %.2f s, worst window from 1.5 s on %.1f dB, %.1f dB at the end\n",
+                r.delay1, r.delay2, r.nlp ? "NLP" : "no NLP", before, worst, to20, later, end);
     EXPECT_GT(before, r.minBefore);
     EXPECT_GE(to20, 0.0);
     EXPECT_LE(to20, r.maxSecondsTo20);
