@@ -184,20 +184,19 @@ constexpr double kSkip = std::numeric_limits<double>::quiet_NaN();
 // 57.0 / 45.4 dB; 20 dB reached at 0 / 2.75 / 0 / 1.75 / 1.75 / 1.75 s; first
 // second 99 and 92 dB where asserted. Other far-end talkers converge slower
 // for the same path (to 27 dB by 12 s without NLP for one of five seeds).
-INSTANTIATE_TEST_SUITE_P(
-    ServiceDefaults, EchoRemoval,
-    ::testing::Values(
-        // The default channel; an echo 6 dB down, within the assumed ERL, is
-        // suppressed from the first block.
-        EchoCase{"64 ms tail, 6 dB ERL, NLP", 64, 200, 6.0, 1, 44.0, 0.25, 40.0},
-        EchoCase{"64 ms tail, 6 dB ERL, no NLP", 64, 200, 6.0, 0, 36.0, 3.5, kSkip},
-        // The service's long-tail channel, the echo 90 ms late.
-        EchoCase{"128 ms tail, 12 dB ERL, NLP", 128, 720, 12.0, 1, 36.0, 0.25, 40.0},
-        EchoCase{"128 ms tail, 12 dB ERL, no NLP", 128, 720, 12.0, 0, 28.0, 3.0, kSkip},
-        // An echo as loud as the far end, louder than the assumed ERL: it
-        // passes until the filter converges.
-        EchoCase{"64 ms tail, 0 dB ERL, NLP", 64, 200, 0.0, 1, 50.0, 3.0, kSkip},
-        EchoCase{"64 ms tail, 0 dB ERL, no NLP", 64, 200, 0.0, 0, 39.0, 3.0, kSkip}));
+INSTANTIATE_TEST_SUITE_P(ServiceDefaults, EchoRemoval,
+                         ::testing::Values(
+                             // The default channel; an echo 6 dB down, within the assumed ERL, is
+                             // suppressed from the first block.
+                             EchoCase{"64 ms tail, 6 dB ERL, NLP", 64, 200, 6.0, 1, 44.0, 0.25, 40.0},
+                             EchoCase{"64 ms tail, 6 dB ERL, no NLP", 64, 200, 6.0, 0, 36.0, 3.5, kSkip},
+                             // The service's long-tail channel, the echo 90 ms late.
+                             EchoCase{"128 ms tail, 12 dB ERL, NLP", 128, 720, 12.0, 1, 36.0, 0.25, 40.0},
+                             EchoCase{"128 ms tail, 12 dB ERL, no NLP", 128, 720, 12.0, 0, 28.0, 3.0, kSkip},
+                             // An echo as loud as the far end, louder than the assumed ERL: it
+                             // passes until the filter converges.
+                             EchoCase{"64 ms tail, 0 dB ERL, NLP", 64, 200, 0.0, 1, 50.0, 3.0, kSkip},
+                             EchoCase{"64 ms tail, 0 dB ERL, no NLP", 64, 200, 0.0, 0, 39.0, 3.0, kSkip}));
 
 // The echo path moves to another delay and response mid-call: later at the
 // same loss, or earlier and 6 dB louder.
@@ -219,10 +218,9 @@ TEST(EngineEndToEnd, ReconvergesAfterEchoPathChange) {
     int nlp;
     double minBefore, maxSecondsTo20, minLater, minEnd;
   };
-  for (const Row& r : {Row{200, 6.0, 420, 6.0, 0, 42.0, 3.25, -100.0, 27.0},
-                       Row{200, 6.0, 420, 6.0, 1, 48.0, 1.5, 31.0, 40.0},
-                       Row{330, 12.0, 183, 6.0, 0, 35.0, 4.5, -100.0, 25.0},
-                       Row{330, 12.0, 183, 6.0, 1, 42.0, 1.75, 34.0, 40.0}}) {
+  for (const Row& r :
+       {Row{200, 6.0, 420, 6.0, 0, 42.0, 3.25, -100.0, 27.0}, Row{200, 6.0, 420, 6.0, 1, 48.0, 1.5, 31.0, 40.0},
+        Row{330, 12.0, 183, 6.0, 0, 35.0, 4.5, -100.0, 25.0}, Row{330, 12.0, 183, 6.0, 1, 42.0, 1.75, 34.0, 40.0}}) {
     SCOPED_TRACE(testing::Message() << r.delay1 << " to " << r.delay2 << (r.nlp ? ", NLP" : ", no NLP"));
     std::vector<double> echo = sig::Echo(far.samples, sig::MakePath(r.delay1, r.erl1, 22), 0, move);
     const std::vector<double> after = sig::Echo(far.samples, sig::MakePath(r.delay2, r.erl2, 23), move, n);
@@ -236,9 +234,10 @@ TEST(EngineEndToEnd, ReconvergesAfterEchoPathChange) {
     const double worst = WorstWindowErle(sin, o.sout, far.active, move, move + S(1.5));
     const double later = WorstWindowErle(sin, o.sout, far.active, move + S(1.5), n);
     const double end = Erle(sin, o.sout, far.active, n - S(4), n);
-    std::printf("[ %d to %d, %s ] ERLE %.1f dB before the move; after it: worst 250 ms window %.1f dB, 20 dB again "
-                "after %.2f s, worst window from 1.5 s on %.1f dB, %.1f dB at the end\n",
-                r.delay1, r.delay2, r.nlp ? "NLP" : "no NLP", before, worst, to20, later, end);
+    std::printf(
+        "[ %d to %d, %s ] ERLE %.1f dB before the move; after it: worst 250 ms window %.1f dB, 20 dB again "
+        "after %.2f s, worst window from 1.5 s on %.1f dB, %.1f dB at the end\n",
+        r.delay1, r.delay2, r.nlp ? "NLP" : "no NLP", before, worst, to20, later, end);
     EXPECT_GT(before, r.minBefore);
     EXPECT_GE(to20, 0.0);
     EXPECT_LE(to20, r.maxSecondsTo20);
@@ -290,10 +289,11 @@ TEST(EngineEndToEnd, NearEndSpeechSurvivesDoubleTalk) {
     const double echoLossDb = 10.0 * std::log10(pe / (pr + 1.0));
     const double beforeDb = Erle(sin, o.sout, far.active, from - S(2), from);
     const double afterDb = Erle(sin, o.sout, far.active, to + S(0.5), n);
-    std::printf("[ %s ] near end through with gain %.3f, %.1f dB over the rest; echo %.1f dB down while both talk; "
-                "ERLE %.1f dB before, %.1f dB after\n",
-                nlp ? "NLP" : "no NLP", p.gain, p.cleanDb, echoLossDb, beforeDb, afterDb);
-      EXPECT_GT(p.gain, r.minGain);
+    std::printf(
+        "[ %s ] near end through with gain %.3f, %.1f dB over the rest; echo %.1f dB down while both talk; "
+        "ERLE %.1f dB before, %.1f dB after\n",
+        nlp ? "NLP" : "no NLP", p.gain, p.cleanDb, echoLossDb, beforeDb, afterDb);
+    EXPECT_GT(p.gain, r.minGain);
     EXPECT_LT(p.gain, r.maxGain);
     EXPECT_GT(p.cleanDb, r.minClean);
     EXPECT_GT(echoLossDb, r.minEchoLoss);
@@ -336,8 +336,9 @@ TEST(EngineEndToEnd, ComfortNoiseMatchesTheLineNoise) {
       const double noiseDb = sig::Db(sig::Power(noise, from, n));
       const double outDb = sig::Db(sig::Power(o.sout, from, n, &farOn));
       const double outTilt = tilt(o.sout, &farOn), noiseTilt = tilt(noise, nullptr);
-      std::printf("[ low-pass %.1f, CN %d ] Sout under the far end %.1f dB against noise %.1f dB; tilt %.1f against %.1f\n",
-                  lowpass, cn, outDb, noiseDb, outTilt, noiseTilt);
+      std::printf(
+          "[ low-pass %.1f, CN %d ] Sout under the far end %.1f dB against noise %.1f dB; tilt %.1f against %.1f\n",
+          lowpass, cn, outDb, noiseDb, outTilt, noiseTilt);
       if (cn == 1) {
         EXPECT_NEAR(outDb, noiseDb, 4.5);
         EXPECT_NEAR(outTilt, noiseTilt, 2.5);
@@ -423,9 +424,10 @@ TEST(EngineEndToEnd, TonesOnEitherPath) {
     const double during = Erle(sin, o.sout, far.active, S(5.25), S(7));
     const double after = Erle(sin, o.sout, far.active, S(7), S(9));
     const Passage p = Through(dualRef, o.sout, S(9.05), S(9.95));
-    std::printf("[ %s ] ERLE %.1f dB before the far-end tone, %.1f during, %.1f after; near dual tone gain %.3f, "
-                "%.1f dB over the rest\n",
-                nlp ? "NLP" : "no NLP", before, during, after, p.gain, p.cleanDb);
+    std::printf(
+        "[ %s ] ERLE %.1f dB before the far-end tone, %.1f during, %.1f after; near dual tone gain %.3f, "
+        "%.1f dB over the rest\n",
+        nlp ? "NLP" : "no NLP", before, during, after, p.gain, p.cleanDb);
     EXPECT_GT(before, r.minBefore);
     EXPECT_GT(during, r.minDuring);
     EXPECT_GT(after, r.minAfter);
