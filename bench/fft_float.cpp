@@ -6,49 +6,15 @@
 #include <cmath>
 #include <vector>
 
-#include "sp/fft/fft_f32.h"
-#include "sp/fft/fft_f64.h"
+#include "tests/common/fft_float_api.h"
 
 namespace {
-
-template <typename T>
-struct Fns;
-template <>
-struct Fns<float> {
-  using Spec = SpFftSpecF32;
-  using C = sp_cf32;
-  static constexpr auto alloc_cx = sp_fft_init_alloc_cf32;
-  static constexpr auto alloc_real = sp_fft_init_alloc_real_f32;
-  static constexpr auto bufsize_cx = sp_fft_get_bufsize_cf32;
-  static constexpr auto bufsize_real = sp_fft_get_bufsize_real_f32;
-  static constexpr auto fwd_cx = sp_fft_fwd_cf32_ip;
-  static constexpr auto inv_cx = sp_fft_inv_cf32_ip;
-  static constexpr auto fwd_real = sp_fft_fwd_pk2_f32_ip;
-  static constexpr auto inv_real = sp_fft_inv_pk2_f32_ip;
-  static constexpr auto free_cx = sp_fft_free_cf32;
-  static constexpr auto free_real = sp_fft_free_real_f32;
-};
-template <>
-struct Fns<double> {
-  using Spec = SpFftSpecF64;
-  using C = sp_cf64;
-  static constexpr auto alloc_cx = sp_fft_init_alloc_cf64;
-  static constexpr auto alloc_real = sp_fft_init_alloc_real_f64;
-  static constexpr auto bufsize_cx = sp_fft_get_bufsize_cf64;
-  static constexpr auto bufsize_real = sp_fft_get_bufsize_real_f64;
-  static constexpr auto fwd_cx = sp_fft_fwd_cf64_ip;
-  static constexpr auto inv_cx = sp_fft_inv_cf64_ip;
-  static constexpr auto fwd_real = sp_fft_fwd_pk2_f64_ip;
-  static constexpr auto inv_real = sp_fft_inv_pk2_f64_ip;
-  static constexpr auto free_cx = sp_fft_free_cf64;
-  static constexpr auto free_real = sp_fft_free_real_f64;
-};
 
 // Data stays bounded: forward and inverse calls carry flag 4 (each divides by
 // sqrt(N)), so repeated calls neither grow nor shrink it.
 template <typename T, bool Real, bool Inv>
 void BM_Fft(benchmark::State& state) {
-  using F = Fns<T>;
+  using F = fftapi::Api<T>;
   const int32_t order = static_cast<int32_t>(state.range(0));
   const size_t n = size_t{1} << order;
   typename F::Spec* spec = nullptr;
@@ -63,9 +29,9 @@ void BM_Fft(benchmark::State& state) {
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<T>(std::sin(0.37 * static_cast<double>(i)));
   for (auto _ : state) {
     if constexpr (Real)
-      (Inv ? F::inv_real : F::fwd_real)(data.data(), spec, work.data());
+      (Inv ? F::inv_real_ip[0] : F::fwd_real_ip[0])(data.data(), spec, work.data());
     else
-      (Inv ? F::inv_cx : F::fwd_cx)(reinterpret_cast<typename F::C*>(data.data()), spec, work.data());
+      (Inv ? F::inv_cx_ip : F::fwd_cx_ip)(reinterpret_cast<typename F::C*>(data.data()), spec, work.data());
     benchmark::DoNotOptimize(data.data());
     benchmark::ClobberMemory();
   }

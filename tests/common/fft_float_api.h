@@ -1,13 +1,16 @@
 // Test helper: the single- and double-precision transform functions behind
-// one traits record, so a test can be written once for both precisions; and
-// guarded buffers that catch writes outside their bounds.
+// one traits record, so a test can be written once for both precisions;
+// guarded buffers that catch writes outside their bounds; random data, bit
+// comparison and the oracle tolerance shared by the float transform tests.
 #ifndef TESTS_COMMON_FFT_FLOAT_API_H
 #define TESTS_COMMON_FFT_FLOAT_API_H
 
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <vector>
 
+#include "tests/common/dft_oracle.h"
 #include "sp/fft/fft_f32.h"
 #include "sp/fft/fft_f64.h"
 
@@ -89,6 +92,27 @@ struct Guarded {
     return true;
   }
 };
+
+// Uniform in [-1, 1), repeatable from the seed.
+template <typename T>
+std::vector<T> random_vec(size_t n, uint32_t seed) {
+  std::mt19937 g(seed);
+  std::uniform_real_distribution<double> d(-1.0, 1.0);
+  std::vector<T> v(n);
+  for (auto& e : v) e = static_cast<T>(d(g));
+  return v;
+}
+
+template <typename T>
+bool same_bits(const T* a, const T* b, size_t n) {
+  return std::memcmp(a, b, n * sizeof(T)) == 0;
+}
+
+// Error bound against the oracle for an n-point transform in T.
+template <typename T>
+long double tol(size_t n) {
+  return oracle::tolerance(Api<T>::kEps, n);
+}
 
 }  // namespace fftapi
 

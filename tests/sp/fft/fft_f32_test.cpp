@@ -16,6 +16,9 @@ namespace {
 
 using fftapi::Api;
 using fftapi::Guarded;
+using fftapi::random_vec;
+using fftapi::same_bits;
+using fftapi::tol;
 using oracle::Layout;
 
 template <typename T>
@@ -26,30 +29,11 @@ TYPED_TEST_SUITE(FloatFft, FloatTypes);
 constexpr int32_t kFlags[] = {1, 2, 4, 8};
 constexpr Layout kLayouts[] = {Layout::Pk2, Layout::Pkn, Layout::Half};
 
-template <typename T>
-std::vector<T> random_vec(size_t n, uint32_t seed) {
-  std::mt19937 g(seed);
-  std::uniform_real_distribution<double> d(-1.0, 1.0);
-  std::vector<T> v(n);
-  for (auto& e : v) e = static_cast<T>(d(g));
-  return v;
-}
-
 // Factor the oracle result takes for a flag and direction.
 long double flag_factor(int32_t flag, bool inv, size_t n) {
   if ((flag == 1 && !inv) || (flag == 2 && inv)) return 1.0L / static_cast<long double>(n);
   if (flag == 4) return 1.0L / std::sqrt(static_cast<long double>(n));
   return 1.0L;
-}
-
-template <typename T>
-bool same_bits(const T* a, const T* b, size_t n) {
-  return std::memcmp(a, b, n * sizeof(T)) == 0;
-}
-
-template <typename T>
-long double tol(size_t n) {
-  return oracle::tolerance(Api<T>::kEps, n);
 }
 
 // ---- Complex and split against the oracle; the exact identities ----

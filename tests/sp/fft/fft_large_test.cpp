@@ -17,31 +17,15 @@ namespace {
 
 using fftapi::Api;
 using fftapi::Guarded;
+using fftapi::random_vec;
+using fftapi::same_bits;
+using fftapi::tol;
 using oracle::Layout;
 
 template <typename T>
 class LargeFft : public ::testing::Test {};
 using FloatTypes = ::testing::Types<float, double>;
 TYPED_TEST_SUITE(LargeFft, FloatTypes);
-
-template <typename T>
-std::vector<T> random_vec(size_t n, uint32_t seed) {
-  std::mt19937 g(seed);
-  std::uniform_real_distribution<double> d(-1.0, 1.0);
-  std::vector<T> v(n);
-  for (auto& e : v) e = static_cast<T>(d(g));
-  return v;
-}
-
-template <typename T>
-bool same_bits(const T* a, const T* b, size_t n) {
-  return std::memcmp(a, b, n * sizeof(T)) == 0;
-}
-
-template <typename T>
-long double tol(size_t n) {
-  return oracle::tolerance(Api<T>::kEps, n);
-}
 
 // The reference transform used for long lengths agrees with the naive sum.
 TEST(LargeFftOracle, RecursiveReferenceMatchesNaiveDft) {
