@@ -3,7 +3,6 @@
  * itself, so the whole service (threads, device loop, engine) is measured. */
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
@@ -13,16 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "tests/service/svc_test_util.h"
 
-std::string sim_binary() {
-  char self[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return "";
-  self[n] = '\0';
-  std::string p(self);
-  return p.substr(0, p.rfind('/')) + "/../service/kelvrad-sim";
-}
+namespace {
 
 struct Result {
   bool ok;
@@ -41,7 +33,7 @@ Result run(const std::vector<std::string>& args) {
     dup2(p[1], 1);
     close(p[0]);
     std::vector<std::string> a = args;
-    a.insert(a.begin(), sim_binary());
+    a.insert(a.begin(), svctest::built_program("kelvrad-sim"));
     std::vector<char*> argv;
     for (std::string& s : a) argv.push_back(s.data());
     argv.push_back(nullptr);

@@ -4,7 +4,6 @@
  * of the machine's own /etc, /dev or /var/run is touched. Skips when the
  * namespace cannot be made (not root, no mount rights, no overlay). */
 #include <gtest/gtest.h>
-#include <limits.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -16,16 +15,6 @@
 using namespace svctest;
 
 namespace {
-
-std::string binary_path() {
-  char self[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return "";
-  self[n] = '\0';
-  std::string p(self);
-  p = p.substr(0, p.rfind('/'));
-  return p + "/../service/kelvrad";
-}
 
 /* The child's findings, one "key=value" line each, sent through a pipe. */
 struct Report {
@@ -175,7 +164,7 @@ std::string value_of(const std::string& report, const std::string& key) {
 
 TEST(KelvradNamespace, RealBinaryWithTheRealPaths) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to make a private mount namespace";
-  const std::string bin = binary_path();
+  const std::string bin = built_program("kelvrad");
   if (access(bin.c_str(), X_OK) != 0) GTEST_SKIP() << "kelvrad binary not built at " << bin;
   const int bin_fd = open(bin.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(bin_fd, 0);

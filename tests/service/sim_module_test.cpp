@@ -1,7 +1,6 @@
 /* The simulated module on its own (echo path, pacing, WAV files, fault
  * scripts) and the kelvrad-sim program end to end. */
 #include <gtest/gtest.h>
-#include <limits.h>
 #include <math.h>
 
 #include <memory>
@@ -11,15 +10,6 @@
 using namespace svctest;
 
 namespace {
-
-std::string sim_binary() {
-  char self[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return "";
-  self[n] = '\0';
-  std::string p(self);
-  return p.substr(0, p.rfind('/')) + "/../service/kelvrad-sim";
-}
 
 /* Pulls every block of a channel through the device operations. */
 void drain_channel(SimModule* sim, int c, std::vector<int16_t>* rin, std::vector<int16_t>* sin) {
@@ -209,7 +199,7 @@ Program run_sim(const std::vector<std::string>& args, const std::string& dir) {
     dup2(o, 1);
     dup2(o, 2);
     std::vector<std::string> a = args;
-    a.insert(a.begin(), sim_binary());
+    a.insert(a.begin(), built_program("kelvrad-sim"));
     std::vector<char*> argv;
     for (std::string& s : a) argv.push_back(s.data());
     argv.push_back(nullptr);
@@ -225,7 +215,7 @@ Program run_sim(const std::vector<std::string>& args, const std::string& dir) {
 class SimProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (access(sim_binary().c_str(), X_OK) != 0) GTEST_SKIP() << "kelvrad-sim not built";
+    if (access(built_program("kelvrad-sim").c_str(), X_OK) != 0) GTEST_SKIP() << "kelvrad-sim not built";
     dir_ = make_temp_dir();
   }
   void TearDown() override { remove_tree(dir_); }

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -24,6 +25,17 @@
 #include "service/svc.h"
 
 namespace svctest {
+
+/* A service program of the build tree the running binary belongs to
+ * (tests/ and bench/ sit beside service/). */
+inline std::string built_program(const char* name) {
+  char self[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "";
+  self[n] = '\0';
+  std::string p(self);
+  return p.substr(0, p.rfind('/')) + "/../service/" + name;
+}
 
 inline std::string make_temp_dir() {
   char tmpl[] = "/tmp/kelvrad-test-XXXXXX";
