@@ -5,14 +5,11 @@
 #include <limits>
 
 #include "sp/core/sp_dispatch.h"
+#include "sp/vector/vector_kernels.h"
 
 namespace {
 
-inline SpStatus check1(const void* a, const void* b, int32_t len) {
-  if (a == nullptr || b == nullptr) return SP_ERR_NULL;
-  if (len < 1) return SP_ERR_SIZE;
-  return SP_OK;
-}
+using sp::vec::check;
 
 template <class T>
 inline T max2(T a, T b) { return a < b ? b : a; }
@@ -100,7 +97,7 @@ void abs_extreme(const T* src, int32_t len, T* out, int32_t* out_index) {
 
 template <class T, bool Max>
 SpStatus abs_member(const T* src, int32_t len, T* out) {
-  const SpStatus st = check1(src, out, len);
+  const SpStatus st = check(len, src, out);
   if (st != SP_OK) return st;
   abs_extreme<T, Max>(src, len, out, nullptr);
   return SP_OK;
@@ -108,7 +105,7 @@ SpStatus abs_member(const T* src, int32_t len, T* out) {
 
 template <class T, bool Max>
 SpStatus abs_index_member(const T* src, int32_t len, T* out, int32_t* out_index) {
-  const SpStatus st = check1(src, out, len);
+  const SpStatus st = check(len, src, out);
   if (st != SP_OK) return st;
   abs_extreme<T, Max>(src, len, out, out_index);
   return SP_OK;
@@ -116,7 +113,7 @@ SpStatus abs_index_member(const T* src, int32_t len, T* out, int32_t* out_index)
 
 template <class T, bool Max>
 SpStatus every_int(const T* src, T* srcdst, int32_t len) {
-  const SpStatus st = check1(src, srcdst, len);
+  const SpStatus st = check(len, src, srcdst);
   if (st != SP_OK) return st;
   for (int32_t i = 0; i < len; ++i) srcdst[i] = Max ? max2(src[i], srcdst[i]) : min2(src[i], srcdst[i]);
   return SP_OK;
@@ -124,7 +121,7 @@ SpStatus every_int(const T* src, T* srcdst, int32_t len) {
 
 template <bool Max>
 SpStatus every_f32(const float* src, float* srcdst, int32_t len) {
-  const SpStatus st = check1(src, srcdst, len);
+  const SpStatus st = check(len, src, srcdst);
   if (st != SP_OK) return st;
   for (int32_t i = 0; i < len; ++i) {
     if (Max ? src[i] > srcdst[i] : src[i] < srcdst[i]) srcdst[i] = src[i];
@@ -137,67 +134,67 @@ SpStatus every_f32(const float* src, float* srcdst, int32_t len) {
 extern "C" {
 
 SpStatus sp_max_i16_v0(const int16_t* src, int32_t len, int16_t* out_max) {
-  const SpStatus st = check1(src, out_max, len);
+  const SpStatus st = check(len, src, out_max);
   if (st != SP_OK) return st;
   *out_max = extreme_by_four<int16_t, true>(src, len);
   return SP_OK;
 }
 
 SpStatus sp_min_i16_v0(const int16_t* src, int32_t len, int16_t* out_min) {
-  const SpStatus st = check1(src, out_min, len);
+  const SpStatus st = check(len, src, out_min);
   if (st != SP_OK) return st;
   *out_min = extreme_by_four<int16_t, false>(src, len);
   return SP_OK;
 }
 
 SpStatus sp_max_i32_v0(const int32_t* src, int32_t len, int32_t* out_max) {
-  const SpStatus st = check1(src, out_max, len);
+  const SpStatus st = check(len, src, out_max);
   if (st != SP_OK) return st;
   *out_max = extreme_from<int32_t, true>(src, len, INT32_MIN);
   return SP_OK;
 }
 
 SpStatus sp_min_i32(const int32_t* src, int32_t len, int32_t* out_min) {
-  const SpStatus st = check1(src, out_min, len);
+  const SpStatus st = check(len, src, out_min);
   if (st != SP_OK) return st;
   *out_min = extreme_from<int32_t, false>(src, len, INT32_MAX);
   return SP_OK;
 }
 
 SpStatus sp_max_f32(const float* src, int32_t len, float* out_max) {
-  const SpStatus st = check1(src, out_max, len);
+  const SpStatus st = check(len, src, out_max);
   if (st != SP_OK) return st;
   *out_max = float_extreme<float, true>(src, len);
   return SP_OK;
 }
 SpStatus sp_max_f64(const double* src, int32_t len, double* out_max) {
-  const SpStatus st = check1(src, out_max, len);
+  const SpStatus st = check(len, src, out_max);
   if (st != SP_OK) return st;
   *out_max = float_extreme<double, true>(src, len);
   return SP_OK;
 }
 SpStatus sp_min_f32(const float* src, int32_t len, float* out_min) {
-  const SpStatus st = check1(src, out_min, len);
+  const SpStatus st = check(len, src, out_min);
   if (st != SP_OK) return st;
   *out_min = float_extreme<float, false>(src, len);
   return SP_OK;
 }
 SpStatus sp_min_f64(const double* src, int32_t len, double* out_min) {
-  const SpStatus st = check1(src, out_min, len);
+  const SpStatus st = check(len, src, out_min);
   if (st != SP_OK) return st;
   *out_min = float_extreme<double, false>(src, len);
   return SP_OK;
 }
 
 SpStatus sp_max_index_i32_v0(const int32_t* src, int32_t len, int32_t* out_max, int32_t* out_index) {
-  const SpStatus st = check1(src, out_max, len);
+  const SpStatus st = check(len, src, out_max);
   if (st != SP_OK) return st;
   if (out_index == nullptr) return sp_max_i32_v0(src, len, out_max);
   return index_extreme<true>(src, len, out_max, out_index);
 }
 
 SpStatus sp_min_index_i32(const int32_t* src, int32_t len, int32_t* out_min, int32_t* out_index) {
-  const SpStatus st = check1(src, out_min, len);
+  const SpStatus st = check(len, src, out_min);
   if (st != SP_OK) return st;
   if (out_index == nullptr) return sp_min_i32(src, len, out_min);
   return index_extreme<false>(src, len, out_min, out_index);

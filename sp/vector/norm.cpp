@@ -7,6 +7,7 @@
 #include "sp/core/sp_dispatch.h"
 #include "sp/core/sp_exact.h"
 #include "sp/core/sp_scale.h"
+#include "sp/vector/vector_kernels.h"
 #include "sp/vector/vector_tables.h"
 
 extern "C" {
@@ -125,16 +126,7 @@ int32_t rule_r(uint64_t v, int32_t sf) {
   return static_cast<int32_t>(r);
 }
 
-inline SpStatus check(const void* a, const void* b, int32_t len) {
-  if (a == nullptr || b == nullptr) return SP_ERR_NULL;
-  if (len < 1) return SP_ERR_SIZE;
-  return SP_OK;
-}
-inline SpStatus check(const void* a, const void* b, const void* c, int32_t len) {
-  if (a == nullptr || b == nullptr || c == nullptr) return SP_ERR_NULL;
-  if (len < 1) return SP_ERR_SIZE;
-  return SP_OK;
-}
+using sp::vec::check;
 
 // Float norms of x(i) (an element, or a difference formed in F).
 template <class F, class X>
@@ -170,75 +162,75 @@ extern "C" {
 // ---- Float data ----
 
 SpStatus sp_norm_inf_f32(const float* src, int32_t len, float* out) {
-  const SpStatus st = check(src, out, len);
+  const SpStatus st = check(len, src, out);
   if (st != SP_OK) return st;
   *out = float_inf<float>([&](int32_t i) { return src[i]; }, len);
   return SP_OK;
 }
 SpStatus sp_norm_inf_f64(const double* src, int32_t len, double* out) {
-  const SpStatus st = check(src, out, len);
+  const SpStatus st = check(len, src, out);
   if (st != SP_OK) return st;
   *out = float_inf<double>([&](int32_t i) { return src[i]; }, len);
   return SP_OK;
 }
 SpStatus sp_norm_l1_f32(const float* src, int32_t len, float* out) {
-  const SpStatus st = check(src, out, len);
+  const SpStatus st = check(len, src, out);
   if (st != SP_OK) return st;
   *out = float_l1<float>([&](int32_t i) { return src[i]; }, len);
   return SP_OK;
 }
 SpStatus sp_norm_l1_f64(const double* src, int32_t len, double* out) {
-  const SpStatus st = check(src, out, len);
+  const SpStatus st = check(len, src, out);
   if (st != SP_OK) return st;
   *out = float_l1<double>([&](int32_t i) { return src[i]; }, len);
   return SP_OK;
 }
 SpStatus sp_norm_l2_f32(const float* src, int32_t len, float* out) {
-  const SpStatus st = check(src, out, len);
+  const SpStatus st = check(len, src, out);
   if (st != SP_OK) return st;
   *out = static_cast<float>(float_l2([&](int32_t i) { return static_cast<double>(src[i]); }, len));
   return SP_OK;
 }
 SpStatus sp_norm_l2_f64(const double* src, int32_t len, double* out) {
-  const SpStatus st = check(src, out, len);
+  const SpStatus st = check(len, src, out);
   if (st != SP_OK) return st;
   *out = float_l2([&](int32_t i) { return src[i]; }, len);
   return SP_OK;
 }
 
 SpStatus sp_normdiff_inf_f32(const float* src1, const float* src2, int32_t len, float* out) {
-  const SpStatus st = check(src1, src2, out, len);
+  const SpStatus st = check(len, src1, src2, out);
   if (st != SP_OK) return st;
   *out = float_inf<float>([&](int32_t i) { return src1[i] - src2[i]; }, len);
   return SP_OK;
 }
 SpStatus sp_normdiff_inf_f64(const double* src1, const double* src2, int32_t len, double* out) {
-  const SpStatus st = check(src1, src2, out, len);
+  const SpStatus st = check(len, src1, src2, out);
   if (st != SP_OK) return st;
   *out = float_inf<double>([&](int32_t i) { return src1[i] - src2[i]; }, len);
   return SP_OK;
 }
 SpStatus sp_normdiff_l1_f32(const float* src1, const float* src2, int32_t len, float* out) {
-  const SpStatus st = check(src1, src2, out, len);
+  const SpStatus st = check(len, src1, src2, out);
   if (st != SP_OK) return st;
   *out = float_l1<float>([&](int32_t i) { return src1[i] - src2[i]; }, len);
   return SP_OK;
 }
 SpStatus sp_normdiff_l1_f64(const double* src1, const double* src2, int32_t len, double* out) {
-  const SpStatus st = check(src1, src2, out, len);
+  const SpStatus st = check(len, src1, src2, out);
   if (st != SP_OK) return st;
   *out = float_l1<double>([&](int32_t i) { return src1[i] - src2[i]; }, len);
   return SP_OK;
 }
 SpStatus sp_normdiff_l2_f32(const float* src1, const float* src2, int32_t len, float* out) {
-  const SpStatus st = check(src1, src2, out, len);
+  const SpStatus st = check(len, src1, src2, out);
   if (st != SP_OK) return st;
   *out = static_cast<float>(
       float_l2([&](int32_t i) { return static_cast<double>(src1[i]) - static_cast<double>(src2[i]); }, len));
   return SP_OK;
 }
 SpStatus sp_normdiff_l2_f64(const double* src1, const double* src2, int32_t len, double* out) {
-  const SpStatus st = check(src1, src2, out, len);
+  const SpStatus st = check(len, src1, src2, out);
   if (st != SP_OK) return st;
   *out = float_l2([&](int32_t i) { return src1[i] - src2[i]; }, len);
   return SP_OK;
@@ -247,100 +239,100 @@ SpStatus sp_normdiff_l2_f64(const double* src1, const double* src2, int32_t len,
 // ---- 16-bit data ----
 
 SpStatus sp_norm_inf_i16_f32(const int16_t* src, int32_t len, float* out) {
-  const SpStatus st = check(src, out, len);
+  const SpStatus st = check(len, src, out);
   if (st != SP_OK) return st;
   *out = static_cast<float>(i16_inf(One{src}, len));
   return SP_OK;
 }
 SpStatus sp_normdiff_inf_i16_f32(const int16_t* src1, const int16_t* src2, int32_t len, float* out) {
-  const SpStatus st = check(src1, src2, out, len);
+  const SpStatus st = check(len, src1, src2, out);
   if (st != SP_OK) return st;
   *out = static_cast<float>(i16_inf(Two{src1, src2}, len));
   return SP_OK;
 }
 SpStatus sp_norm_inf_i16_i32_sfs(const int16_t* src, int32_t len, int32_t* out, int32_t sf) {
-  const SpStatus st = check(src, out, len);
+  const SpStatus st = check(len, src, out);
   if (st != SP_OK) return st;
   *out = rule_t(i16_inf(One{src}, len), sf);
   return SP_OK;
 }
 SpStatus sp_normdiff_inf_i16_i32_sfs(const int16_t* src1, const int16_t* src2, int32_t len, int32_t* out, int32_t sf) {
-  const SpStatus st = check(src1, src2, out, len);
+  const SpStatus st = check(len, src1, src2, out);
   if (st != SP_OK) return st;
   *out = rule_t(i16_inf(Two{src1, src2}, len), sf);
   return SP_OK;
 }
 
 SpStatus sp_norm_l1_i16_f32(const int16_t* src, int32_t len, float* out) {
-  const SpStatus st = check(src, out, len);
+  const SpStatus st = check(len, src, out);
   if (st != SP_OK) return st;
   *out = static_cast<float>(i16_l1(One{src}, len));
   return SP_OK;
 }
 SpStatus sp_normdiff_l1_i16_f32(const int16_t* src1, const int16_t* src2, int32_t len, float* out) {
-  const SpStatus st = check(src1, src2, out, len);
+  const SpStatus st = check(len, src1, src2, out);
   if (st != SP_OK) return st;
   *out = static_cast<float>(i16_l1(Two{src1, src2}, len));
   return SP_OK;
 }
 SpStatus sp_norm_l1_i16_i32_sfs(const int16_t* src, int32_t len, int32_t* out, int32_t sf) {
-  const SpStatus st = check(src, out, len);
+  const SpStatus st = check(len, src, out);
   if (st != SP_OK) return st;
   *out = rule_t(i16_l1(One{src}, len), sf);
   return SP_OK;
 }
 SpStatus sp_normdiff_l1_i16_i32_sfs(const int16_t* src1, const int16_t* src2, int32_t len, int32_t* out, int32_t sf) {
-  const SpStatus st = check(src1, src2, out, len);
+  const SpStatus st = check(len, src1, src2, out);
   if (st != SP_OK) return st;
   *out = rule_t(i16_l1(Two{src1, src2}, len), sf);
   return SP_OK;
 }
 SpStatus sp_norm_l1_i16_i64_sfs(const int16_t* src, int32_t len, int64_t* out, int32_t sf) {
-  const SpStatus st = check(src, out, len);
+  const SpStatus st = check(len, src, out);
   if (st != SP_OK) return st;
   *out = rule_w(static_cast<int64_t>(i16_l1(One{src}, len)), sf);
   return SP_OK;
 }
 SpStatus sp_normdiff_l1_i16_i64_sfs(const int16_t* src1, const int16_t* src2, int32_t len, int64_t* out, int32_t sf) {
-  const SpStatus st = check(src1, src2, out, len);
+  const SpStatus st = check(len, src1, src2, out);
   if (st != SP_OK) return st;
   *out = rule_w(static_cast<int64_t>(i16_l1(Two{src1, src2}, len)), sf);
   return SP_OK;
 }
 
 SpStatus sp_norm_l2_i16_f32(const int16_t* src, int32_t len, float* out) {
-  const SpStatus st = check(src, out, len);
+  const SpStatus st = check(len, src, out);
   if (st != SP_OK) return st;
   *out = static_cast<float>(std::sqrt(static_cast<double>(i16_l2sqr(One{src}, len))));
   return SP_OK;
 }
 SpStatus sp_normdiff_l2_i16_f32(const int16_t* src1, const int16_t* src2, int32_t len, float* out) {
-  const SpStatus st = check(src1, src2, out, len);
+  const SpStatus st = check(len, src1, src2, out);
   if (st != SP_OK) return st;
   *out = static_cast<float>(std::sqrt(static_cast<double>(i16_l2sqr(Two{src1, src2}, len))));
   return SP_OK;
 }
 SpStatus sp_norm_l2_i16_i32_sfs(const int16_t* src, int32_t len, int32_t* out, int32_t sf) {
-  const SpStatus st = check(src, out, len);
+  const SpStatus st = check(len, src, out);
   if (st != SP_OK) return st;
   *out = rule_r(i16_l2sqr(One{src}, len), sf);
   return SP_OK;
 }
 SpStatus sp_normdiff_l2_i16_i32_sfs(const int16_t* src1, const int16_t* src2, int32_t len, int32_t* out, int32_t sf) {
-  const SpStatus st = check(src1, src2, out, len);
+  const SpStatus st = check(len, src1, src2, out);
   if (st != SP_OK) return st;
   *out = rule_r(i16_l2sqr(Two{src1, src2}, len), sf);
   return SP_OK;
 }
 
 SpStatus sp_norm_l2sqr_i16_i64_sfs_v0(const int16_t* src, int32_t len, int64_t* out, int32_t sf) {
-  const SpStatus st = check(src, out, len);
+  const SpStatus st = check(len, src, out);
   if (st != SP_OK) return st;
   *out = rule_w(static_cast<int64_t>(i16_l2sqr(One{src}, len)), sf);
   return SP_OK;
 }
 SpStatus sp_normdiff_l2sqr_i16_i64_sfs(const int16_t* src1, const int16_t* src2, int32_t len, int64_t* out, int32_t sf) {
-  const SpStatus st = check(src1, src2, out, len);
+  const SpStatus st = check(len, src1, src2, out);
   if (st != SP_OK) return st;
   *out = rule_w(static_cast<int64_t>(i16_l2sqr(Two{src1, src2}, len)), sf);
   return SP_OK;

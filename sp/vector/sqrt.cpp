@@ -8,22 +8,14 @@
 #include "sp/core/sp_dispatch.h"
 #include "sp/core/sp_exact.h"
 #include "sp/core/sp_scale.h"
+#include "sp/vector/vector_kernels.h"
 #include "sp/vector/vector_tables.h"
 
 namespace {
 
 using sp::u128;
 
-inline SpStatus check(const void* a, int32_t len) {
-  if (a == nullptr) return SP_ERR_NULL;
-  if (len < 1) return SP_ERR_SIZE;
-  return SP_OK;
-}
-inline SpStatus check(const void* a, const void* b, int32_t len) {
-  if (a == nullptr || b == nullptr) return SP_ERR_NULL;
-  if (len < 1) return SP_ERR_SIZE;
-  return SP_OK;
-}
+using sp::vec::check;
 
 // ---- Float and double ----
 
@@ -337,46 +329,46 @@ extern "C" {
 // ---- Float members ----
 
 SpStatus sp_sqrt_f32_ip(float* srcdst, int32_t len) {
-  const SpStatus st = check(srcdst, len);
+  const SpStatus st = check(len, srcdst);
   return st != SP_OK ? st : real_roots(srcdst, srcdst, len);
 }
 SpStatus sp_sqrt_f32(const float* src, float* dst, int32_t len) {
-  const SpStatus st = check(src, dst, len);
+  const SpStatus st = check(len, src, dst);
   return st != SP_OK ? st : real_roots(src, dst, len);
 }
 SpStatus sp_sqrt_f64_ip(double* srcdst, int32_t len) {
-  const SpStatus st = check(srcdst, len);
+  const SpStatus st = check(len, srcdst);
   return st != SP_OK ? st : real_roots(srcdst, srcdst, len);
 }
 SpStatus sp_sqrt_f64(const double* src, double* dst, int32_t len) {
-  const SpStatus st = check(src, dst, len);
+  const SpStatus st = check(len, src, dst);
   return st != SP_OK ? st : real_roots(src, dst, len);
 }
 SpStatus sp_sqrt_cf32_ip(sp_cf32* srcdst, int32_t len) {
-  const SpStatus st = check(srcdst, len);
+  const SpStatus st = check(len, srcdst);
   return st != SP_OK ? st : complex_roots(srcdst, srcdst, len);
 }
 SpStatus sp_sqrt_cf32(const sp_cf32* src, sp_cf32* dst, int32_t len) {
-  const SpStatus st = check(src, dst, len);
+  const SpStatus st = check(len, src, dst);
   return st != SP_OK ? st : complex_roots(src, dst, len);
 }
 SpStatus sp_sqrt_cf64_ip(sp_cf64* srcdst, int32_t len) {
-  const SpStatus st = check(srcdst, len);
+  const SpStatus st = check(len, srcdst);
   return st != SP_OK ? st : complex_roots(srcdst, srcdst, len);
 }
 SpStatus sp_sqrt_cf64(const sp_cf64* src, sp_cf64* dst, int32_t len) {
-  const SpStatus st = check(src, dst, len);
+  const SpStatus st = check(len, src, dst);
   return st != SP_OK ? st : complex_roots(src, dst, len);
 }
 
 // ---- 16-bit members ----
 
 SpStatus sp_sqrt_i16_ip_sfs_v0(int16_t* srcdst, int32_t len, int32_t sf) {
-  const SpStatus st = check(srcdst, len);
+  const SpStatus st = check(len, srcdst);
   return st != SP_OK ? st : sqrt_i16(srcdst, srcdst, len, sf);
 }
 SpStatus sp_sqrt_i16_sfs(const int16_t* src, int16_t* dst, int32_t len, int32_t sf) {
-  const SpStatus st = check(src, dst, len);
+  const SpStatus st = check(len, src, dst);
   return st != SP_OK ? st : sqrt_i16(src, dst, len, sf);
 }
 
@@ -384,13 +376,13 @@ void sp_sqrt_kernel_u16(const uint16_t* src, uint16_t* dst, int32_t len, int32_t
   for (int32_t i = 0; i < len; ++i) dst[i] = static_cast<uint16_t>(root16<true>(src[i], sf));
 }
 SpStatus sp_sqrt_u16_ip_sfs(uint16_t* srcdst, int32_t len, int32_t sf) {
-  const SpStatus st = check(srcdst, len);
+  const SpStatus st = check(len, srcdst);
   if (st != SP_OK) return st;
   sp_sqrt_kernel_u16(srcdst, srcdst, len, sf);
   return SP_OK;
 }
 SpStatus sp_sqrt_u16_sfs(const uint16_t* src, uint16_t* dst, int32_t len, int32_t sf) {
-  const SpStatus st = check(src, dst, len);
+  const SpStatus st = check(len, src, dst);
   if (st != SP_OK) return st;
   sp_sqrt_kernel_u16(src, dst, len, sf);
   return SP_OK;
@@ -400,26 +392,26 @@ void sp_sqrt_kernel_u8(const uint8_t* src, uint8_t* dst, int32_t len, int32_t sf
   for (int32_t i = 0; i < len; ++i) dst[i] = root8(src[i], sf);
 }
 SpStatus sp_sqrt_u8_ip_sfs(uint8_t* srcdst, int32_t len, int32_t sf) {
-  const SpStatus st = check(srcdst, len);
+  const SpStatus st = check(len, srcdst);
   if (st != SP_OK) return st;
   sp_sqrt_kernel_u8(srcdst, srcdst, len, sf);
   return SP_OK;
 }
 SpStatus sp_sqrt_u8_sfs(const uint8_t* src, uint8_t* dst, int32_t len, int32_t sf) {
-  const SpStatus st = check(src, dst, len);
+  const SpStatus st = check(len, src, dst);
   if (st != SP_OK) return st;
   sp_sqrt_kernel_u8(src, dst, len, sf);
   return SP_OK;
 }
 
 SpStatus sp_sqrt_ci16_ip_sfs(sp_ci16* srcdst, int32_t len, int32_t sf) {
-  const SpStatus st = check(srcdst, len);
+  const SpStatus st = check(len, srcdst);
   if (st != SP_OK) return st;
   sqrt_ci16(srcdst, srcdst, len, sf);
   return SP_OK;
 }
 SpStatus sp_sqrt_ci16_sfs(const sp_ci16* src, sp_ci16* dst, int32_t len, int32_t sf) {
-  const SpStatus st = check(src, dst, len);
+  const SpStatus st = check(len, src, dst);
   if (st != SP_OK) return st;
   sqrt_ci16(src, dst, len, sf);
   return SP_OK;
@@ -428,16 +420,16 @@ SpStatus sp_sqrt_ci16_sfs(const sp_ci16* src, sp_ci16* dst, int32_t len, int32_t
 // ---- 32- and 64-bit members ----
 
 SpStatus sp_sqrt_i64_ip_sfs(int64_t* srcdst, int32_t len, int32_t sf) {
-  const SpStatus st = check(srcdst, len);
+  const SpStatus st = check(len, srcdst);
   return st != SP_OK ? st : sqrt_i64(srcdst, srcdst, len, sf);
 }
 SpStatus sp_sqrt_i64_sfs(const int64_t* src, int64_t* dst, int32_t len, int32_t sf) {
-  const SpStatus st = check(src, dst, len);
+  const SpStatus st = check(len, src, dst);
   return st != SP_OK ? st : sqrt_i64(src, dst, len, sf);
 }
 
 SpStatus sp_sqrt_i32_i16_sfs(const int32_t* src, int16_t* dst, int32_t len, int32_t sf) {
-  const SpStatus st = check(src, dst, len);
+  const SpStatus st = check(len, src, dst);
   if (st != SP_OK) return st;
   if (sf > 16) return clear_with_warning(src, dst, len);
   bool neg = false;
@@ -453,7 +445,7 @@ SpStatus sp_sqrt_i32_i16_sfs(const int32_t* src, int16_t* dst, int32_t len, int3
 }
 
 SpStatus sp_sqrt_i64_i16_sfs(const int64_t* src, int16_t* dst, int32_t len, int32_t sf) {
-  const SpStatus st = check(src, dst, len);
+  const SpStatus st = check(len, src, dst);
   if (st != SP_OK) return st;
   if (sf > 32) return clear_with_warning(src, dst, len);
   bool neg = false;
