@@ -1,10 +1,10 @@
 // Exact integer helpers shared by the primitive library and the engine.
 //
-// The specified arithmetic wraps, saturates and shifts in ways that plain C++
-// leaves undefined (signed overflow, left shifts of negatives, shift counts at
-// or above the width, modulo of negatives). Every such operation goes through
-// one of these helpers so the result is the specified one and no sanitizer
-// fires. All are constexpr and branch-light; they compile to the same
+// Our fixed-point arithmetic wraps, saturates and shifts in ways that plain
+// C++ leaves undefined (signed overflow, left shifts of negatives, shift counts
+// at or above the width, modulo of negatives). Every such operation goes
+// through one of these helpers so the result is the intended one and no
+// sanitizer fires. All are constexpr and branch-light; they compile to the same
 // instructions as the naive forms where those are defined.
 #ifndef SP_CORE_SP_EXACT_H
 #define SP_CORE_SP_EXACT_H

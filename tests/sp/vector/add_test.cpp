@@ -173,7 +173,7 @@ TEST(Add, SaturatingAndWideningMembersMatchReference) {
 }
 
 // Figures that pin down the rounding, thresholds and shortcuts directly.
-TEST(Add, SpecifiedFigures) {
+TEST(Add, KnownFigures) {
   int16_t s16[2] = {30000, -30000}, d16[2] = {30000, -30000};
   ASSERT_EQ(sp_add_i16_ip(s16, d16, 2), SP_OK);
   EXPECT_EQ(d16[0], 32767);

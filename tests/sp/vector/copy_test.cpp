@@ -45,8 +45,8 @@ TEST(Copy, EveryMemberCopiesExactBytes) {
 }
 
 TEST(Copy, ByteKernelRunsInAscendingOrder) {
-  // Overlap is outside the members' contract, but the kernel's order is
-  // specified: copying forward onto the next byte repeats the first byte.
+  // Overlap is outside the members' contract, but the kernel copies in
+  // ascending order: copying forward onto the next byte repeats the first byte.
   unsigned char b[12] = {7, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12};
   sp_copy_bytes(b, b + 1, 10);
   for (int i = 0; i < 11; ++i) EXPECT_EQ(b[i], 7) << i;

@@ -216,7 +216,7 @@ TEST(Dot, FloatDataMatchesLiteralOrder) {
   }
 }
 
-TEST(Dot, SpecifiedFigures) {
+TEST(Dot, KnownFigures) {
   const int16_t m[4] = {-32768, -32768, -32768, -32768};
   int32_t o32 = 0;
   struct CaseA {

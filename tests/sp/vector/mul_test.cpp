@@ -165,7 +165,7 @@ TEST(Mul, SaturatingAndWideningMembersMatchReference) {
   }
 }
 
-TEST(Mul, SpecifiedFigures) {
+TEST(Mul, KnownFigures) {
   struct Case {
     int16_t a, b;
     int32_t sf;

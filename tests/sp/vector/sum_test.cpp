@@ -143,7 +143,7 @@ TEST(Sum, FloatMembersFollowTheFixedOrder) {
   }
 }
 
-TEST(Sum, SpecifiedFigures) {
+TEST(Sum, KnownFigures) {
   int32_t o = 0;
   std::vector<int16_t> lo(65536, -32768), hi(65539, 32767);
   ASSERT_EQ(sp_sum_i16_i32_sfs(lo.data(), 65536, &o, 0), SP_OK);
