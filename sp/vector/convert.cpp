@@ -7,6 +7,7 @@
 
 #include "sp/core/sp_exact.h"
 #include "sp/core/sp_scale.h"
+#include "sp/vector/vector_kernels.h"
 #include "sp/vector/vector_tables.h"
 
 namespace {
@@ -26,17 +27,7 @@ const float* const SpIntToFloatTable = kIntToFloat.v + 128;
 
 namespace {
 
-inline bool args_bad(const void* src, const void* dst, int32_t len, SpStatus* st) {
-  if (src == nullptr || dst == nullptr) {
-    *st = SP_ERR_NULL;
-    return true;
-  }
-  if (len < 1) {
-    *st = SP_ERR_SIZE;
-    return true;
-  }
-  return false;
-}
+using sp::vec::check;
 
 // Saturate, then round by the mode, in the working precision F. maxv is the
 // value at or above which MAX is stored (normally MAX itself).
@@ -68,8 +59,8 @@ inline T to_int(F v, SpRoundMode rnd, F maxv) {
 // Float source, float working precision (8- and 16-bit destinations).
 template <class T>
 SpStatus float_to_small(const float* src, T* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
-  SpStatus st;
-  if (args_bad(src, dst, len, &st)) return st;
+  const SpStatus st = check(len, src, dst);
+  if (st != SP_OK) return st;
   const float maxv = static_cast<float>(std::numeric_limits<T>::max());
   if (sf == 0) {
     for (int32_t i = 0; i < len; ++i) dst[i] = to_int<T, float>(src[i], rnd, maxv);
@@ -96,43 +87,43 @@ inline float f32_from_bits(uint32_t b) {
 extern "C" {
 
 SpStatus sp_convert_i8_f32(const int8_t* src, float* dst, int32_t len) {
-  SpStatus st;
-  if (args_bad(src, dst, len, &st)) return st;
+  const SpStatus st = check(len, src, dst);
+  if (st != SP_OK) return st;
   for (int32_t i = 0; i < len; ++i) dst[i] = SpIntToFloatTable[src[i]];
   return SP_OK;
 }
 
 SpStatus sp_convert_u8_f32(const uint8_t* src, float* dst, int32_t len) {
-  SpStatus st;
-  if (args_bad(src, dst, len, &st)) return st;
+  const SpStatus st = check(len, src, dst);
+  if (st != SP_OK) return st;
   for (int32_t i = 0; i < len; ++i) dst[i] = SpIntToFloatTable[src[i]];
   return SP_OK;
 }
 
 SpStatus sp_convert_i16_f32(const int16_t* src, float* dst, int32_t len) {
-  SpStatus st;
-  if (args_bad(src, dst, len, &st)) return st;
+  const SpStatus st = check(len, src, dst);
+  if (st != SP_OK) return st;
   for (int32_t i = 0; i < len; ++i) dst[i] = static_cast<float>(src[i]);
   return SP_OK;
 }
 
 SpStatus sp_convert_u16_f32(const uint16_t* src, float* dst, int32_t len) {
-  SpStatus st;
-  if (args_bad(src, dst, len, &st)) return st;
+  const SpStatus st = check(len, src, dst);
+  if (st != SP_OK) return st;
   for (int32_t i = 0; i < len; ++i) dst[i] = static_cast<float>(src[i]);
   return SP_OK;
 }
 
 SpStatus sp_convert_i32_f64(const int32_t* src, double* dst, int32_t len) {
-  SpStatus st;
-  if (args_bad(src, dst, len, &st)) return st;
+  const SpStatus st = check(len, src, dst);
+  if (st != SP_OK) return st;
   for (int32_t i = 0; i < len; ++i) dst[i] = static_cast<double>(src[i]);
   return SP_OK;
 }
 
 SpStatus sp_convert_i32_f32(const int32_t* src, float* dst, int32_t len) {
-  SpStatus st;
-  if (args_bad(src, dst, len, &st)) return st;
+  const SpStatus st = check(len, src, dst);
+  if (st != SP_OK) return st;
   // cvtsi2ss rounds by the MXCSR rounding field.
   for (int32_t i = 0; i < len; ++i) dst[i] = static_cast<float>(src[i]);
   return SP_OK;
@@ -152,8 +143,8 @@ SpStatus sp_convert_f32_u16_sfs(const float* src, uint16_t* dst, int32_t len, Sp
 }
 
 SpStatus sp_convert_f64_i32_sfs(const double* src, int32_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
-  SpStatus st;
-  if (args_bad(src, dst, len, &st)) return st;
+  const SpStatus st = check(len, src, dst);
+  if (st != SP_OK) return st;
   const double maxv = 2147483647.0;
   if (sf == 0) {
     for (int32_t i = 0; i < len; ++i) dst[i] = to_int<int32_t, double>(src[i], rnd, maxv);
@@ -165,8 +156,8 @@ SpStatus sp_convert_f64_i32_sfs(const double* src, int32_t* dst, int32_t len, Sp
 }
 
 SpStatus sp_convert_f32_i32_sfs(const float* src, int32_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
-  SpStatus st;
-  if (args_bad(src, dst, len, &st)) return st;
+  const SpStatus st = check(len, src, dst);
+  if (st != SP_OK) return st;
   if (sf == 0) {
     // 2147483647 is not a float; its nearest float 2^31 is the bound.
     for (int32_t i = 0; i < len; ++i) dst[i] = to_int<int32_t, double>(src[i], rnd, 2147483648.0);
@@ -179,8 +170,8 @@ SpStatus sp_convert_f32_i32_sfs(const float* src, int32_t* dst, int32_t len, SpR
 }
 
 SpStatus sp_convert_f16_i16_sfs(const sp_f16* src, int16_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
-  SpStatus st;
-  if (args_bad(src, dst, len, &st)) return st;
+  const SpStatus st = check(len, src, dst);
+  if (st != SP_OK) return st;
   for (int32_t i = 0; i < len; ++i) {
     const uint32_t h = src[i];
     const bool neg = (h & 0x8000u) != 0;
@@ -210,8 +201,8 @@ SpStatus sp_convert_f16_i16_sfs(const sp_f16* src, int16_t* dst, int32_t len, Sp
 }
 
 SpStatus sp_convert_i16_f16(const int16_t* src, sp_f16* dst, int32_t len, SpRoundMode rnd) {
-  SpStatus st;
-  if (args_bad(src, dst, len, &st)) return st;
+  const SpStatus st = check(len, src, dst);
+  if (st != SP_OK) return st;
   for (int32_t i = 0; i < len; ++i) {
     if (src[i] == 0) {
       dst[i] = 0;
@@ -226,8 +217,8 @@ SpStatus sp_convert_i16_f16(const int16_t* src, sp_f16* dst, int32_t len, SpRoun
 }
 
 SpStatus sp_convert_f16_f32(const sp_f16* src, float* dst, int32_t len) {
-  SpStatus st;
-  if (args_bad(src, dst, len, &st)) return st;
+  const SpStatus st = check(len, src, dst);
+  if (st != SP_OK) return st;
   for (int32_t i = 0; i < len; ++i) {
     const uint32_t h = src[i];
     const uint32_t sign = (h & 0x8000u) << 16;
@@ -246,8 +237,8 @@ SpStatus sp_convert_f16_f32(const sp_f16* src, float* dst, int32_t len) {
 }
 
 SpStatus sp_convert_f32_f16(const float* src, sp_f16* dst, int32_t len, SpRoundMode rnd) {
-  SpStatus st;
-  if (args_bad(src, dst, len, &st)) return st;
+  const SpStatus st = check(len, src, dst);
+  if (st != SP_OK) return st;
   const bool near = rnd == SP_RND_NEAR;
   for (int32_t i = 0; i < len; ++i) {
     const uint32_t b = f32_bits(src[i]);
