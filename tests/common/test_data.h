@@ -102,6 +102,22 @@ S random_scalar(Rng& r, double p_extreme = 0.125, bool with_specials = false, in
   }
 }
 
+// Scalar k (0 real, 1 imaginary) of element e.
+template <class T>
+scalar_t<T> part(const T& e, int k) {
+  scalar_t<T> s[2] = {};
+  std::memcpy(s, &e, sizeof(T));
+  return s[k];
+}
+
+// The element whose scalars are s[0] (and s[1] for complex types).
+template <class T>
+T from_parts(const scalar_t<T>* s) {
+  T e;
+  std::memcpy(&e, s, sizeof e);
+  return e;
+}
+
 // A vector of n elements of T (complex types: 2n random scalars).
 template <class T>
 std::vector<T> random_vector(Rng& r, size_t n, double p_extreme = 0.125, bool with_specials = false,
@@ -111,27 +127,21 @@ std::vector<T> random_vector(Rng& r, size_t n, double p_extreme = 0.125, bool wi
   for (size_t i = 0; i < n; ++i) {
     S s[2];
     for (int k = 0; k < Scalar<T>::count; ++k) s[k] = random_scalar<S>(r, p_extreme, with_specials, exp_range);
-    std::memcpy(&v[i], s, sizeof(T));
+    v[i] = from_parts<T>(s);
   }
   return v;
 }
 
-// Scalar k (0 real, 1 imaginary) of element e.
-template <class T>
-scalar_t<T> part(const T& e, int k) {
-  scalar_t<T> s[2] = {};
-  std::memcpy(s, &e, sizeof(T));
-  return s[k];
-}
 
 // ---- Lengths and scale factors ---------------------------------------------------
 
 // Lengths around every loop boundary of the kernels (unrolling by 2, 4, 8, 16,
 // 32 elements and the 65536-element blocks of the 16-bit sums).
+inline std::vector<int32_t> block_edge_lengths() { return {65535, 65536, 65537, 65538, 65539}; }
 inline std::vector<int32_t> boundary_lengths(bool with_long = true) {
   std::vector<int32_t> v = {1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65};
   if (with_long) {
-    for (int32_t n = 65535; n <= 65539; ++n) v.push_back(n);
+    for (int32_t n : block_edge_lengths()) v.push_back(n);
   }
   return v;
 }

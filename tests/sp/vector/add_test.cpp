@@ -18,7 +18,7 @@ namespace {
 using td::i128;
 
 const std::vector<int32_t> kShort = td::boundary_lengths(false);
-const std::vector<int32_t> kLong = {65535, 65536, 65537, 65538, 65539};
+const std::vector<int32_t> kLong = td::block_edge_lengths();
 
 // Scale factors around each width's thresholds: zero store above 9 / 16 /
 // 32, sign saturation below -7 / -15 / -30.
@@ -42,9 +42,7 @@ T ref_add(const T& a, const T& b, int32_t sf) {
   for (int k = 0; k < td::Scalar<T>::count; ++k) {
     out[k] = td::ref_scale<S>(static_cast<i128>(td::part(a, k)) + static_cast<i128>(td::part(b, k)), sf);
   }
-  T r;
-  std::memcpy(&r, out, sizeof r);
-  return r;
+  return td::from_parts<T>(out);
 }
 
 template <class T>
@@ -73,9 +71,7 @@ void sweep_vc(const char* name, VcOp<T> op) {
   std::vector<T> vals;
   for (S s : td::int_extremes<S>()) {
     S parts[2] = {s, static_cast<S>(~s)};
-    T v;
-    std::memcpy(&v, parts, sizeof v);
-    vals.push_back(v);
+    vals.push_back(td::from_parts<T>(parts));
   }
   vals.push_back(T{});  // zero constant
   const std::vector<int32_t> few = {1, 7, 33};

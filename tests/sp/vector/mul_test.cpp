@@ -18,7 +18,7 @@ namespace {
 using td::i128;
 
 const std::vector<int32_t> kShort = td::boundary_lengths(false);
-const std::vector<int32_t> kLong = {65535, 65536, 65537, 65538, 65539};
+const std::vector<int32_t> kLong = td::block_edge_lengths();
 
 // Exact product parts: real by real, complex by complex, real by complex.
 template <class A, class B>
@@ -40,9 +40,7 @@ D ref_mul(const A& a, const B& b, int32_t sf) {
   using S = td::scalar_t<D>;
   S out[2] = {};
   for (int k = 0; k < td::Scalar<D>::count; ++k) out[k] = td::ref_scale<S>(prod_part(a, b, k), sf);
-  D r;
-  std::memcpy(&r, out, sizeof r);
-  return r;
+  return td::from_parts<D>(out);
 }
 
 template <class A, class B, class D>
@@ -71,9 +69,7 @@ void sweep_vc(const char* name, VcOp<T> op, const std::vector<int32_t>& sfs) {
   std::vector<T> vals;
   for (S s : td::int_extremes<S>()) {
     S parts[2] = {s, static_cast<S>(s / 3)};
-    T v;
-    std::memcpy(&v, parts, sizeof v);
-    vals.push_back(v);
+    vals.push_back(td::from_parts<T>(parts));
   }
   const std::vector<int32_t> few = {1, 7, 33};
   for (const T& val : vals) {
