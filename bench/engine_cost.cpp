@@ -1,4 +1,5 @@
-// Per-channel cost of the engine.
+// Per-channel cost of the engine (engine_process times the Process loop on
+// a plain echo call; this times each block of a busy one).
 //
 // BM_BlockCost: every KelvraApiEcChannelProcess call of 32 samples (4 ms of
 // audio) over a long busy call (echo through two paths, double talk, line

@@ -12,6 +12,7 @@
 // the far end talks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -483,8 +484,13 @@ TEST(EngineEndToEnd, SameInputSameOutput) {
   EXPECT_NE(ref.sout, std::vector<int16_t>(call.sin.begin(), call.sin.end()));
 
   {
+    // Another instance laid over memory of another pattern: nothing read
+    // before it is written.
     et::Channel again(c);
     ASSERT_EQ(again.initStatus, KELVRA_EC_OK);
+    ASSERT_EQ(KelvraApiEcChannelRelease(again.inst()), KELVRA_EC_OK);
+    std::fill(again.memory.begin(), again.memory.end(), 0xa5c3a5c3a5c3a5c3ull);
+    ASSERT_EQ(KelvraApiEcChannelInitialize(again.inst(), &c), KELVRA_EC_OK);
     const Stream s = run(again);
     EXPECT_TRUE(s.ok);
     EXPECT_EQ(s.rout, ref.rout);
