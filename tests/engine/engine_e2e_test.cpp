@@ -410,7 +410,10 @@ TEST(EngineEndToEnd, TonesOnEitherPath) {
   const std::vector<int16_t> dualRef = DcRemoved(sig::Mix(n, {&dual}));
   // Measured: without NLP ERLE 38.8 dB before the far-end tone, 37.2 during,
   // 38.3 after, the dual tone at gain 1.000 and 43.5 dB over the rest; with
-  // NLP 49.8, 37.2, 46.3 dB, gain 0.992 and 33.1 dB.
+  // NLP 49.8, 37.2, 46.3 dB, gain 0.992 and 33.1 dB. During the tone the
+  // NLP adds nothing: the narrowband monitor takes the echo of one tone near
+  // 1 kHz (its main lobe spans both peak ranges) for a keypad dual tone and
+  // bypasses the suppression.
   struct Row {
     int nlp;
     double minBefore, minDuring, minAfter, minClean;
