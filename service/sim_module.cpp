@@ -282,7 +282,9 @@ ssize_t sim_read(void* user, int fd, void* buf, size_t bytes) {
   if (pairs > static_cast<size_t>(sim->cfg.read_pairs)) pairs = static_cast<size_t>(sim->cfg.read_pairs);
   size_t give = pairs * 4;
   if (const SimFault* f = take_fault(sim, ch, SIM_FAULT_SHORT_READ, ch->read_calls)) {
-    give = static_cast<size_t>(f->arg);
+    /* A device never returns more than the block asked for. */
+    const int asked = f->arg < 0 ? 0 : (f->arg > SVC_READ_BYTES ? SVC_READ_BYTES : f->arg);
+    give = static_cast<size_t>(asked);
     pairs = give / 4 < pairs ? give / 4 : pairs;
   }
   uint8_t* out = static_cast<uint8_t*>(buf);

@@ -182,6 +182,35 @@ TEST(SimModule, FaultScriptsParse) {
   }
 }
 
+/* A short read hands out at most the block asked for, and never a negative
+ * count, whatever the script's byte count says. */
+TEST(SimModule, ShortReadsStayInsideTheBlock) {
+  struct Case {
+    int arg;
+    ssize_t want;
+  } cases[] = {{6, 6}, {0, 0}, {SVC_READ_BYTES + 360, SVC_READ_BYTES}, {-4, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    auto sim = std::make_unique<SimModule>();
+    SimConfig cfg;
+    sim_default_config(&cfg);
+    cfg.realtime = 0;
+    cfg.seconds = 1;
+    cfg.faults[0] = SimFault{0, 1, SIM_FAULT_SHORT_READ, c.arg};
+    cfg.fault_count = 1;
+    ASSERT_TRUE(sim_init(sim.get(), &cfg));
+    const SvcDeviceOps& ops = sim->ops;
+    char path[64];
+    snprintf(path, sizeof path, "%s/kelvra0", sim->cfg.dev_dir);
+    const int fd = ops.open(ops.user, path, O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct pollfd p = {fd, POLLIN, 0};
+    ASSERT_EQ(ops.poll(ops.user, &p, 100), 1);
+    uint8_t buf[SVC_READ_BYTES];
+    EXPECT_EQ(ops.read(ops.user, fd, buf, sizeof buf), c.want);
+  }
+}
+
 struct Program {
   int status;
   std::string out;
