@@ -97,7 +97,7 @@ double speech_gain(double db) {
   return pow(10.0, db / 20.0) * 32768.0 / rms;
 }
 
-void produce_pair(const SimConfig& cfg, SimChannel* ch, double far_gain, double near_gain) {
+void produce_pair(const SimConfig& cfg, SimChannel* ch, double far_gain, double near_gain, double noise_amp) {
   const int64_t i = ch->produced;
   double far = 0.0;
   bool far_active = false;
@@ -127,7 +127,7 @@ void produce_pair(const SimConfig& cfg, SimChannel* ch, double far_gain, double 
     if (j < 0) break;
     echo += ch->echo_path[k] * ch->rin_history[static_cast<size_t>(j & (kRing - 1))];
   }
-  double near = uniform(&ch->rng) * pow(10.0, cfg.noise_db / 20.0) * 32768.0 * 1.7320508;
+  double near = uniform(&ch->rng) * noise_amp * 32768.0 * 1.7320508; /* peak = RMS * sqrt 3 */
   bool near_active = false;
   if (!ch->sin_file.empty()) {
     if (i < static_cast<int64_t>(ch->sin_file.size())) near += ch->sin_file[static_cast<size_t>(i)];
@@ -148,7 +148,7 @@ void produce_block(SimModule* sim, SimChannel* ch) {
   const SimConfig& cfg = sim->cfg;
   for (int k = 0; k < cfg.read_pairs; k++) {
     if (ch->target >= 0 && ch->produced >= ch->target) break;
-    produce_pair(cfg, ch, sim->far_gain, sim->near_gain);
+    produce_pair(cfg, ch, sim->far_gain, sim->near_gain, sim->noise_amp);
   }
   if (ch->queue_rin.size() > kQueueMax) {
     /* The service fell behind: the oldest block is lost. */
@@ -431,6 +431,8 @@ bool sim_init(SimModule* sim, const SimConfig* cfg) {
   sim->last_open_us.store(0);
   sim->far_gain = speech_gain(cfg->far_db);
   sim->near_gain = speech_gain(cfg->far_db - 3.0);
+  /* Once here rather than per sample. */
+  sim->noise_amp = pow(10.0, cfg->noise_db / 20.0);
   std::vector<int16_t> rin_file, sin_file;
   if (cfg->rin_wav && !sim_read_wav(cfg->rin_wav, &rin_file)) return false;
   if (cfg->sin_wav && !sim_read_wav(cfg->sin_wav, &sin_file)) return false;

@@ -127,6 +127,7 @@ struct SimModule {
   std::atomic<int> opened_count;
   std::atomic<int64_t> last_open_us;
   double far_gain, near_gain;
+  double noise_amp; /* near-end noise level as a linear factor */
 };
 
 /* Defaults: 10 s real time, 160 pairs per read, ERL 12 dB, delay 20 ms,
