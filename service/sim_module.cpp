@@ -162,6 +162,18 @@ void produce_block(SimModule* sim, SimChannel* ch) {
 
 bool finished(const SimChannel* ch) { return ch->target >= 0 && ch->produced >= ch->target; }
 
+/* When the block after those produced so far is due, at real-time pace. */
+int64_t next_block_due_us(const SimModule* sim, const SimChannel* ch) {
+  const int64_t end = ch->produced + sim->cfg.read_pairs;
+  return ch->start_us + static_cast<int64_t>(static_cast<double>(end) * 1e6 / kRate);
+}
+
+/* Every block due by now, dropping what the service could not take. */
+void produce_due(SimModule* sim, SimChannel* ch) {
+  const int64_t now = sim_now_us();
+  while (!finished(ch) && next_block_due_us(sim, ch) <= now) produce_block(sim, ch);
+}
+
 void sleep_us(int64_t us) {
   if (us <= 0) return;
   struct timespec ts;
@@ -221,33 +233,21 @@ int sim_poll(void* user, struct pollfd* pfd, int timeout_ms) {
   if (ch->queue_rin.empty() && !finished(ch)) {
     if (sim->cfg.realtime) {
       const int64_t now = sim_now_us();
-      const int64_t next_end = ch->produced + sim->cfg.read_pairs;
-      const int64_t due_us = ch->start_us + static_cast<int64_t>(static_cast<double>(next_end) * 1e6 / kRate);
-      if (due_us > now) {
-        int64_t wait = due_us - now;
+      const int64_t due = next_block_due_us(sim, ch);
+      if (due > now) {
+        int64_t wait = due - now;
         if (wait > static_cast<int64_t>(timeout_ms) * 1000) {
           sleep_us(static_cast<int64_t>(timeout_ms) * 1000);
           return 0;
         }
         sleep_us(wait);
       }
-      /* Everything due by now, dropping what the service could not take. */
-      const int64_t now2 = sim_now_us();
-      while (!finished(ch)) {
-        const int64_t end = ch->produced + sim->cfg.read_pairs;
-        if (ch->start_us + static_cast<int64_t>(static_cast<double>(end) * 1e6 / kRate) > now2) break;
-        produce_block(sim, ch);
-      }
+      produce_due(sim, ch);
     } else {
       produce_block(sim, ch);
     }
   } else if (!ch->queue_rin.empty() && sim->cfg.realtime) {
-    const int64_t now = sim_now_us();
-    while (!finished(ch)) {
-      const int64_t end = ch->produced + sim->cfg.read_pairs;
-      if (ch->start_us + static_cast<int64_t>(static_cast<double>(end) * 1e6 / kRate) > now) break;
-      produce_block(sim, ch);
-    }
+    produce_due(sim, ch);
   }
   if (!ch->queue_rin.empty()) {
     pfd->revents = POLLIN;
