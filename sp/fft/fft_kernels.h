@@ -219,6 +219,17 @@ inline void stage_r4(T* re, T* im, int64_t m, int64_t l, const Cx<T>* tw) {
   }
 }
 
+// Radix-2 butterfly on elements pa and pb: a + w b, a - w b.
+template <typename T>
+inline void butterfly2(T* re, T* im, int64_t pa, int64_t pb, T wr, T wi) {
+  const T br = re[pb] * wr - im[pb] * wi, bi = re[pb] * wi + im[pb] * wr;
+  const T ar = re[pa], ai = im[pa];
+  re[pa] = ar + br;
+  im[pa] = ai + bi;
+  re[pb] = ar - br;
+  im[pb] = ai - bi;
+}
+
 // Final radix-2 stage of span m (split kernels, odd orders).
 template <typename T, int S, bool Inv>
 inline void stage_r2_last(T* re, T* im, int64_t m, const Cx<T>* tw) {
@@ -241,13 +252,7 @@ inline void stage_r2_last(T* re, T* im, int64_t m, const Cx<T>* tw) {
       wi = T(0) - vr;
     }
     if (Inv) wi = T(0) - wi;
-    const int64_t pa = S * k, pb = S * (k + h);
-    const T br = re[pb] * wr - im[pb] * wi, bi = re[pb] * wi + im[pb] * wr;
-    const T ar = re[pa], ai = im[pa];
-    re[pa] = ar + br;
-    im[pa] = ai + bi;
-    re[pb] = ar - br;
-    im[pb] = ai - bi;
+    butterfly2<T>(re, im, S * k, S * (k + h), wr, wi);
   }
 }
 

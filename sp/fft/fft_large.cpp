@@ -179,13 +179,8 @@ void radix2_passes(T* re, T* im, int64_t l, int64_t l0, const Cx<T>* pass, bool 
             T wr = part == 0 ? w0.re : w0.im;             // -i (x + iy) = y - ix
             T wi = part == 0 ? w0.im : T(0) - w0.re;
             if (inv) wi = T(0) - wi;
-            const int64_t pa = S * (g + part * half + k), pb = pa + S * h;
-            const T br = re[pb] * wr - im[pb] * wi, bi = re[pb] * wi + im[pb] * wr;
-            const T ar = re[pa], ai = im[pa];
-            re[pa] = ar + br;
-            im[pa] = ai + bi;
-            re[pb] = ar - br;
-            im[pb] = ai - bi;
+            const int64_t pa = S * (g + part * half + k);
+            sp::fft::butterfly2<T>(re, im, pa, pa + S * h, wr, wi);
           }
         }
       }
