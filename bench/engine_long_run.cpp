@@ -14,12 +14,14 @@
 // the minute's 5th to 12th second, just after the echo path changed at the
 // minute's start) and the near end coming through double talk (the same
 // from the 18th to the 27th second). Counters: the worst and the median
-// minute, and the minutes whose far-end-only figure stays under 20 dB.
+// minute, and the minutes whose far-end-only figure stays under 20 dB; a
+// checksum of all output to compare runs and builds.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -66,6 +68,7 @@ bool StatsSane(et::Channel& ch) {
 void BM_LongRun(benchmark::State& state) {
   const size_t minutes = static_cast<size_t>(state.range(0));
   std::vector<double> echoDb, talkDb;
+  uint32_t checksum = 2166136261u;  // FNV-1a over every output sample of A and C
   uint64_t blocks = 0;
   const char* fault = nullptr;
   for (auto _ : state) {
@@ -94,6 +97,11 @@ void BM_LongRun(benchmark::State& state) {
         } else if (std::memcmp(&routA[i], &routB[i], 64) != 0 || std::memcmp(&soutA[i], &soutB[i], 64) != 0) {
           fault = "identical channels gave different audio";
         }
+        for (size_t k = i; k < i + 32; ++k) {
+          for (const int16_t v : {routA[k], soutA[k], routC[k], soutC[k]}) {
+            checksum = (checksum ^ static_cast<uint16_t>(v)) * 16777619u;
+          }
+        }
         ++blocks;
       }
       if (fault == nullptr && (!StatsSane(a) || !StatsSane(c))) fault = "statistics out of range";
@@ -111,6 +119,10 @@ void BM_LongRun(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<int64_t>(blocks));
   state.counters["audio_minutes"] = static_cast<double>(minutes);
+  // Equal in every build and run of the same engine.
+  char label[40];
+  std::snprintf(label, sizeof label, "output checksum %08x", checksum);
+  state.SetLabel(label);
   const size_t under20 =
       static_cast<size_t>(std::count_if(echoDb.begin(), echoDb.end(), [](double d) { return d < 20.0; }));
   std::sort(echoDb.begin(), echoDb.end());
