@@ -6,9 +6,9 @@
 // echo paths: echo, a path change, double talk, line noise, tones). Three
 // channels take it: A and B with every optional stage on and full
 // diagnostics, C with the service's default configuration. Checked every
-// minute: each call's status, diagnostic byte counts within the buffer, A
-// and B giving identical audio and records, and the statistics call; any
-// fault ends the run with an error. Behaviour, on channel C (A and B see an
+// block: each call's status, diagnostic byte counts within the buffer, A and
+// B giving identical audio and records; every minute: the statistics call.
+// Any fault ends the run with an error. Behaviour, on channel C (A and B see an
 // echo made from Rin, not from their limited and noise-reduced Rout):
 // the echo suppressed while only the far end talks (Sin over Sout level from
 // the minute's 5th to 12th second, just after the echo path changed at the
@@ -130,8 +130,8 @@ void BM_LongRun(benchmark::State& state) {
   state.counters["far_only_erle_db_worst"] = echoDb.front();
   state.counters["far_only_erle_db_median"] = echoDb[echoDb.size() / 2];
   state.counters["far_only_minutes_under_20db"] = static_cast<double>(under20);
-  state.counters["double_talk_loss_db_worst"] = talkDb.back();
-  state.counters["double_talk_loss_db_median"] = talkDb[talkDb.size() / 2];
+  state.counters["double_talk_in_over_out_db_worst"] = talkDb.back();
+  state.counters["double_talk_in_over_out_db_median"] = talkDb[talkDb.size() / 2];
 }
 BENCHMARK(BM_LongRun)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond);
 
