@@ -1,6 +1,6 @@
 // Test helper: the single- and double-precision transform functions behind
-// one traits record, so a test can be written once for both precisions;
-// guarded buffers that catch writes outside their bounds; random data, bit
+// one traits record, so a test can be written once for both precisions; the
+// guarded buffer under the names the transform tests use; random data, bit
 // comparison and the oracle tolerance shared by the float transform tests.
 #ifndef TESTS_COMMON_FFT_FLOAT_API_H
 #define TESTS_COMMON_FFT_FLOAT_API_H
@@ -10,9 +10,10 @@
 #include <random>
 #include <vector>
 
-#include "tests/common/dft_oracle.h"
 #include "sp/fft/fft_f32.h"
 #include "sp/fft/fft_f64.h"
+#include "tests/common/dft_oracle.h"
+#include "tests/common/test_data.h"
 
 namespace fftapi {
 
@@ -68,29 +69,14 @@ struct Api<double> {
 };
 #undef FFTAPI_BODY
 
-// A buffer of n elements between two guard zones of a fixed byte pattern; the
-// data may start off a 16-byte boundary (offset in bytes) to exercise
-// alignment handling.
+// The shared guarded buffer with this family's names: a byte offset as the
+// second argument, the payload as bytes, and the guard check.
 template <typename T>
-struct Guarded {
-  static constexpr size_t kGuard = 64;
+struct Guarded : td::Guarded<T> {
   static constexpr uint8_t kFill = 0xA5;
-  std::vector<uint8_t> raw;
-  size_t n, off;
-  explicit Guarded(size_t count, size_t offset = 0) : raw(2 * kGuard + count * sizeof(T) + offset + 32, kFill), n(count) {
-    // Place the data at a 32-aligned address plus offset.
-    const uintptr_t base = reinterpret_cast<uintptr_t>(raw.data()) + kGuard;
-    off = ((base + 31) & ~uintptr_t{31}) - reinterpret_cast<uintptr_t>(raw.data()) + offset;
-  }
-  T* data() { return reinterpret_cast<T*>(raw.data() + off); }
-  uint8_t* bytes() { return raw.data() + off; }
-  bool intact() const {
-    for (size_t i = 0; i < off; ++i)
-      if (raw[i] != kFill) return false;
-    for (size_t i = off + n * sizeof(T); i < raw.size(); ++i)
-      if (raw[i] != kFill) return false;
-    return true;
-  }
+  explicit Guarded(size_t count, size_t offset = 0) : td::Guarded<T>(count, kFill, offset) {}
+  uint8_t* bytes() { return this->raw.data() + this->off; }
+  bool intact() const { return this->guards_intact(); }
 };
 
 // Uniform in [-1, 1), repeatable from the seed.

@@ -167,41 +167,46 @@ inline std::vector<int32_t> sf_around(std::initializer_list<int32_t> thresholds)
 
 // ---- Guarded buffers -------------------------------------------------------------
 
-// n elements with `pad` guard elements on each side, all bytes set to a
-// pattern. data() is the destination; guards_intact() tells whether anything
-// outside [0, n) changed; unchanged() whether anything changed at all since
-// the last snapshot().
+// n elements between two guard zones, every byte set to a pattern. The
+// payload starts `offset` bytes past a 32-byte boundary, so a kernel can be
+// given aligned and misaligned buffers alike. data() is the destination;
+// guards_intact() tells whether anything outside [0, n) changed; unchanged()
+// whether anything changed at all since the last snapshot().
 template <class T>
 struct Guarded {
-  static constexpr size_t kPad = 16;
-  std::vector<unsigned char> bytes;
+  // At least 16 elements and 64 bytes of guard on each side.
+  static constexpr size_t kGuardBytes = 16 * sizeof(T) < 64 ? 64 : 16 * sizeof(T);
+  std::vector<unsigned char> raw;
   std::vector<unsigned char> saved;
   size_t n = 0;
+  size_t off = 0;  // where the payload starts in raw
 
-  explicit Guarded(size_t count, unsigned char pattern = 0xA5) : bytes((count + 2 * kPad) * sizeof(T), pattern), n(count) {
+  explicit Guarded(size_t count, unsigned char pattern = 0xA5, size_t offset = 0)
+      : raw(2 * kGuardBytes + count * sizeof(T) + offset + 32, pattern), n(count) {
+    const uintptr_t base = reinterpret_cast<uintptr_t>(raw.data()) + kGuardBytes;
+    off = static_cast<size_t>(((base + 31) & ~uintptr_t{31}) - reinterpret_cast<uintptr_t>(raw.data())) + offset;
     snapshot();
   }
   // Fill the payload from v (size n).
   void load(const std::vector<T>& v) {
     const unsigned char* from = reinterpret_cast<const unsigned char*>(v.data());
     const size_t count = (v.size() < n ? v.size() : n) * sizeof(T);
-    std::copy(from, from + count, bytes.begin() + static_cast<std::ptrdiff_t>(kPad * sizeof(T)));
+    std::copy(from, from + count, raw.begin() + static_cast<std::ptrdiff_t>(off));
     snapshot();
   }
-  T* data() { return reinterpret_cast<T*>(bytes.data() + kPad * sizeof(T)); }
+  T* data() { return reinterpret_cast<T*>(raw.data() + off); }
   std::vector<T> values() const {
     std::vector<T> v(n);
-    const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(kPad * sizeof(T));
+    const auto first = raw.begin() + static_cast<std::ptrdiff_t>(off);
     std::copy(first, first + static_cast<std::ptrdiff_t>(n * sizeof(T)), reinterpret_cast<unsigned char*>(v.data()));
     return v;
   }
-  void snapshot() { saved = bytes; }
-  bool unchanged() const { return bytes == saved; }
+  void snapshot() { saved = raw; }
+  bool unchanged() const { return raw == saved; }
   bool guards_intact() const {
-    const size_t head = kPad * sizeof(T);
-    const size_t tail = (kPad + n) * sizeof(T);
-    return std::memcmp(bytes.data(), saved.data(), head) == 0 &&
-           std::memcmp(bytes.data() + tail, saved.data() + tail, bytes.size() - tail) == 0;
+    const size_t tail = off + n * sizeof(T);
+    return std::memcmp(raw.data(), saved.data(), off) == 0 &&
+           std::memcmp(raw.data() + tail, saved.data() + tail, raw.size() - tail) == 0;
   }
 };
 
