@@ -46,6 +46,14 @@ class ServiceMain : public ::testing::Test {
   std::string dir_;
 };
 
+/* Reaps whichever child ends first; its pid, or -1 when none ends in time. */
+pid_t reap_any_child(int* status, int timeout_ms) {
+  const int64_t end = now_ms() + timeout_ms;
+  pid_t reaped = -1;
+  while (now_ms() < end && (reaped = waitpid(-1, status, WNOHANG)) <= 0) sleep_ms(5);
+  return reaped > 0 ? reaped : -1;
+}
+
 /* Reads the pid a daemon wrote into its lock file. */
 pid_t wait_pid_file(const std::string& path, int timeout_ms, const std::string& stale = "") {
   const int64_t end = now_ms() + timeout_ms;
@@ -248,9 +256,7 @@ TEST_F(ServiceMain, SecondInstanceIsRefusedAndTheLockFileKept) {
   EXPECT_NE(first.log_text().find("3|" + refused), std::string::npos) << first.log_text();
   /* The refused child ends with 0. */
   int st = 0;
-  pid_t reaped = -1;
-  const int64_t end = now_ms() + 10000;
-  while (now_ms() < end && (reaped = waitpid(-1, &st, WNOHANG)) <= 0) sleep_ms(5);
+  const pid_t reaped = reap_any_child(&st, 10000);
   ASSERT_GT(reaped, 0);
   EXPECT_NE(reaped, daemon);
   EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
@@ -285,9 +291,7 @@ TEST_F(ServiceMain, LockFileThatIsASymlinkIsRefused) {
   EXPECT_TRUE(wait_for_text(run.out_path(), "unable to create lock file " + run.pid_path() + ", code=", 10000))
       << run.stdout_text();
   int st = 0;
-  const int64_t end = now_ms() + 10000;
-  pid_t reaped = -1;
-  while (now_ms() < end && (reaped = waitpid(-1, &st, WNOHANG)) <= 0) sleep_ms(5);
+  const pid_t reaped = reap_any_child(&st, 10000);
   ASSERT_GT(reaped, 0);
   EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1);
   EXPECT_EQ(read_file(target), "keep\n");
