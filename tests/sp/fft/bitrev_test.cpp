@@ -20,7 +20,7 @@ struct alignas(16) Buf {
   int32_t v[64];
 };
 
-TEST(BitrevTable, SmallOrdersHaveTheDocumentedEntries) {
+TEST(BitrevTable, SmallOrdersHaveTheExpectedEntries) {
   struct Case {
     int32_t order;
     std::vector<int32_t> want;

@@ -144,7 +144,7 @@ TEST(Convert, ToInt32MatchesReference) {
   }
 }
 
-TEST(Convert, DocumentedRoundingCases) {
+TEST(Convert, KnownRoundingCases) {
   struct Case {
     float x;
     SpRoundMode rnd;

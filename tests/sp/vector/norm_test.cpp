@@ -134,7 +134,7 @@ TEST(Norm, Int16MembersMatchExactSums) {
   }
 }
 
-TEST(Norm, DocumentedValues) {
+TEST(Norm, KnownValues) {
   const std::vector<int16_t> big(65536, -32768);
   int64_t o64;
   int32_t o32;

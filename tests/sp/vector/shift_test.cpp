@@ -80,7 +80,7 @@ TEST(Shift, EveryMemberMatchesReference) {
   check_member<int32_t>("rshift_i32", Kind::ArithRight, sp_rshift_i32_ip_v0, sp_rshift_i32_v0, 8);
 }
 
-TEST(Shift, DocumentedValues) {
+TEST(Shift, KnownValues) {
   int16_t a = 0x4001;
   sp_lshift_i16_ip_v0(1, &a, 1);
   EXPECT_EQ(a, -32766);
