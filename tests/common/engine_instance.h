@@ -6,60 +6,44 @@
 #define TESTS_COMMON_ENGINE_INSTANCE_H
 
 #include <cstdint>
-#include <vector>
 
 #include "engine/ec_instance.h"
 #include "engine/kelvra_api.h"
+#include "tests/engine/engine_test_util.h"
 
-inline EcChannelConfig EngineTestConfig() {
-  EcChannelConfig c{};
-  c.EcMode = EC_MODE_ACTIVE;
-  c.NlpEnable = 1;
-  c.RinNlpEnable = 0;
-  c.SoutAnrEnable = 0;
+// The service's defaults with the module tests' baseline: a 6 dB assumed ERL,
+// no reserve, ratio 1 and segregation 10 for noise reduction (still off), no
+// DC removal and no tone detection.
+inline EcChannelConfig EngineTestConfig(int32_t tailLength = 64, int32_t tailOffset = 0, int32_t bandMode = 0) {
+  EcChannelConfig c = et::DefaultConfig();
   c.SoutAnrRatio = 1;
   c.SoutAnrSegregation = 10;
-  c.RinAnrEnable = 0;
   c.RinAnrRatio = 1;
   c.RinAnrSegregation = 10;
   c.DefaultErl = 6;
   c.ReservedDb = 0;
-  c.CnEnable = 1;
-  c.TailLength = 64;
-  c.TailOffset = 0;
-  c.SamplesPerCall = 32;
-  c.DiagMode = EC_DIAG_NONE;
+  c.TailLength = tailLength;
+  c.TailOffset = tailOffset;
   c.RinDcRemoval = 0;
   c.SinDcRemoval = 0;
-  c.RinLevelTarget = EC_LEVEL_TARGET_OFF;
-  c.SoutLevelTarget = EC_LEVEL_TARGET_OFF;
-  c.BandMode = 0;
+  c.BandMode = bandMode;
   c.ToneDetectEnable = 0;
   return c;
 }
 
 struct EngineInstance {
-  std::vector<uint64_t> mem;
-  EcInstance* inst = nullptr;
-  KelvraStatus status = 0;
-  bool ok = false;        // initialised with a workspace
-  bool laidOut = false;   // laid out and given its starting values
+  et::Channel channel;
+  EcInstance* inst;
+  KelvraStatus status;
+  bool ok;       // initialised with a workspace
+  bool laidOut;  // laid out and given its starting values
 
-  explicit EngineInstance(const EcChannelConfig& c = EngineTestConfig()) {
-    EcChannelSizeParams sp{};
-    sp.Config = c;
-    if (KelvraApiEcChannelGetInstanceSize(&sp) != KELVRA_EC_OK) return;
-    mem.assign(sp.InstanceSize / 8 + 1, 0);
-    inst = reinterpret_cast<EcInstance*>(mem.data());
-    status = KelvraApiEcChannelInitialize(reinterpret_cast<EcChannelInstance*>(inst), &c);
-    ok = status == KELVRA_EC_OK;
-    laidOut = ok || status == KELVRA_EC_ERR_TRANSFORM_SPEC || status == KELVRA_EC_ERR_TRANSFORM_ALLOC;
-  }
-  ~EngineInstance() {
-    if (ok) KelvraApiEcChannelRelease(reinterpret_cast<EcChannelInstance*>(inst));
-  }
-  EngineInstance(const EngineInstance&) = delete;
-  EngineInstance& operator=(const EngineInstance&) = delete;
+  explicit EngineInstance(const EcChannelConfig& c = EngineTestConfig())
+      : channel(c),
+        inst(channel.memory.empty() ? nullptr : channel.state()),
+        status(channel.initStatus),
+        ok(status == KELVRA_EC_OK),
+        laidOut(ok || status == KELVRA_EC_ERR_TRANSFORM_SPEC || status == KELVRA_EC_ERR_TRANSFORM_ALLOC) {}
   EcInstance* operator->() const { return inst; }
 };
 

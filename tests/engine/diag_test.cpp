@@ -18,8 +18,6 @@ using diagread::Record;
 using et::Channel;
 using et::DefaultConfig;
 
-EcInstance* Inst(Channel& ch) { return reinterpret_cast<EcInstance*>(ch.memory.data()); }
-
 // One Process call; returns its parsed records.
 std::vector<Record> Call(Channel& ch, const int16_t* rin, const int16_t* sin, int16_t* rout, int16_t* sout) {
   uint32_t bytes = 0xffffffffu;
@@ -83,7 +81,7 @@ TEST(DiagRecords, StreamSectionAndPowerdown) {
       ASSERT_EQ(recs.size(), 1u);
       ASSERT_TRUE(recs[0].has(diagread::kStream));
       const auto& s = recs[0].sections[diagread::kStream];
-      const int16_t* error = EcErrorFrame(Inst(ch)) + 32 * ((Inst(ch)->BlockPhase + 3) % 4);
+      const int16_t* error = EcErrorFrame(ch.state()) + 32 * ((ch.state()->BlockPhase + 3) % 4);
       for (int i = 0; i < 32; ++i) {
         EXPECT_EQ(diagread::s16(&s[2 * i]), rin[i]);
         EXPECT_EQ(diagread::s16(&s[64 + 2 * i]), sin[i]);
@@ -113,7 +111,7 @@ TEST(DiagRecords, EventSectionsFollowTheirCounters) {
   cfg.DiagMode = EC_DIAG_TDM_OFF;
   Channel ch(cfg);
   ASSERT_EQ(ch.initStatus, KELVRA_EC_OK);
-  EcInstance* inst = Inst(ch);
+  EcInstance* inst = ch.state();
   int16_t in[32] = {}, out[32];
   ASSERT_EQ(Call(ch, in, in, out, out)[0].bytes, 12u);
 
@@ -253,7 +251,7 @@ TEST(DiagRecords, SectionsThatDoNotFitWaitForALaterRecord) {
   cfg.DiagMode = EC_DIAG_TDM_SOUT;
   Channel ch(cfg);
   ASSERT_EQ(ch.initStatus, KELVRA_EC_OK);
-  EcInstance* inst = Inst(ch);
+  EcInstance* inst = ch.state();
   inst->Filter.EstimateChanges = 1;  // a 1006-byte state section
   inst->Filter.MonitorChanges = 1;   // an 18-byte counters section
   std::vector<uint8_t> buf(200, 0xEE);

@@ -173,7 +173,7 @@ Result Simulate(const Scenario& sc, int moveAt, int seconds) {
   c.ToneDetectEnable = 0;
   et::Channel ch(c);
   EXPECT_EQ(ch.initStatus, KELVRA_EC_OK);
-  const EcInstance* inst = reinterpret_cast<const EcInstance*>(ch.inst());
+  const EcInstance* inst = ch.state();
 
   Result r;
   std::vector<int16_t> rout(n), sout(n);

@@ -13,14 +13,6 @@
 
 namespace {
 
-EcChannelConfig Tail(int length, int offset, int bandMode = 0) {
-  EcChannelConfig c = EngineTestConfig();
-  c.TailLength = length;
-  c.TailOffset = offset;
-  c.BandMode = bandMode;
-  return c;
-}
-
 // Level tracks (bands 3 and 7) as the locator reads them: the far rows 16
 // entries from age S, the near rows N + 16 entries from age S - O.
 struct Tracks {
@@ -69,7 +61,7 @@ void SyntheticEcho(EcInstance* inst, int delay) {
 TEST(NlpLocateEchoPartition, MovesToASyntheticEchoAfterEnoughSupport) {
   for (int delay : {0, 3, 7}) {
     SCOPED_TRACE(delay);
-    EngineInstance e(Tail(128, 16));  // N = 8, O = 1
+    EngineInstance e(EngineTestConfig(128, 16));  // N = 8, O = 1
     ASSERT_TRUE(e.laidOut);
     NlpEstimatorReset(e.inst);
     NlpEstimatorState& s = e->Nlp;
@@ -104,7 +96,7 @@ TEST(NlpLocateEchoPartition, MovesToASyntheticEchoAfterEnoughSupport) {
 }
 
 TEST(NlpLocateEchoPartition, QuietFarEndNeverMoves) {
-  EngineInstance e(Tail(128, 0));
+  EngineInstance e(EngineTestConfig(128, 0));
   ASSERT_TRUE(e.laidOut);
   NlpEstimatorReset(e.inst);
   for (int i = 0; i < 10; ++i) e->Nlp.SimilarityRing[i] = 60000;
@@ -143,7 +135,7 @@ TEST(NlpLocateEchoPartition, WindowsAroundTheLocatedPartition) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EngineInstance e(c.bandMode == 1 ? Tail(64, 0, 1) : Tail(128, 0));
+    EngineInstance e(c.bandMode == 1 ? EngineTestConfig(64, 0, 1) : EngineTestConfig(128, 0));
     ASSERT_TRUE(e.laidOut);
     ASSERT_EQ(e->Cfg.PartitionCount, 8);
     NlpEstimatorReset(e.inst);

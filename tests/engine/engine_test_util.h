@@ -8,6 +8,8 @@
 
 #include "engine/kelvra_api.h"
 
+struct EcInstance;
+
 namespace et {
 
 // What the service configures for a channel with its defaults.
@@ -60,6 +62,8 @@ struct Channel {
   Channel& operator=(const Channel&) = delete;
 
   EcChannelInstance* inst() { return reinterpret_cast<EcChannelInstance*>(memory.data()); }
+  // The engine's own view of the instance (include engine/ec_instance.h to use it).
+  EcInstance* state() { return reinterpret_cast<EcInstance*>(memory.data()); }
   uint8_t* bytes() { return reinterpret_cast<uint8_t*>(memory.data()); }
 
   // One Process call of SamplesPerCall samples.

@@ -16,8 +16,6 @@ namespace {
 using et::Channel;
 using et::DefaultConfig;
 
-EcInstance* Inst(Channel& ch) { return reinterpret_cast<EcInstance*>(ch.memory.data()); }
-
 TEST(InstanceLayout, BlocksAreCarvedFromTheEndInOrder) {
   struct Case {
     int32_t tail, offset, band;
@@ -30,7 +28,7 @@ TEST(InstanceLayout, BlocksAreCarvedFromTheEndInOrder) {
     cfg.BandMode = c.band;
     Channel ch(cfg);
     ASSERT_EQ(ch.initStatus, KELVRA_EC_OK);
-    EcInstance* inst = Inst(ch);
+    EcInstance* inst = ch.state();
     const uint8_t* base = ch.bytes();
     auto r4 = [](uint32_t x) { return (x + 3) & ~3u; };
     const uint32_t L = static_cast<uint32_t>(c.L);
@@ -88,7 +86,7 @@ TEST(InstanceInit, StartingValuesAndPackedConfiguration) {
   cfg.SinGainDb = -6;
   Channel ch(cfg);
   ASSERT_EQ(ch.initStatus, KELVRA_EC_OK);
-  const EcInstance* inst = Inst(ch);
+  const EcInstance* inst = ch.state();
   const EcPackedConfig& p = inst->Cfg;
   EXPECT_EQ(p.DefaultErlSteps, -7);
   EXPECT_EQ(p.ReservedSteps, 2);

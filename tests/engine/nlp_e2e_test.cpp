@@ -51,16 +51,7 @@ struct Outputs {
 
 Outputs Process(EngineInstance& e, const std::vector<int16_t>& rin, const std::vector<int16_t>& sin) {
   Outputs r;
-  r.rout.resize(rin.size());
-  r.sout.resize(rin.size());
-  EcChannelProcessParams p{};
-  for (size_t i = 0; i + 32 <= rin.size(); i += 32) {
-    p.RinSamples = rin.data() + i;
-    p.SinSamples = sin.data() + i;
-    p.RoutSamples = r.rout.data() + i;
-    p.SoutSamples = r.sout.data() + i;
-    EXPECT_EQ(KelvraApiEcChannelProcess(reinterpret_cast<EcChannelInstance*>(e.inst), &p), KELVRA_EC_OK);
-  }
+  EXPECT_EQ(e.channel.Run(rin, sin, r.rout, r.sout), KELVRA_EC_OK);
   return r;
 }
 

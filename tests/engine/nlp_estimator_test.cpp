@@ -12,14 +12,6 @@
 
 namespace {
 
-EcChannelConfig Tail(int length, int offset, int bandMode = 0) {
-  EcChannelConfig c = EngineTestConfig();
-  c.TailLength = length;
-  c.TailOffset = offset;
-  c.BandMode = bandMode;
-  return c;
-}
-
 TEST(NlpEstimatorStep, FirstStepResetsToTheDefaultWindows) {
   struct Case {
     int length, offset;
@@ -30,7 +22,7 @@ TEST(NlpEstimatorStep, FirstStepResetsToTheDefaultWindows) {
                         {48, 0, 3, 1, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length * 1000 + c.offset);
-    EcChannelConfig cfg = Tail(c.length, c.offset);
+    EcChannelConfig cfg = EngineTestConfig(c.length, c.offset);
     cfg.DefaultErl = -9;
     EngineInstance e(cfg);
     ASSERT_TRUE(e.laidOut);
@@ -73,7 +65,7 @@ TEST(NlpSetEchoWindow, CentresOnTheEchoOrTheFilter) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EngineInstance e(Tail(128, 16));
+    EngineInstance e(EngineTestConfig(128, 16));
     ASSERT_TRUE(e.laidOut);
     NlpEstimatorReset(e.inst);
     e->Nlp.WindowAge = 40;
@@ -123,7 +115,7 @@ TEST(NlpSetEchoWindow, ReseedsTheFilterTrack) {
 TEST(NlpRingIndex, EveryAgeStaysInsideTheRing) {
   // Largest tail with the largest offset: ages of the gatherings reach past
   // the ring length and below zero.
-  EngineInstance e(Tail(144, 112));
+  EngineInstance e(EngineTestConfig(144, 112));
   ASSERT_TRUE(e.laidOut);
   const int L = e->Rings.RingLength;
   ASSERT_EQ(L, 2 * 9 + 7 + 1);
@@ -141,7 +133,7 @@ TEST(NlpRingIndex, EveryAgeStaysInsideTheRing) {
 // Gatherings at the most extreme windows stay inside the rings (run under
 // the sanitizers) and give a measure for every band.
 TEST(NlpGatherPartitionLevels, ExtremeTailsStayInsideTheRings) {
-  const EcChannelConfig cfgs[] = {Tail(144, 112), Tail(256, 0), Tail(32, 0), Tail(32, 96, 1)};
+  const EcChannelConfig cfgs[] = {EngineTestConfig(144, 112), EngineTestConfig(256, 0), EngineTestConfig(32, 0), EngineTestConfig(32, 96, 1)};
   for (const EcChannelConfig& c : cfgs) {
     EngineInstance e(c);
     ASSERT_TRUE(e.laidOut) << c.TailLength;
@@ -293,7 +285,7 @@ TEST(NlpUpdateBandErl, FilterTrackRules) {
 
 TEST(NlpUpdateBandErl, PublishedCaps) {
   for (int bandMode : {0, 1}) {
-    EngineInstance e(Tail(64, 0, bandMode));
+    EngineInstance e(EngineTestConfig(64, 0, bandMode));
     ASSERT_TRUE(e.laidOut);
     NlpEstimatorReset(e.inst);
     e->Filter.FilterInstalled = 1;

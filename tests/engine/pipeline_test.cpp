@@ -20,8 +20,6 @@ namespace {
 using et::Channel;
 using et::DefaultConfig;
 
-EcInstance* Inst(Channel& ch) { return reinterpret_cast<EcInstance*>(ch.memory.data()); }
-
 // A far end of band-limited noise bursts and a near end carrying a delayed,
 // attenuated echo of it plus a little near-end noise.
 void MakeCall(size_t n, std::vector<int16_t>& rin, std::vector<int16_t>& sin, uint64_t seed = 1) {
@@ -63,7 +61,7 @@ TEST(Pipeline, OneBlockLatencyWithCallsOf32And4) {
   std::vector<int16_t> ro(96, 99), so(96, 99);
   for (int c = 0; c < 24; ++c) {
     ASSERT_EQ(small.Process(&rin[4 * c], &sin[4 * c], &ro[4 * c], &so[4 * c]), KELVRA_EC_OK);
-    EXPECT_EQ(Inst(small)->RingFill, (4 * (c + 1)) % 32);
+    EXPECT_EQ(small.state()->RingFill, (4 * (c + 1)) % 32);
   }
   for (int i = 0; i < 32; ++i) EXPECT_EQ(ro[i], 0);
   for (int i = 32; i < 96; ++i) EXPECT_EQ(ro[i], rin[i - 32]);
@@ -87,7 +85,7 @@ TEST(Pipeline, PowerdownPassesThroughAndHoldsCounters) {
     ASSERT_EQ(rout[i], rin[i - 32]) << i;
     ASSERT_EQ(sout[i], sin[i - 32]) << i;
   }
-  const EcInstance* inst = Inst(ch);
+  const EcInstance* inst = ch.state();
   EXPECT_EQ(inst->SampleCount, 0u);
   EXPECT_EQ(inst->BlockPhase, 0);
   EXPECT_EQ(inst->FrameCount, 0);
@@ -143,8 +141,8 @@ TEST(Pipeline, ReceiveLimiterAttenuatesOnlyWhenOn) {
   cfg.RinLevelTarget = -6;
   Channel on(cfg);
   ASSERT_EQ(on.Run(rin, sin, rout, sout), KELVRA_EC_OK);
-  EXPECT_LT(Inst(on)->RinLimiter.Gain, 16384);
-  EXPECT_EQ(Inst(on)->RinLimiter.Active, 1);
+  EXPECT_LT(on.state()->RinLimiter.Gain, 16384);
+  EXPECT_EQ(on.state()->RinLimiter.Active, 1);
   int16_t peak = 0;
   for (size_t i = rout.size() - 32; i < rout.size(); ++i) peak = std::max<int16_t>(peak, rout[i]);
   EXPECT_LT(peak, 20000);
@@ -152,7 +150,7 @@ TEST(Pipeline, ReceiveLimiterAttenuatesOnlyWhenOn) {
   cfg.RinLevelTarget = EC_LEVEL_TARGET_OFF;
   Channel off(cfg);
   ASSERT_EQ(off.Run(rin, sin, rout, sout), KELVRA_EC_OK);
-  EXPECT_EQ(Inst(off)->RinLimiter.Gain, 16384);
+  EXPECT_EQ(off.state()->RinLimiter.Gain, 16384);
   for (size_t i = 32; i < rout.size(); ++i) ASSERT_EQ(rout[i], rin[i - 32]);
 }
 
@@ -221,9 +219,9 @@ TEST(Pipeline, CountersAdvancePerBlock) {
       ASSERT_EQ(ch.Process(in, in, out, out), KELVRA_EC_OK);
       ++blocks;
     }
-    EXPECT_EQ(Inst(ch)->SampleCount, w.samples);
-    EXPECT_EQ(Inst(ch)->BlockPhase, w.phase);
-    EXPECT_EQ(Inst(ch)->FrameCount, w.frames);
+    EXPECT_EQ(ch.state()->SampleCount, w.samples);
+    EXPECT_EQ(ch.state()->BlockPhase, w.phase);
+    EXPECT_EQ(ch.state()->FrameCount, w.frames);
   }
 }
 
@@ -241,8 +239,8 @@ TEST(Pipeline, MissingDiagnosticBufferFailsWhenTheBlockCompletes) {
   bytes = 12345;
   EXPECT_EQ(KelvraApiEcChannelProcess(ch.inst(), &p), KELVRA_EC_ERR_DIAG_BUFFER);
   EXPECT_EQ(bytes, 12345u);
-  EXPECT_EQ(Inst(ch)->RingFill, 0);
-  EXPECT_EQ(Inst(ch)->SampleCount, 0u);
+  EXPECT_EQ(ch.state()->RingFill, 0);
+  EXPECT_EQ(ch.state()->SampleCount, 0u);
 }
 
 }  // namespace
