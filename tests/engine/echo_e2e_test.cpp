@@ -13,104 +13,13 @@
 
 #include "engine/ec_instance.h"
 #include "engine/kelvra_api.h"
+#include "tests/common/signals.h"
 #include "tests/engine/engine_test_util.h"
 
 namespace {
 
-constexpr int kRate = 8000;
+constexpr int kRate = sig::kRate;
 constexpr int kBlock = 32;
-
-// Far end: noise shaped like voiced speech: two formant resonances (the
-// first 300..900 Hz, the second 900..2500 Hz, new ones each burst) over a
-// weaker flat component, in bursts of 150..700 ms with a syllable envelope,
-// separated by pauses of 60..400 ms.
-struct FarEnd {
-  std::vector<int16_t> samples;
-  std::vector<uint8_t> active;
-};
-
-struct Resonator {
-  double a1 = 0, a2 = 0, norm = 1, y1 = 0, y2 = 0;
-  void Tune(double hz, double r) {
-    const double w = 2.0 * M_PI * hz / kRate;
-    a1 = 2.0 * r * std::cos(w);
-    a2 = -r * r;
-    // Unit output power for unit input power.
-    const double var = (1 - a2) / ((1 + a2) * ((1 - a2) * (1 - a2) - a1 * a1));
-    norm = 1.0 / std::sqrt(var);
-  }
-  double Step(double x) {
-    const double y = x + a1 * y1 + a2 * y2;
-    y2 = y1;
-    y1 = y;
-    return y * norm;
-  }
-};
-
-FarEnd SpeechLikeBursts(int seconds, uint32_t seed, double rms) {
-  std::mt19937 rng(seed);
-  std::normal_distribution<double> g(0.0, 1.0);
-  std::uniform_int_distribution<int> burst(1200, 5600), pause(480, 3200);
-  std::uniform_real_distribution<double> f1(300.0, 900.0), f2(900.0, 2500.0), level(0.5, 1.4);
-  FarEnd f;
-  const size_t n = static_cast<size_t>(seconds) * kRate;
-  f.samples.assign(n, 0);
-  f.active.assign(n, 0);
-  size_t t = 0;
-  Resonator r1, r2;
-  while (t < n) {
-    const int on = burst(rng);
-    r1.Tune(f1(rng), 0.9);
-    r2.Tune(f2(rng), 0.9);
-    const double gain = level(rng);
-    for (int i = 0; i < on && t < n; ++i, ++t) {
-      const double env = std::sin(M_PI * (i + 0.5) / on);
-      const double x = g(rng);
-      const double y = 0.75 * r1.Step(x) + 0.55 * r2.Step(g(rng)) + 0.35 * x;
-      const double v = rms * gain * env * y;
-      f.samples[t] = static_cast<int16_t>(std::lround(std::max(-32767.0, std::min(32767.0, v))));
-      f.active[t] = env > 0.3 ? 1 : 0;
-    }
-    const int off = pause(rng);
-    for (int i = 0; i < off && t < n; ++i, ++t) f.samples[t] = 0;
-  }
-  return f;
-}
-
-// Echo path: a bulk delay, then a decaying response of 64 taps.
-struct EchoPath {
-  int delay;
-  std::vector<double> h;
-};
-
-EchoPath MakePath(int delay, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::normal_distribution<double> g(0.0, 1.0);
-  EchoPath p{delay, std::vector<double>(64)};
-  for (size_t j = 0; j < p.h.size(); ++j) p.h[j] = g(rng) * std::exp(-static_cast<double>(j) / 10.0);
-  return p;
-}
-
-// Echo of far through a path, scaled so that its power lies erlDb below the
-// far end's over the stream.
-std::vector<double> Echo(const std::vector<int16_t>& far, const EchoPath& p, size_t from, size_t to) {
-  std::vector<double> e(to - from, 0.0);
-  for (size_t t = from; t < to; ++t) {
-    double acc = 0;
-    for (size_t j = 0; j < p.h.size(); ++j) {
-      const int64_t k = static_cast<int64_t>(t) - p.delay - static_cast<int64_t>(j);
-      if (k >= 0) acc += p.h[j] * far[static_cast<size_t>(k)];
-    }
-    e[t - from] = acc;
-  }
-  return e;
-}
-
-double Power(const std::vector<double>& v) {
-  double s = 0;
-  for (const double x : v) s += x * x;
-  return s / static_cast<double>(v.size());
-}
 
 struct Scenario {
   const char* what;
@@ -142,24 +51,21 @@ double Erle(const std::vector<int16_t>& sin, const std::vector<int16_t>& sout, c
 }
 
 Result Simulate(const Scenario& sc, int moveAt, int seconds) {
-  const FarEnd far = SpeechLikeBursts(seconds, sc.seed, sc.farRms);
-  const size_t n = far.samples.size();
+  const size_t n = static_cast<size_t>(seconds) * kRate;
+  const sig::Talker far = sig::SpeechLike(n, sc.seed, sc.farRms);
   const size_t move = static_cast<size_t>(moveAt) * kRate;
-  EchoPath p1 = MakePath(sc.delay1, sc.seed + 1);
-  EchoPath p2 = MakePath(sc.delay2, sc.seed + 2);
-  std::vector<double> e1 = Echo(far.samples, p1, 0, move), e2 = Echo(far.samples, p2, move, n);
-  // Scale each path to the echo return loss.
-  std::vector<double> farD(far.samples.begin(), far.samples.end());
-  const double farPower = Power(farD);
-  const double g1 = std::sqrt(farPower * std::pow(10.0, -sc.erlDb / 10.0) / Power(e1));
-  const double g2 = std::sqrt(farPower * std::pow(10.0, -sc.erlDb / 10.0) / Power(e2));
+  // Bulk delay, then a decaying response of 64 taps; each echo is scaled so
+  // that its power lies erlDb below the far end's over the stream.
+  const sig::EchoPath p1 = sig::MakePath(sc.delay1, 0.0, sc.seed + 1);
+  const sig::EchoPath p2 = sig::MakePath(sc.delay2, 0.0, sc.seed + 2);
+  const std::vector<double> e1 = sig::Echo(far.samples, p1, 0, move), e2 = sig::Echo(far.samples, p2, move, n);
+  const double farPower = sig::Power(far.samples, 0, n);
+  const double g1 = std::sqrt(farPower * std::pow(10.0, -sc.erlDb / 10.0) / sig::Power(e1, 0, e1.size()));
+  const double g2 = std::sqrt(farPower * std::pow(10.0, -sc.erlDb / 10.0) / sig::Power(e2, 0, e2.size()));
   std::mt19937 rng(sc.seed + 3);
   std::normal_distribution<double> noise(0.0, 2.0);  // near-end line noise, about -84 dBFS
   std::vector<int16_t> sin(n);
-  for (size_t t = 0; t < n; ++t) {
-    const double e = t < move ? g1 * e1[t] : g2 * e2[t - move];
-    sin[t] = static_cast<int16_t>(std::lround(std::max(-32767.0, std::min(32767.0, e + noise(rng)))));
-  }
+  for (size_t t = 0; t < n; ++t) sin[t] = sig::Clip((t < move ? g1 * e1[t] : g2 * e2[t - move]) + noise(rng));
 
   EcChannelConfig c = et::DefaultConfig();
   c.NlpEnable = 0;
