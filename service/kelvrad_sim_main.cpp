@@ -145,9 +145,15 @@ int main(int argc, char** argv) {
     else if (strcmp(a, "--noise-db") == 0) need(&cfg.noise_db);
     else if (strcmp(a, "--read-pairs") == 0) {
       need(&d);
-      cfg.read_pairs = static_cast<int>(d);
+      /* Clamped to 1..160 before the conversion, which is undefined past int. */
+      const double most = SVC_MAX_PAIRS;
+      cfg.read_pairs = static_cast<int>(d < 1 ? 1 : (d > most ? most : d));
     } else if (strcmp(a, "--seed") == 0) {
       need(&d);
+      if (d < 0 || d > 4294967295.0) {
+        fprintf(stderr, "kelvrad-sim: --seed out of range\n");
+        return 2;
+      }
       cfg.seed = static_cast<uint32_t>(d);
     } else if (strcmp(a, "--fast") == 0) cfg.realtime = 0;
     else if (strcmp(a, "--double-talk") == 0) cfg.double_talk = 1;

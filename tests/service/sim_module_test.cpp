@@ -296,6 +296,13 @@ TEST_F(SimProgram, ScriptedFaultAndBadOptions) {
   Program bad = run_sim({"--erl", "loud", "--", "-x"}, dir_);
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.out.find("--erl needs a number"), std::string::npos) << bad.out;
+  /* A read size past int is the largest one, not whatever the conversion makes of it. */
+  Program big = run_sim({"--fast", "--seconds", "0.1", "--read-pairs", "1e12", "--", "-x", "-c", "1"}, dir_);
+  EXPECT_EQ(big.status, 0) << big.out;
+  EXPECT_NE(big.out.find("  channel 0: 0.10 s of audio, 5 reads"), std::string::npos) << big.out;
+  Program seed = run_sim({"--seed", "-1", "--", "-x"}, dir_);
+  EXPECT_EQ(seed.status, 2);
+  EXPECT_NE(seed.out.find("--seed out of range"), std::string::npos) << seed.out;
   Program unknown = run_sim({"--bogus"}, dir_);
   EXPECT_EQ(unknown.status, 2);
   EXPECT_NE(unknown.out.find("Usage: kelvrad-sim"), std::string::npos);
