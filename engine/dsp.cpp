@@ -13,6 +13,15 @@ constexpr int32_t SfU(int16_t sf) { return static_cast<int32_t>(static_cast<uint
 constexpr int kEnergyShiftedMax = 262;
 constexpr int kPreShiftMax = 256;
 constexpr int kFadeMax = 16;
+
+// tmp = a >> preshift for at most kPreShiftMax values (a longer count is cut
+// to what tmp holds); returns the number of values copied.
+uint16_t PreShiftedCopy(const int32_t* a, int16_t preshift, uint16_t count, int32_t* tmp) {
+  const uint16_t n = count > kPreShiftMax ? kPreShiftMax : count;
+  sp_copy_i32(a, tmp, Len(n));
+  sp_rshift_i32_ip(preshift, tmp, Len(n));
+  return n;
+}
 }  // namespace
 
 SpStatus DspEnergyI16(const int16_t* x, uint16_t count, int16_t sf, int32_t* out) {
@@ -152,9 +161,7 @@ SpStatus DspDotI32PreShift(const int32_t* a, int16_t preshift, const int32_t* b,
                            int32_t* out) {
   if (preshift == 0) return DspDotI32(a, b, count, sf, out);
   int32_t tmp[kPreShiftMax];
-  const uint16_t n = count > kPreShiftMax ? kPreShiftMax : count;
-  sp_copy_i32(a, tmp, Len(n));
-  sp_rshift_i32_ip(preshift, tmp, Len(n));
+  const uint16_t n = PreShiftedCopy(a, preshift, count, tmp);
   return DspDotI32(tmp, b, n, sf, out);
 }
 
@@ -166,9 +173,7 @@ SpStatus DspDotI16I32PreShift(const int32_t* a32, int16_t preshift, const int16_
                               int32_t* out) {
   if (preshift == 0) return DspDotI16I32(a32, a16, count, sf, out);
   int32_t tmp[kPreShiftMax];
-  const uint16_t n = count > kPreShiftMax ? kPreShiftMax : count;
-  sp_copy_i32(a32, tmp, Len(n));
-  sp_rshift_i32_ip(preshift, tmp, Len(n));
+  const uint16_t n = PreShiftedCopy(a32, preshift, count, tmp);
   return DspDotI16I32(tmp, a16, n, sf, out);
 }
 
