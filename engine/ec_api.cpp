@@ -128,6 +128,14 @@ extern "C" KelvraStatus KelvraApiEcChannelGetInstanceSize(EcChannelSizeParams* p
 
 namespace {
 EcInstance* AsInstance(EcChannelInstance* inst) { return reinterpret_cast<EcInstance*>(inst); }
+
+// Frees the workspace of a valid instance and marks the instance unusable.
+void Retire(EcInstance* inst) {
+  if (!EcInstanceValid(inst)) return;
+  EcWorkspaceRelease(inst->Workspace);
+  inst->Workspace = nullptr;
+  EcInstanceInvalidate(inst);
+}
 }  // namespace
 
 extern "C" KelvraStatus KelvraApiEcChannelInitialize(EcChannelInstance* handle, const EcChannelConfig* config) {
@@ -135,10 +143,7 @@ extern "C" KelvraStatus KelvraApiEcChannelInitialize(EcChannelInstance* handle, 
   EcInstance* inst = AsInstance(handle);
   // Starting over: the workspace of the previous initialisation goes first,
   // and the instance stays refused unless this initialisation succeeds.
-  if (EcInstanceValid(inst)) {
-    EcWorkspaceRelease(inst->Workspace);
-    inst->Workspace = nullptr;
-  }
+  Retire(inst);
   EcInstanceInvalidate(inst);
   KelvraStatus st = EcChannelConfigCheck(config, 0);
   if (st != KELVRA_EC_OK) return st;
@@ -235,11 +240,6 @@ extern "C" KelvraStatus KelvraApiEcChannelConfigGet(EcChannelInstance* handle, E
 
 extern "C" KelvraStatus KelvraApiEcChannelRelease(EcChannelInstance* handle) {
   if (handle == nullptr) return KELVRA_EC_ERR_NULL_INSTANCE;
-  EcInstance* inst = AsInstance(handle);
-  if (EcInstanceValid(inst)) {
-    EcWorkspaceRelease(inst->Workspace);
-    inst->Workspace = nullptr;
-    EcInstanceInvalidate(inst);
-  }
+  Retire(AsInstance(handle));
   return KELVRA_EC_OK;
 }
