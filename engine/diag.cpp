@@ -216,37 +216,23 @@ int32_t DiagWriteRecord(EcInstance* inst, const EcChannelProcessParams* rec, uin
       flagsB |= kDiagFlagBStream;
   }
 
+  // An event section goes out when its counter moved since it was last
+  // reported; one that does not fit stays pending.
+  auto event = [&](uint16_t counter, int16_t& seen, uint32_t payload, int32_t (*write)(EcInstance*, uint8_t*),
+                   uint8_t flag) {
+    if (counter == static_cast<uint16_t>(seen) || !section(payload, [&](uint8_t* p) { write(inst, p); })) return;
+    flagsB |= flag;
+    seen = static_cast<int16_t>(counter);
+  };
   DiagState& d = inst->Diag;
-  const uint16_t spare = static_cast<uint16_t>(inst->Bg.SendGainCalls);
-  if (spare != static_cast<uint16_t>(d.SpareSeen) &&
-      section(kDiagSparePayload, [&](uint8_t* p) { DiagSectionSpare(inst, p); })) {
-    flagsB |= kDiagFlagBSpare;
-    d.SpareSeen = static_cast<int16_t>(spare);
-  }
-  const uint16_t estimate = inst->Filter.EstimateChanges;
-  if (estimate != static_cast<uint16_t>(d.StateSeen) &&
-      section(kDiagStatePayload, [&](uint8_t* p) { DiagSectionState(inst, p); })) {
-    flagsB |= kDiagFlagBState;
-    d.StateSeen = static_cast<int16_t>(estimate);
-  }
-  const uint16_t monitor = inst->Filter.MonitorChanges;
-  if (monitor != static_cast<uint16_t>(d.CountersSeen) &&
-      section(kDiagCountersPayload, [&](uint8_t* p) { DiagSectionCounters(inst, p); })) {
-    flagsB |= kDiagFlagBCounters;
-    d.CountersSeen = static_cast<int16_t>(monitor);
-  }
-  const uint16_t divergence = inst->Filter.DivergenceChanges;
-  if (divergence != static_cast<uint16_t>(d.EnergiesSeen) &&
-      section(kDiagEnergiesPayload, [&](uint8_t* p) { DiagSectionEnergies(inst, p); })) {
-    flagsB |= kDiagFlagBEnergies;
-    d.EnergiesSeen = static_cast<int16_t>(divergence);
-  }
-  const uint16_t nlp = NlpDiagFrameUpdates(inst);
-  if (nlp != static_cast<uint16_t>(d.NlpSeen) &&
-      section(kDiagNlpPayload, [&](uint8_t* p) { DiagSectionNlp(inst, p); })) {
-    flagsB |= kDiagFlagBNlp;
-    d.NlpSeen = static_cast<int16_t>(nlp);
-  }
+  event(static_cast<uint16_t>(inst->Bg.SendGainCalls), d.SpareSeen, kDiagSparePayload, DiagSectionSpare,
+        kDiagFlagBSpare);
+  event(inst->Filter.EstimateChanges, d.StateSeen, kDiagStatePayload, DiagSectionState, kDiagFlagBState);
+  event(inst->Filter.MonitorChanges, d.CountersSeen, kDiagCountersPayload, DiagSectionCounters,
+        kDiagFlagBCounters);
+  event(inst->Filter.DivergenceChanges, d.EnergiesSeen, kDiagEnergiesPayload, DiagSectionEnergies,
+        kDiagFlagBEnergies);
+  event(NlpDiagFrameUpdates(inst), d.NlpSeen, kDiagNlpPayload, DiagSectionNlp, kDiagFlagBNlp);
   ToneDetector& rt = inst->RinToneDetector;
   ToneDetector& st = inst->SinToneDetector;
   if ((rt.PresenceChanges != rt.DiagPresenceChanges || st.PresenceChanges != st.DiagPresenceChanges) &&
