@@ -161,7 +161,7 @@ void SbComputeGains(EcInstance* inst, int16_t path, int16_t nlp, const int16_t* 
         cnLevels[b] = kBgNoComfortNoise;
       } else {
         g = ng;
-        // Kept as designed: the code's step part comes from A >> 4.
+        // The comfort-noise code: 4 x (A >> 4) plus the step bits of A.
         cnLevels[b] = A == kBgNoComfortNoise ? kBgNoComfortNoise
                                              : static_cast<int16_t>(4 * (A >> 4) + (A & 3));
       }

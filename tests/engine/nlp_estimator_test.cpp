@@ -178,7 +178,8 @@ TEST(NlpLevelHistogram, LevelsFromTheTop) {
 
 // A constant far-minus-echo difference gives that difference whatever the
 // far-end loudness (weights of loud frames exceed 32 bits); a result that is
-// a power of two in the accumulator reads one step low, as designed.
+// a power of two in the accumulator reads one step low (the two bits below
+// its top bit are clear).
 TEST(NlpBandEchoEstimate, WeightedMeanOfTheDifference) {
   struct Case {
     int diff;

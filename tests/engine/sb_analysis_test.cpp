@@ -107,7 +107,7 @@ TEST(SbIsNarrowband, KeypadPairTable) {
       {"low peak off target", 0, {{19, 100000}, {39, 100000}, {100, 256}}, 0},
       {"high peak off target", 0, {{22, 100000}, {56, 100000}, {100, 256}}, 0},
       {"spread energy", 0, {{22, 100000}, {39, 100000}, {100, 256}, {8, 20000}, {70, 20000}}, 0},
-      // Kept as designed: the high peak is always sought in bins 35..64, so a
+      // The high peak is sought in bins 35..64 in both band modes, so a
       // band-mode-1 pair (high targets 18..27) is not recognised.
       {"band mode 1 pair", 1, {{11, 100000}, {21, 100000}}, 0},
   };
