@@ -15,20 +15,10 @@ constexpr int kTaps = 128;
 constexpr int kFetch = kEcBlock + kTaps;  // 160 samples read per block
 constexpr int kBins = 256;
 
-int16_t Exponent(int32_t v) {
-  int16_t e = 0;
-  FxExponentI32(&v, 1, &e);
-  return e;
-}
-
 int32_t MaxAbs(const int32_t* x, uint16_t n) {
   int32_t m = 0;
   DspMaxAbsI32(x, n, &m);
   return m;
-}
-
-int16_t OffsetOf(const EcInstance* inst) {
-  return static_cast<int16_t>(inst->Search.HistoryLength - inst->Search.PartitionCount);
 }
 
 int32_t BlockEnergy(const int16_t* x) {
@@ -68,7 +58,7 @@ inline int16_t IncWrap(int16_t v) { return static_cast<int16_t>((static_cast<int
 void EcFetchDelayedFarEnd(EcInstance* inst, int16_t partition, const void* /*unused*/, int16_t* out) {
   const EcFilterState& f = inst->Filter;
   const int32_t L = inst->Search.HistoryLength;
-  const int32_t O = OffsetOf(inst);
+  const int32_t O = EcSearchOffset(inst->Search);
   const int32_t R = kEcFrame * L;
   const int32_t D = (O + partition) * kEcFrame;
   const int32_t slot = sp::mod_pos<int32_t>(f.FarHistoryFrame, L) * kEcFrame + inst->BlockPhase * kEcBlock;
@@ -179,7 +169,7 @@ int32_t EcEstimateResponse(EcInstance* inst) {
     // Energy of the first 128 lags, shifted as the common maximum asks. The
     // transformed values can exceed what that shift brings into 16 bits, so
     // the energy is taken on the full values rather than on a narrowed copy.
-    const int32_t k = mX <= 32766 ? 0 : Exponent(m) - 14;
+    const int32_t k = mX <= 32766 ? 0 : FxExponentOf32(m) - 14;
     int64_t sum = 0;
     for (int i = 0; i < kTaps; ++i) {
       const int64_t v = sp::asr32(X[i], k);
@@ -211,7 +201,7 @@ int32_t EcEstimateResponse(EcInstance* inst) {
   const int32_t mF2 = MaxAbs(F, kTaps);
   const int32_t mX2 = MaxAbs(X, kTaps);
   const int32_t m2 = mF2 > mX2 ? mF2 : mX2;
-  r.InputShift = m2 > 32767 ? static_cast<int16_t>(Exponent(m2) - 14) : 0;
+  r.InputShift = m2 > 32767 ? static_cast<int16_t>(FxExponentOf32(m2) - 14) : 0;
   for (int i = 0; i < kTaps; ++i) {
     r.Residual[i] = sp::shl32w(X[i], 16 - r.InputShift);
     r.Direction[i] = static_cast<int16_t>(sp::asr32(X[i], r.InputShift));

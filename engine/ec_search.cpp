@@ -20,12 +20,6 @@ namespace {
 constexpr int kBins = 256;  // values of a spectrum (pk2) or accumulator
 constexpr int16_t kSearchLengthMax = 256;
 
-int16_t Exponent(int32_t v) {
-  int16_t e = 0;
-  FxExponentI32(&v, 1, &e);
-  return e;
-}
-
 // acc += v, saturated: sums over up to 256 frames of full-scale products
 // would otherwise wrap into the opposite sign.
 inline void AccumulateSat(int32_t& acc, int64_t v) { acc = sp::sat32(static_cast<int64_t>(acc) + v); }
@@ -44,10 +38,6 @@ void AccumulateConjProduct(int32_t* acc, const int16_t* a, const int16_t* b) {
 
 inline int16_t IncWrap(int16_t v, int32_t modulo) {
   return static_cast<int16_t>((static_cast<int32_t>(v) + 1) % modulo);
-}
-
-int16_t PartitionOffsetOf(const EcSearchState& s) {
-  return static_cast<int16_t>(s.HistoryLength - s.PartitionCount);
 }
 
 }  // namespace
@@ -82,7 +72,7 @@ void EcStoreFarSpectrum(EcInstance* inst, const int16_t* prev, const int16_t* cu
 void EcAccumulateCrossSpectrum(EcInstance* inst) {
   EcSearchState& s = inst->Search;
   const int32_t N = s.PartitionCount;
-  const int32_t O = PartitionOffsetOf(s);
+  const int32_t O = EcSearchOffset(s);
   const int32_t L = s.HistoryLength;
   const int32_t f = s.SearchFrame - 1;
   const int16_t* near = inst->Sb.NearSpectrum;
@@ -125,7 +115,7 @@ void EcFindEchoPartition(EcInstance* inst) {
     if (mi > m) m = mi;
   }
   int16_t shift = 0;
-  if (m > 32767) shift = static_cast<int16_t>(Exponent(m) - 14);
+  if (m > 32767) shift = static_cast<int16_t>(FxExponentOf32(m) - 14);
   int16_t scratch[kBins];
   for (int i = 0; i < N; ++i) {
     const int32_t* acc = s.PartitionAccumulators + i * kBins;
@@ -252,7 +242,7 @@ void EcConvergenceState(EcInstance* inst) {
 void EcResponsePeakiness(EcInstance* inst, const int32_t* acc, int16_t* flag) {
   int32_t m = 0;
   DspMaxAbsI32(acc, kBins, &m);
-  const int16_t e = Exponent(m);
+  const int16_t e = FxExponentOf32(m);
   int16_t x[kBins];
   if (e <= 14) {
     FxNarrowI32(acc, kBins, x);
@@ -333,7 +323,7 @@ void EcSearchControl(EcInstance* inst) {
     } else {
       s.SearchLengthLimit = s.SearchLength;
     }
-    s.SearchWindowEnd = static_cast<int16_t>(PartitionOffsetOf(s) - 1 + s.SearchLength);
+    s.SearchWindowEnd = static_cast<int16_t>(EcSearchOffset(s) - 1 + s.SearchLength);
   }
   if (phase == 3) s.HistoryIndex = IncWrap(s.HistoryIndex, s.HistoryLength);
 

@@ -52,6 +52,11 @@ struct EcSearchState {
   int16_t StrongHigh;
 };
 
+// Partition offset O: the history holds the spectra of N + O frames.
+inline int16_t EcSearchOffset(const EcSearchState& s) {
+  return static_cast<int16_t>(s.HistoryLength - s.PartitionCount);
+}
+
 // Sets the values of a fresh search that differ from zero (the record must
 // already be zero and its block addresses stored).
 void EcSearchInit(EcInstance* inst, int16_t partitionCount, int16_t partitionOffset);

@@ -36,12 +36,12 @@ int32_t HighBit(uint64_t v) { return sp::bit_length(v) - 1; }
 
 uint32_t Mag32(int32_t v) { return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v); }
 
-int16_t ExponentOf32(int32_t v) {
-  const int32_t p = HighBit(Mag32(v));
+}  // namespace
+
+int16_t FxExponentOf32(int32_t value) {
+  const int32_t p = HighBit(Mag32(value));
   return static_cast<int16_t>(p < 0 ? 0 : (p > 30 ? 30 : p));
 }
-
-}  // namespace
 
 int32_t FxNormShift16(int16_t value, int16_t* shift) {
   const uint32_t bits = static_cast<uint16_t>(value) & 0x7fffu;
@@ -172,18 +172,18 @@ int32_t FxDotShiftedI32(const int32_t* a, const int32_t* b, int16_t preshift, ui
 }
 
 int32_t FxLevel90(const int32_t* x, uint16_t count, int32_t* levels) {
-  for (uint32_t i = 0; i < count; ++i) levels[i] = 3 * ExponentOf32(x[i]) - 90;
+  for (uint32_t i = 0; i < count; ++i) levels[i] = 3 * FxExponentOf32(x[i]) - 90;
   return 0;
 }
 
 int32_t FxLevel84(const int32_t* x, uint16_t count, int32_t* levels) {
-  for (uint32_t i = 0; i < count; ++i) levels[i] = 3 * ExponentOf32(x[i]) - 84;
+  for (uint32_t i = 0; i < count; ++i) levels[i] = 3 * FxExponentOf32(x[i]) - 84;
   return 0;
 }
 
 int32_t FxLevelCode(const int32_t* x, uint16_t count, int16_t offset, int8_t* codes) {
   for (uint32_t i = 0; i < count; ++i) {
-    const int32_t e = ExponentOf32(x[i]);
+    const int32_t e = FxExponentOf32(x[i]);
     int32_t c = 4 * (e - 2 * static_cast<int32_t>(offset));
     if (e >= 4) c += asr32(x[i], e - 2) & 3;
     codes[i] = sp::wrap<int8_t>(c);

@@ -22,6 +22,8 @@ int32_t FxNormShift16(int16_t value, int16_t* shift);
 int32_t FxExponentI32(const int32_t* x, uint16_t count, int16_t* exponent);
 // The same for int16 (0..14); -32768 gives 14.
 int32_t FxExponentI16(const int16_t* x, uint16_t count, int16_t* exponent);
+// FxExponentI32 of one value.
+int16_t FxExponentOf32(int32_t value);
 // Position 0..30 of the highest set bit among bits 30..0; -1 when none.
 int32_t FxHighBitI32(int32_t value, int16_t* position);
 
