@@ -207,15 +207,6 @@ inline int32_t EcCfgBandMode(const EcInstance* inst) {
 }
 inline int32_t EcBlockDivisor(const EcInstance* inst) { return EcCfgBandMode(inst) == 1 ? 8 : 16; }
 
-// Layout of the variable region for a configuration.
-struct EcLayout {
-  uint32_t InstanceSize;
-  int32_t N;  // PartitionCount
-  int32_t O;  // PartitionOffset
-  int32_t S;  // window span N + O
-  int32_t L;  // ring length 2N + O + 1
-};
-
 // Zeroes, lays out and sets the starting values of an instance whose
 // configuration has passed the check; creates the workspace.
 KelvraStatus EcInstanceInit(EcInstance* inst, const EcChannelConfig* config, uint32_t instanceSize);
