@@ -25,6 +25,13 @@ void BandEnergies(const int16_t* spec, int32_t* e) {
   for (int b = 1; b < 32; ++b) DspSumSquaresI16(spec + 8 * b - 6, 14, &e[b]);
 }
 
+// Bands 3, 7 and 10 of a level entry into the three rows of a level track.
+void StoreTrack(int8_t* track, int32_t length, int32_t t, const int8_t* entry) {
+  track[t] = entry[3];
+  track[length + t] = entry[7];
+  track[2 * length + t] = entry[10];
+}
+
 }  // namespace
 
 void SbAnalyzeBlock(EcInstance* inst, const int16_t* x, int16_t* buf, int8_t* out) {
@@ -82,9 +89,7 @@ void SbFarEndAnalysis(EcInstance* inst) {
     nlp.FarActiveFrames = static_cast<uint8_t>(nlp.FarActiveFrames + 1);
   }
   nlp.FarFrames = static_cast<uint8_t>(nlp.FarFrames + 1);
-  rings.FarTrack[t] = farEntry[3];
-  rings.FarTrack[tl + t] = farEntry[7];
-  rings.FarTrack[2 * tl + t] = farEntry[10];
+  StoreTrack(rings.FarTrack, tl, t, farEntry);
 
   // Far window shifted back by half a frame.
   {
@@ -98,9 +103,7 @@ void SbFarEndAnalysis(EcInstance* inst) {
     BandEnergies(scratch, energy);
     int8_t* shiftEntry = rings.FarShiftLevelRing + 33 * slot;
     FxLevelCode(energy, 33, k, shiftEntry);
-    rings.FarShiftTrack[t] = shiftEntry[3];
-    rings.FarShiftTrack[tl + t] = shiftEntry[7];
-    rings.FarShiftTrack[2 * tl + t] = shiftEntry[10];
+    StoreTrack(rings.FarShiftTrack, tl, t, shiftEntry);
     nlp.PrevFarShift = nlp.LastAnalysisShift;
     DspCopyI16(inst->FarFrame + 64, 64, nlp.PrevFarHalf);
   }
@@ -114,9 +117,6 @@ void SbFarEndAnalysis(EcInstance* inst) {
     for (int32_t p = lo; p <= upper; ++p) {
       const int32_t idx = sp::mod_pos<int32_t>(len + slot - o - p, len);
       FxMaxBytesIntoI16(rings.FarLevelRing + 33 * idx, 33, sb.EchoLevel);
-    }
-    for (int32_t p = lo; p <= upper; ++p) {
-      const int32_t idx = sp::mod_pos<int32_t>(len + slot - o - p, len);
       FxMaxBytesIntoI16(rings.FarShiftLevelRing + 33 * idx, 33, sb.EchoLevel);
     }
   }
@@ -142,9 +142,7 @@ void SbFarEndAnalysis(EcInstance* inst) {
       EcComputeCrossSpectrum(inst, sb.PrevSpectrum, sb.NearSpectrum, nlp.EchoCrossSpectrum1);
     nlp.EchoFrames1 = static_cast<uint8_t>(nlp.EchoFrames1 + 1);
   }
-  rings.NearTrack[t] = nearEntry[3];
-  rings.NearTrack[tl + t] = nearEntry[7];
-  rings.NearTrack[2 * tl + t] = nearEntry[10];
+  StoreTrack(rings.NearTrack, tl, t, nearEntry);
 
   for (int b = 0; b < 33; ++b) sb.RinEchoLevel[b] = kSbEmptyLevel;
 }
