@@ -7,6 +7,15 @@
 
 namespace {
 
+// Floors of one path: the minima of the two slots of each pair; the frame
+// is counted.
+void PublishFloors(int16_t (*slotsA)[32], int16_t (*slotsB)[32], int16_t* floorA, int16_t* floorB,
+                   uint32_t* count) {
+  DspMinPairI16(slotsA[0], slotsA[1], 32, floorA);
+  DspMinPairI16(slotsB[0], slotsB[1], 32, floorB);
+  *count += 1;
+}
+
 // One path's floors: restart the active slot of both pairs every W frames
 // (unless held), otherwise follow the minimum; publish the pair minima.
 void UpdateFloors(EcInstance* inst, int16_t (*slotsA)[32], int16_t (*slotsB)[32], int16_t* floorA,
@@ -40,9 +49,7 @@ void UpdateFloors(EcInstance* inst, int16_t (*slotsA)[32], int16_t (*slotsB)[32]
     DspMinI16InPlace(level, 32, slotsA[active]);
     DspMinI16InPlace(level, 32, slotsB[active]);
   }
-  DspMinPairI16(slotsA[0], slotsA[1], 32, floorA);
-  DspMinPairI16(slotsB[0], slotsB[1], 32, floorB);
-  *count = v + 1;
+  PublishFloors(slotsA, slotsB, floorA, floorB, count);
 }
 
 // Position of the highest set bit, plus one when the next lower bit is set
@@ -102,9 +109,7 @@ void SbNearEndNoiseFloor(EcInstance* inst) {
     UpdateFloors(inst, nf.RinFloorSlotsA, nf.RinFloorSlotsB, nf.RinFloorA, nf.RinFloorB,
                  &nf.RinFloorCount, sb.RinLevel, false);
   } else {
-    DspMinPairI16(nf.RinFloorSlotsA[0], nf.RinFloorSlotsA[1], 32, nf.RinFloorA);
-    DspMinPairI16(nf.RinFloorSlotsB[0], nf.RinFloorSlotsB[1], 32, nf.RinFloorB);
-    nf.RinFloorCount += 1;
+    PublishFloors(nf.RinFloorSlotsA, nf.RinFloorSlotsB, nf.RinFloorA, nf.RinFloorB, &nf.RinFloorCount);
   }
   // Saturates: with a default ERL of 6 dB or more the empty level would
   // otherwise leave the int16 range and wrap to a loud level.
