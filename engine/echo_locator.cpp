@@ -78,11 +78,7 @@ int16_t NlpClassifyResponseShape(EcInstance* inst) {
     FxDivide(h[0], peak, &mant, &ex);
     const int32_t c = ex + 16;
     const int32_t ratio = c < 0 ? 0 : sp::shl32w(mant, c);
-    {
-      const uint32_t u = static_cast<uint32_t>(ratio);
-      for (int i = 0; i < 4; ++i)
-        inst->NlpDiag.Bytes[kNlpDiagShapeRatio + i] = static_cast<uint8_t>(u >> (8 * i));
-    }
+    NlpDiagPut32(inst->NlpDiag, kNlpDiagShapeRatio, ratio);
     if (ratio > 262143) {
       code = 130;
     } else if (mant == 0) {
@@ -120,9 +116,8 @@ void NlpAnalyzeResponse(EcInstance* inst, int16_t mode, int16_t window) {
     s.FarFrames = 0;
     s.FarActiveFrames = 0;
     const uint32_t t = inst->SampleCount - 128u * static_cast<uint32_t>(s.WindowSpan) - 96u;
-    for (int i = 0; i < 4; ++i) d.Bytes[kNlpDiagAnalysisTime + i] = static_cast<uint8_t>(t >> (8 * i));
-    d.Bytes[kNlpDiagFarActive] = s.FarActiveAtAnalysis;
-    d.Bytes[kNlpDiagFarActive + 1] = 0;
+    NlpDiagPut32(d, kNlpDiagAnalysisTime, static_cast<int32_t>(t));
+    NlpDiagPut16(d, kNlpDiagFarActive, s.FarActiveAtAnalysis);
     return;
   }
   if (mode != 1) return;

@@ -22,15 +22,6 @@ constexpr int32_t kBinEdge[11] = {26214, 32768, 36044, 39321, 42598, 45875,
 int8_t I8(int32_t v) { return sp::wrap<int8_t>(v); }
 int8_t Clamp120(int32_t v) { return static_cast<int8_t>(v < -120 ? -120 : (v > 120 ? 120 : v)); }
 
-void Put16(NlpDiagState& d, int off, int32_t v) {
-  const uint32_t u = static_cast<uint32_t>(v);
-  d.Bytes[off] = static_cast<uint8_t>(u);
-  d.Bytes[off + 1] = static_cast<uint8_t>(u >> 8);
-}
-void Put32(NlpDiagState& d, int off, int32_t v) {
-  const uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) d.Bytes[off + i] = static_cast<uint8_t>(u >> (8 * i));
-}
 void PutBytes(NlpDiagState& d, int off, const int8_t* src, int n) { std::memcpy(d.Bytes + off, src, n); }
 
 int32_t N_(const EcInstance* inst) { return inst->Cfg.PartitionCount; }
@@ -337,11 +328,11 @@ void NlpFrameUpdate(EcInstance* inst) {
   NlpDiagState& d = inst->NlpDiag;
   const EcFilterState& f = inst->Filter;
   s.SearchHold = 1;
-  Put32(d, kNlpDiagUpdateTime, static_cast<int32_t>(inst->SampleCount + 32u));
-  Put16(d, kNlpDiagShape, static_cast<int8_t>(static_cast<uint8_t>(s.ResponseShape)));
-  Put16(d, kNlpDiagCorr0, s.EchoCorrelation[0] >> 4);
-  Put16(d, kNlpDiagCorr1, s.EchoCorrelation[1] >> 4);
-  Put16(d, kNlpDiagZero18, 0);
+  NlpDiagPut32(d, kNlpDiagUpdateTime, static_cast<int32_t>(inst->SampleCount + 32u));
+  NlpDiagPut16(d, kNlpDiagShape, static_cast<int8_t>(static_cast<uint8_t>(s.ResponseShape)));
+  NlpDiagPut16(d, kNlpDiagCorr0, s.EchoCorrelation[0] >> 4);
+  NlpDiagPut16(d, kNlpDiagCorr1, s.EchoCorrelation[1] >> 4);
+  NlpDiagPut16(d, kNlpDiagZero18, 0);
 
   int32_t sim = 0;
   if (s.ResponseShape == 0) {
@@ -374,7 +365,7 @@ void NlpFrameUpdate(EcInstance* inst) {
   d.Bytes[kNlpDiagSearchWindow] = static_cast<uint8_t>(s.SearchLo);
   d.Bytes[kNlpDiagSearchWindow + 1] = static_cast<uint8_t>(s.SearchHi);
   if (!installed) PutBytes(d, kNlpDiagSlack, s.BaseErlSlack, 32);
-  Put16(d, kNlpDiagFrameUpdates, NlpDiagFrameUpdates(inst) + 1);
+  NlpDiagPut16(d, kNlpDiagFrameUpdates, NlpDiagFrameUpdates(inst) + 1);
   s.FrameUpdateCount += 1;
 }
 

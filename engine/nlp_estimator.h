@@ -155,6 +155,17 @@ enum : int {
   kNlpDiagSlack = 187,         // 32 x int8
 };
 
+// Little-endian stores into the snapshot.
+inline void NlpDiagPut16(NlpDiagState& d, int offset, int32_t v) {
+  const uint32_t u = static_cast<uint32_t>(v);
+  d.Bytes[offset] = static_cast<uint8_t>(u);
+  d.Bytes[offset + 1] = static_cast<uint8_t>(u >> 8);
+}
+inline void NlpDiagPut32(NlpDiagState& d, int offset, int32_t v) {
+  const uint32_t u = static_cast<uint32_t>(v);
+  for (int i = 0; i < 4; ++i) d.Bytes[offset + i] = static_cast<uint8_t>(u >> (8 * i));
+}
+
 // The frame-update counter at the start of NlpDiagState (the pipeline calls
 // EcUpdateRestartHistory when it changes).
 uint16_t NlpDiagFrameUpdates(const EcInstance* inst);
