@@ -150,7 +150,9 @@ int16_t narrow(int64_t v, int64_t s) {
     r = num / d;
     if (num % d != 0 && num < 0) --r;
   } else {
-    r = static_cast<__int128>(v) * (static_cast<__int128>(1) << (-s > 100 ? 100 : -s));
+    // Past 2^48 every nonzero value has saturated; a larger factor could
+    // overflow 128 bits.
+    r = static_cast<__int128>(v) * (static_cast<__int128>(1) << (-s > 48 ? 48 : -s));
   }
   return static_cast<int16_t>(r > 32767 ? 32767 : (r < -32768 ? -32768 : r));
 }
@@ -167,29 +169,43 @@ Scaling scaling(int flag, int order) {
   }
 }
 
+// count pairs of in, widened by 2^g.
+std::vector<C> widen_pairs(const std::vector<int16_t>& in, size_t count, int g) {
+  std::vector<C> x(count);
+  for (size_t i = 0; i < count; ++i) x[i] = {w(int64_t{in[2 * i]} * (1 << g)), w(int64_t{in[2 * i + 1]} * (1 << g))};
+  return x;
+}
+
+// Every pair narrowed by s, interleaved.
+std::vector<int16_t> narrow_pairs(const std::vector<C>& x, int64_t s) {
+  std::vector<int16_t> out(2 * x.size());
+  for (size_t i = 0; i < x.size(); ++i) out[2 * i] = narrow(x[i].re, s), out[2 * i + 1] = narrow(x[i].im, s);
+  return out;
+}
+
+// The 1/sqrt 2 step of an odd order under flag 4.
+void scale_odd(std::vector<C>& x, const Scaling& sc) {
+  if (sc.odd)
+    for (auto& c : x) c = {rsqrt2(c.re), rsqrt2(c.im)};
+}
+
 // Complex transform of n = 2^order interleaved int16 pairs.
 std::vector<int16_t> complex_xform(const std::vector<int16_t>& in, int order, int flag, int dir, int32_t sf) {
   const size_t n = size_t{1} << order;
   const int g = 15 - order;
-  std::vector<C> x(n);
-  for (size_t i = 0; i < n; ++i) x[i] = {w(int64_t{in[2 * i]} * (1 << g)), w(int64_t{in[2 * i + 1]} * (1 << g))};
+  std::vector<C> x = widen_pairs(in, n, g);
   kernel(x, dir);
   const Scaling sc = scaling(flag, order);
-  if (sc.odd)
-    for (auto& c : x) c = {rsqrt2(c.re), rsqrt2(c.im)};
+  scale_odd(x, sc);
   x = permute(x);
-  const int64_t s = int64_t{sf} + (dir > 0 ? sc.fwd : sc.inv) + g;
-  std::vector<int16_t> out(2 * n);
-  for (size_t i = 0; i < n; ++i) out[2 * i] = narrow(x[i].re, s), out[2 * i + 1] = narrow(x[i].im, s);
-  return out;
+  return narrow_pairs(x, int64_t{sf} + (dir > 0 ? sc.fwd : sc.inv) + g);
 }
 
 // Real forward transform to pk2.
 std::vector<int16_t> real_fwd(const std::vector<int16_t>& in, int order, int flag, int32_t sf) {
-  const size_t n = size_t{1} << order, m = n / 2;
+  const size_t m = (size_t{1} << order) / 2;
   const int g = 16 - order;
-  std::vector<C> z(m);
-  for (size_t i = 0; i < m; ++i) z[i] = {w(int64_t{in[2 * i]} * (1 << g)), w(int64_t{in[2 * i + 1]} * (1 << g))};
+  std::vector<C> z = widen_pairs(in, m, g);
   if (m > 1) {
     kernel(z, 1);
     z = permute(z);
@@ -197,33 +213,24 @@ std::vector<int16_t> real_fwd(const std::vector<int16_t>& in, int order, int fla
   }
   z[0] = {w(z[0].re + z[0].im), w(z[0].re - z[0].im)};
   const Scaling sc = scaling(flag, order);
-  if (sc.odd)
-    for (auto& c : z) c = {rsqrt2(c.re), rsqrt2(c.im)};
-  const int64_t s = int64_t{sf} + sc.fwd + g;
-  std::vector<int16_t> out(n);
-  for (size_t i = 0; i < m; ++i) out[2 * i] = narrow(z[i].re, s), out[2 * i + 1] = narrow(z[i].im, s);
-  return out;
+  scale_odd(z, sc);
+  return narrow_pairs(z, int64_t{sf} + sc.fwd + g);
 }
 
 // Real inverse transform from pk2.
 std::vector<int16_t> real_inv(const std::vector<int16_t>& in, int order, int flag, int32_t sf) {
-  const size_t n = size_t{1} << order, m = n / 2;
+  const size_t m = (size_t{1} << order) / 2;
   const int g = 16 - order;
-  std::vector<C> x(m);
-  for (size_t i = 0; i < m; ++i) x[i] = {w(int64_t{in[2 * i]} * (1 << g)), w(int64_t{in[2 * i + 1]} * (1 << g))};
+  std::vector<C> x = widen_pairs(in, m, g);
   x[0] = {w(x[0].re + x[0].im), w(x[0].re - x[0].im)};
   if (m > 1) {
     merge(x);
     kernel(x, 1);
   }
   const Scaling sc = scaling(flag, order);
-  if (sc.odd)
-    for (auto& c : x) c = {rsqrt2(c.re), rsqrt2(c.im)};
+  scale_odd(x, sc);
   x = permute(x);
-  const int64_t s = int64_t{sf} + sc.inv + g;
-  std::vector<int16_t> out(n);
-  for (size_t i = 0; i < m; ++i) out[2 * i] = narrow(x[i].re, s), out[2 * i + 1] = narrow(x[i].im, s);
-  return out;
+  return narrow_pairs(x, int64_t{sf} + sc.inv + g);
 }
 
 }  // namespace ref
