@@ -293,17 +293,58 @@ std::string to_text(const T& e) {
   return Scalar<T>::count == 2 ? "(" + s + ")" : s;
 }
 
-// ---- Element-wise comparison harnesses -----------------------------------------------
+// ---- Reduction harnesses ----------------------------------------------------------
 //
-// op runs the operation under test on random sources of each length and
-// writes a guarded destination; ref gives the expected element. The result
-// is "" or a description of the first difference (bits compared exactly).
+// op reduces random sources of each length into one guarded result; ref(a)
+// or ref(a, b) gives the expected result from the whole vectors. The result
+// is "" or a description of the first difference.
 
 struct DataOptions {
   double p_extreme = 0.25;
   bool float_specials = false;
   int exp_range = 20;  // floats: magnitudes 2^-exp_range..2^exp_range
 };
+
+template <class O>
+std::string check_reduction(int32_t n, SpStatus st, const Guarded<O>& out, const O& want) {
+  if (st != SP_OK) return "status " + std::to_string(st);
+  if (!out.guards_intact()) return "wrote outside the result";
+  if (!same_value(out.values()[0], want)) {
+    return "len " + std::to_string(n) + ": got " + to_text(out.values()[0]) + ", want " + to_text(want);
+  }
+  return "";
+}
+
+template <class T, class O, class Op, class Ref>
+std::string compare_unary_reduction(Rng& r, const std::vector<int32_t>& lens, Op op, Ref ref, DataOptions o = {}) {
+  for (int32_t n : lens) {
+    const auto a = random_vector<T>(r, static_cast<size_t>(n), o.p_extreme, o.float_specials, o.exp_range);
+    Guarded<O> out(1);
+    const SpStatus st = op(a.data(), n, out.data());
+    const std::string bad = check_reduction<O>(n, st, out, ref(a));
+    if (!bad.empty()) return bad;
+  }
+  return "";
+}
+
+template <class A, class B, class O, class Op, class Ref>
+std::string compare_reduction(Rng& r, const std::vector<int32_t>& lens, Op op, Ref ref, DataOptions o = {}) {
+  for (int32_t n : lens) {
+    const auto a = random_vector<A>(r, static_cast<size_t>(n), o.p_extreme, o.float_specials, o.exp_range);
+    const auto b = random_vector<B>(r, static_cast<size_t>(n), o.p_extreme, o.float_specials, o.exp_range);
+    Guarded<O> out(1);
+    const SpStatus st = op(a.data(), b.data(), n, out.data());
+    const std::string bad = check_reduction<O>(n, st, out, ref(a, b));
+    if (!bad.empty()) return bad;
+  }
+  return "";
+}
+
+// ---- Element-wise comparison harnesses -----------------------------------------------
+//
+// op runs the operation under test on random sources of each length and
+// writes a guarded destination; ref gives the expected element. The result
+// is "" or a description of the first difference (bits compared exactly).
 
 template <class TA, class TB, class TD, class Op, class Ref>
 std::string compare_binary(Rng& r, const std::vector<int32_t>& lens, Op op, Ref ref, DataOptions o = {}) {

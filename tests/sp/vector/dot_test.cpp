@@ -20,25 +20,7 @@ std::vector<int32_t> all_lengths() {
 }
 const std::vector<int32_t> kShort = td::boundary_lengths(false);
 
-// Runs a reduction on random sources of each length; ref(a, b) gives the
-// expected result from the whole vectors. out is guarded.
-template <class A, class B, class O, class Op, class Ref>
-std::string compare_reduction(td::Rng& r, const std::vector<int32_t>& lens, Op op, Ref ref,
-                              td::DataOptions o = {}) {
-  for (int32_t n : lens) {
-    const auto a = td::random_vector<A>(r, static_cast<size_t>(n), o.p_extreme, o.float_specials, o.exp_range);
-    const auto b = td::random_vector<B>(r, static_cast<size_t>(n), o.p_extreme, o.float_specials, o.exp_range);
-    td::Guarded<O> out(1);
-    const SpStatus st = op(a.data(), b.data(), n, out.data());
-    if (st != SP_OK) return "status " + std::to_string(st);
-    if (!out.guards_intact()) return "wrote outside the result";
-    const O want = ref(a, b);
-    if (!td::same_value(out.values()[0], want)) {
-      return "len " + std::to_string(n) + ": got " + td::to_text(out.values()[0]) + ", want " + td::to_text(want);
-    }
-  }
-  return "";
-}
+using td::compare_reduction;
 
 // Exact sums, part by part (real-by-complex multiplies into both parts).
 template <class A, class B>

@@ -16,22 +16,6 @@ using td::i128;
 const std::vector<int32_t> kShort = td::boundary_lengths(false);
 const std::vector<int32_t> kAll = td::boundary_lengths(true);
 
-template <class T, class O, class Op, class Ref>
-std::string compare_sum(td::Rng& r, const std::vector<int32_t>& lens, Op op, Ref ref, td::DataOptions o = {}) {
-  for (int32_t n : lens) {
-    const auto a = td::random_vector<T>(r, static_cast<size_t>(n), o.p_extreme, o.float_specials, o.exp_range);
-    td::Guarded<O> out(1);
-    const SpStatus st = op(a.data(), n, out.data());
-    if (st != SP_OK) return "status " + std::to_string(st);
-    if (!out.guards_intact()) return "wrote outside the result";
-    const O want = ref(a);
-    if (!td::same_value(out.values()[0], want)) {
-      return "len " + std::to_string(n) + ": got " + td::to_text(out.values()[0]) + ", want " + td::to_text(want);
-    }
-  }
-  return "";
-}
-
 template <class T>
 i128 exact(const std::vector<T>& a, int k = 0) {
   i128 s = 0;
@@ -50,29 +34,29 @@ TEST(Sum, IntegerMembersMatchExactTotals) {
   for (int32_t sf : td::sf_around({2, 31, 32, 47, 48, 49, 62, 63, -15, -16, -30, -31, -32})) {
     const auto& lens = (sf == 0 || sf == 1 || sf == 47) ? kAll : kShort;
     for (const auto& o : {mixed, extreme}) {
-      EXPECT_EQ((compare_sum<int32_t, int32_t>(
+      EXPECT_EQ((td::compare_unary_reduction<int32_t, int32_t>(
                     r, lens, [sf](const int32_t* s, int32_t n, int32_t* out) { return sp_sum_i32_sfs(s, n, out, sf); },
                     [sf](auto& a) { return td::ref_scale<int32_t>(exact(a), sf); }, o)),
                 "")
           << "i32 sf " << sf;
-      EXPECT_EQ((compare_sum<int16_t, int32_t>(
+      EXPECT_EQ((td::compare_unary_reduction<int16_t, int32_t>(
                     r, lens, [sf](const int16_t* s, int32_t n, int32_t* out) { return sp_sum_i16_i32_sfs(s, n, out, sf); },
                     [sf](auto& a) { return td::ref_scale<int32_t>(exact(a), sf); }, o)),
                 "")
           << "i16_i32 sf " << sf;
-      EXPECT_EQ((compare_sum<int16_t, int16_t>(
+      EXPECT_EQ((td::compare_unary_reduction<int16_t, int16_t>(
                     r, kShort, [sf](const int16_t* s, int32_t n, int16_t* out) { return sp_sum_i16_sfs(s, n, out, sf); },
                     [sf](auto& a) { return sat16(td::ref_scale<int32_t>(exact(a), sf)); }, o)),
                 "")
           << "i16 sf " << sf;
-      EXPECT_EQ((compare_sum<sp_ci16, sp_ci32>(
+      EXPECT_EQ((td::compare_unary_reduction<sp_ci16, sp_ci32>(
                     r, lens, [sf](const sp_ci16* s, int32_t n, sp_ci32* out) { return sp_sum_ci16_ci32_sfs(s, n, out, sf); },
                     [sf](auto& a) {
                       return sp_ci32{td::ref_scale<int32_t>(exact(a, 0), sf), td::ref_scale<int32_t>(exact(a, 1), sf)};
                     }, o)),
                 "")
           << "ci16_ci32 sf " << sf;
-      EXPECT_EQ((compare_sum<sp_ci16, sp_ci16>(
+      EXPECT_EQ((td::compare_unary_reduction<sp_ci16, sp_ci16>(
                     r, kShort, [sf](const sp_ci16* s, int32_t n, sp_ci16* out) { return sp_sum_ci16_sfs(s, n, out, sf); },
                     [sf](auto& a) {
                       return sp_ci16{sat16(td::ref_scale<int32_t>(exact(a, 0), sf)),
@@ -127,19 +111,19 @@ TEST(Sum, FloatMembersFollowTheFixedOrder) {
   for (const td::DataOptions& o : {td::DataOptions{0.0, false, 20}, td::DataOptions{0.0, false, 120},
                                    td::DataOptions{0.02, true, 60}}) {
     for (SpAlgHint hint : {SP_HINT_NONE, SP_HINT_FAST, SP_HINT_ACCURATE}) {
-      EXPECT_EQ((compare_sum<float, float>(
+      EXPECT_EQ((td::compare_unary_reduction<float, float>(
                     r, kAll, [hint](const float* s, int32_t n, float* out) { return sp_sum_f32(s, n, out, hint); },
                     model_f32, o)),
                 "")
           << hint;
-      EXPECT_EQ((compare_sum<sp_cf32, sp_cf32>(
+      EXPECT_EQ((td::compare_unary_reduction<sp_cf32, sp_cf32>(
                     r, kShort, [hint](const sp_cf32* s, int32_t n, sp_cf32* out) { return sp_sum_cf32(s, n, out, hint); },
                     model_complex<sp_cf32, double>, o)),
                 "")
           << hint;
     }
-    EXPECT_EQ((compare_sum<double, double>(r, kAll, sp_sum_f64, model_f64, o)), "");
-    EXPECT_EQ((compare_sum<sp_cf64, sp_cf64>(r, kShort, sp_sum_cf64, model_complex<sp_cf64, double>, o)), "");
+    EXPECT_EQ((td::compare_unary_reduction<double, double>(r, kAll, sp_sum_f64, model_f64, o)), "");
+    EXPECT_EQ((td::compare_unary_reduction<sp_cf64, sp_cf64>(r, kShort, sp_sum_cf64, model_complex<sp_cf64, double>, o)), "");
   }
 }
 
