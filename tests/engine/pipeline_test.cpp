@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -222,6 +223,99 @@ TEST(Pipeline, CountersAdvancePerBlock) {
     EXPECT_EQ(ch.state()->SampleCount, w.samples);
     EXPECT_EQ(ch.state()->BlockPhase, w.phase);
     EXPECT_EQ(ch.state()->FrameCount, w.frames);
+  }
+}
+
+// Loud input: stretches of echo (a far end of noise bursts, the near end a
+// delayed half of it) between full-scale noise on both paths, full-scale
+// squares, silence and double talk.
+void MakeLoudCall(size_t n, std::vector<int16_t>& rin, std::vector<int16_t>& sin, uint64_t seed) {
+  td::Rng r(seed);
+  rin.assign(n, 0);
+  sin.assign(n, 0);
+  double lp = 0;
+  for (size_t i = 0; i < n;) {
+    const int64_t kind = r.range(0, 4);
+    const size_t end = std::min(n, i + static_cast<size_t>(r.range(2000, 6000)));
+    for (; i < end; ++i) {
+      lp = 0.7 * lp + 0.3 * r.uniform(-24000, 24000);
+      const int32_t echo = i >= 300 ? rin[i - 300] / 2 : 0;
+      switch (kind) {
+        case 0:  // echo
+          rin[i] = static_cast<int16_t>(lp);
+          sin[i] = static_cast<int16_t>(echo + r.range(-100, 100));
+          break;
+        case 1:  // full-scale noise
+          rin[i] = static_cast<int16_t>(r.range(-32768, 32767));
+          sin[i] = static_cast<int16_t>(r.range(-32768, 32767));
+          break;
+        case 2:  // full-scale squares
+          rin[i] = (i / 20) % 2 != 0 ? 32767 : -32768;
+          sin[i] = (i / 13) % 2 != 0 ? -32768 : 32767;
+          break;
+        case 3:  // double talk
+          rin[i] = static_cast<int16_t>(lp);
+          sin[i] = static_cast<int16_t>(echo / 2 + r.range(-16000, 16000));
+          break;
+        default:  // silence
+          break;
+      }
+    }
+  }
+}
+
+// The layouts at the edges of what the configuration check admits (shortest
+// and longest tails and offsets in both band modes: 2 to 16 partitions) with
+// every diagnostic mode and odd call sizes, on loud input with everything
+// switched on. Every call succeeds, the records stay inside the buffer, and
+// a second instance laid over memory of another pattern gives the same
+// samples and records.
+TEST(Pipeline, LayoutExtremesWithLoudInput) {
+  const struct {
+    int32_t band, tail, offset, diag, spc;
+  } cases[] = {{0, 32, 0, 0, 32},   {0, 32, 112, 2, 32}, {0, 256, 0, 1, 160}, {0, 144, 112, 4, 4},
+               {0, 240, 16, 2, 1},  {1, 32, 0, 2, 32},   {1, 32, 96, 4, 36},  {1, 128, 0, 2, 32},
+               {1, 112, 16, 1, 32}};
+  std::vector<int16_t> rin, sin;
+  MakeLoudCall(1440 * 22, rin, sin, 31);  // about 4 s, a multiple of every call size
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "band " << c.band << " tail " << c.tail << "+" << c.offset << " diag "
+                                    << c.diag << " call " << c.spc);
+    EcChannelConfig cfg = DefaultConfig();
+    cfg.BandMode = c.band;
+    cfg.TailLength = c.tail;
+    cfg.TailOffset = c.offset;
+    cfg.DiagMode = c.diag;
+    cfg.SamplesPerCall = c.spc;
+    cfg.RinNlpEnable = 1;
+    cfg.SoutAnrEnable = 1;
+    cfg.RinAnrEnable = 1;
+    cfg.RinLevelTarget = -6;
+    cfg.SoutLevelTarget = -3;
+    Channel a(cfg), b(cfg);
+    ASSERT_EQ(a.initStatus, KELVRA_EC_OK);
+    KelvraApiEcChannelRelease(b.inst());
+    std::fill(b.memory.begin(), b.memory.end(), 0xa5c3a5c3a5c3a5c3ull);
+    ASSERT_EQ(KelvraApiEcChannelInitialize(b.inst(), &cfg), KELVRA_EC_OK);
+    auto run = [&](Channel& ch, std::vector<int16_t>& out, std::vector<uint8_t>& records) {
+      const size_t k = static_cast<size_t>(c.spc);
+      std::vector<int16_t> rout(rin.size());
+      out.assign(rin.size(), 0);
+      for (size_t i = 0; i + k <= rin.size(); i += k) {
+        uint32_t bytes = 0;
+        ASSERT_EQ(ch.Process(&rin[i], &sin[i], &rout[i], &out[i], &bytes), KELVRA_EC_OK) << i;
+        ASSERT_LE(bytes, ch.diag.size()) << i;
+        records.insert(records.end(), ch.diag.begin(), ch.diag.begin() + bytes);
+      }
+      out.insert(out.end(), rout.begin(), rout.end());
+    };
+    std::vector<int16_t> outA, outB;
+    std::vector<uint8_t> recA, recB;
+    run(a, outA, recA);
+    run(b, outB, recB);
+    EXPECT_EQ(td::first_difference(outA, outB), -1);
+    EXPECT_EQ(recA.size(), recB.size());
+    EXPECT_TRUE(recA == recB);
   }
 }
 
