@@ -33,7 +33,4 @@ extern const SpDispatchRow sp_dispatch_table[SP_DISPATCH_ROWS];
 // atomic: the same single load and store as a plain int, without a data race.
 extern std::atomic<int32_t> sp_variant_index;
 
-// Returned by a row whose baseline is not built yet.
-#define SP_STATUS_NOT_BUILT (-999)
-
 #endif  // SP_CORE_SP_DISPATCH_H
