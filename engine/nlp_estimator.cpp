@@ -385,10 +385,12 @@ void NlpBandEchoEstimate(EcInstance* inst, int16_t n, const int8_t* F1, const in
     return;
   }
   // Far-energy weights; 64 bits so that two full-scale halves stay exact.
+  // Exponents run 0..30: a larger byte counts as 30, which also keeps a
+  // weight's quotient below (the weight times 2^16) inside 64 bits.
   int64_t w[64];
   for (int i = 0; i < n; ++i) {
-    const int32_t a = x0[i] < 0 ? 0 : (x0[i] > 62 ? 62 : x0[i]);
-    const int32_t c = x1[i] < 0 ? 0 : (x1[i] > 62 ? 62 : x1[i]);
+    const int32_t a = x0[i] < 0 ? 0 : (x0[i] > 30 ? 30 : x0[i]);
+    const int32_t c = x1[i] < 0 ? 0 : (x1[i] > 30 ? 30 : x1[i]);
     w[i] = (int64_t{1} << a) + (int64_t{1} << c);
   }
   int64_t wmax = 0;

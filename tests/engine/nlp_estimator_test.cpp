@@ -218,6 +218,36 @@ TEST(NlpBandEchoEstimate, WeightedMeanOfTheDifference) {
   }
 }
 
+// Far exponents run 0..30; a larger byte counts as 30 wherever it stands
+// (the last position is left out of the weights' maximum), so the weights
+// and their quotients stay inside 64 bits.
+TEST(NlpBandEchoEstimate, ExponentsAboveThirtyCountAsThirty) {
+  const int n = 8;
+  auto estimate = [&](int at, int8_t exponent, int8_t* out) {
+    EngineInstance e;
+    ASSERT_TRUE(e.laidOut);
+    std::vector<int8_t> F1(32 * n), F2(32 * n), Y(32 * n), x0(n, 6), x1(n, 5);
+    for (int i = 0; i < n; ++i)
+      for (int b = 0; b < 32; ++b) {
+        F1[32 * i + b] = static_cast<int8_t>(40 + i + b % 3);
+        F2[32 * i + b] = static_cast<int8_t>(42 + i);
+        Y[32 * i + b] = static_cast<int8_t>(4 * (i % 4) + b % 7);
+      }
+    x0[at] = exponent;
+    x1[at] = exponent;
+    NlpBandEchoEstimate(e.inst, n, F1.data(), F2.data(), Y.data(), x0.data(), x1.data(), out);
+  };
+  for (int at : {2, n - 1}) {
+    int8_t want[32];
+    estimate(at, 30, want);
+    for (int8_t exponent : {31, 48, 62, 127}) {
+      int8_t got[32];
+      estimate(at, exponent, got);
+      EXPECT_EQ(std::memcmp(got, want, sizeof got), 0) << "position " << at << ", exponent " << int{exponent};
+    }
+  }
+}
+
 // Unequal weights: the louder position dominates.
 TEST(NlpBandEchoEstimate, LouderFramesWeighMore) {
   EngineInstance e;
