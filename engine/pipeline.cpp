@@ -17,11 +17,8 @@ int16_t CombinedGain(int16_t limiterGain, int16_t q8) {
 }  // namespace
 
 KelvraStatus EcProcessBlock(EcInstance* inst, const EcChannelProcessParams* rec, uint32_t capacity) {
-  // 1. Checks.
-  if (rec->RinSamples == nullptr) return KELVRA_EC_ERR_RIN_BLOCK;
-  if (rec->SinSamples == nullptr) return KELVRA_EC_ERR_SIN_BLOCK;
-  if (rec->RoutSamples == nullptr) return KELVRA_EC_ERR_ROUT_BLOCK;
-  if (rec->SoutSamples == nullptr) return KELVRA_EC_ERR_SOUT_BLOCK;
+  // 1. Checks: the sample pointers are the instance's rings (the caller's
+  // were checked by Process); the diagnostic buffer is the caller's.
   if (inst->Cfg.DiagMode != 0 && rec->DiagBuffer == nullptr) return KELVRA_EC_ERR_DIAG_BUFFER;
   *rec->DiagBytes = 0;
 
