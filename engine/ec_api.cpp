@@ -194,13 +194,7 @@ extern "C" KelvraStatus KelvraApiEcChannelModify(EcChannelInstance* handle, cons
   const KelvraStatus st = EcChannelConfigCheck(config, 1);
   if (st != KELVRA_EC_OK) return st;
   EcPackRuntimeConfig(inst, config);
-  if (config->ToneDetectEnable == 1 && inst->Cfg.ToneActive == 0) {
-    ToneDetInit(&inst->RinToneDetector);
-    ToneDetInit(&inst->SinToneDetector);
-    inst->Cfg.ToneActive = 1;
-  } else {
-    inst->Cfg.ToneActive = static_cast<uint8_t>(config->ToneDetectEnable);
-  }
+  EcSetToneDetection(inst, config->ToneDetectEnable);
   return KELVRA_EC_OK;
 }
 

@@ -148,16 +148,17 @@ KelvraStatus EcInstanceInit(EcInstance* inst, const EcChannelConfig* c, uint32_t
   if (st != KELVRA_EC_OK) return st;
   inst->Workspace = ws;
 
-  // ---- tone detectors ----
-  if (c->ToneDetectEnable == 1) {
-    ToneDetInit(&inst->RinToneDetector);
-    ToneDetInit(&inst->SinToneDetector);
-    p.ToneActive = 1;
-  } else {
-    p.ToneActive = 0;
-  }
+  EcSetToneDetection(inst, c->ToneDetectEnable);
   inst->ValidMarker = MarkerFor(inst);
   return KELVRA_EC_OK;
+}
+
+void EcSetToneDetection(EcInstance* inst, int32_t enable) {
+  if (enable == 1 && inst->Cfg.ToneActive == 0) {
+    ToneDetInit(&inst->RinToneDetector);
+    ToneDetInit(&inst->SinToneDetector);
+  }
+  inst->Cfg.ToneActive = static_cast<uint8_t>(enable);
 }
 
 KelvraStatus EcWorkspaceCreate(EcWorkspace* ws) {

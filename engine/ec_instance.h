@@ -212,6 +212,8 @@ inline int32_t EcBlockDivisor(const EcInstance* inst) { return EcCfgBandMode(ins
 KelvraStatus EcInstanceInit(EcInstance* inst, const EcChannelConfig* config, uint32_t instanceSize);
 // Packs the run-time fields of a configuration (initialisation and Modify).
 void EcPackRuntimeConfig(EcInstance* inst, const EcChannelConfig* config);
+// Tone detection on (1) or off (0); detectors switched on start afresh.
+void EcSetToneDetection(EcInstance* inst, int32_t enable);
 bool EcInstanceValid(const EcInstance* inst);
 void EcInstanceInvalidate(EcInstance* inst);
 
