@@ -1,6 +1,7 @@
 // The block pipeline through the API: the one-block latency, the rings,
-// POWERDOWN, exact receive-path conditioning, call-size independence and
-// the independence of instances.
+// POWERDOWN, exact receive-path conditioning, call-size independence, the
+// independence of instances and the layouts at the edges of the
+// configuration check.
 #include "engine/pipeline.h"
 
 #include <gtest/gtest.h>
