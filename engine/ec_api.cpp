@@ -235,7 +235,9 @@ extern "C" KelvraStatus KelvraApiEcChannelConfigGet(EcChannelInstance* handle, E
   c->SinGainDb = p.SinGainDb;
   c->RoutGainDb = p.RoutGainDb;
   c->SoutGainDb = p.SoutGainDb;
-  c->BandMode = p.BandModeCopy;
+  // From the packed sizing bits: Modify rewrites the copy unchecked, while
+  // the block divisor keeps following initialisation.
+  c->BandMode = EcCfgBandMode(inst);
   c->ToneDetectEnable = p.ToneActive;
   return KELVRA_EC_OK;
 }

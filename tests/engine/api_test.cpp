@@ -303,7 +303,7 @@ TEST(ApiConfig, ReadBackAndModifyRules) {
   m.TailOffset = 32;
   m.SamplesPerCall = 4;
   m.DiagMode = 2;
-  m.BandMode = 1;
+  m.BandMode = 5;
   m.EcMode = EC_MODE_FREEZE;
   m.NlpEnable = 0;
   m.CnEnable = 0;
@@ -317,8 +317,9 @@ TEST(ApiConfig, ReadBackAndModifyRules) {
   want.TailOffset = 0;
   want.SamplesPerCall = 32;
   want.DiagMode = 0;
-  want.BandMode = 1;  // the copy follows Modify; the block divisor does not
+  want.BandMode = 0;  // a sizing field: Modify's value (even out of range) is not read back
   EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0);
+  EXPECT_EQ(EcChannelConfigCheck(&got, 0), KELVRA_EC_OK);
 
   // A failing run-time check changes nothing.
   EcChannelConfig bad = m;
