@@ -40,8 +40,11 @@ inline T to_int(F v, SpRoundMode rnd, F maxv) {
   } else {
     if (!(v > static_cast<F>(0))) return 0;  // also NaN
   }
-  const F t = std::trunc(v);
-  int64_t n = static_cast<int64_t>(t);  // |v| < 2^32 here
+  // The processor's truncating conversion: |v| < 2^32 here, and the
+  // truncated value is exactly representable in F, so t is trunc(v) without
+  // a library call and whatever the caller's rounding mode.
+  int64_t n = static_cast<int64_t>(v);
+  const F t = static_cast<F>(n);
   if (rnd == SP_RND_NEAR) {
     // Nearest, ties to even, from the exact fraction: v + 1/2 rounded in F
     // would turn the float just above one half into a false tie at 1.
