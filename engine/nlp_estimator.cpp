@@ -141,7 +141,9 @@ void Gather(EcInstance* inst, bool step) {
 int32_t NlpRingIndex(const EcInstance* inst, int32_t age) {
   const int32_t len = inst->Rings.RingLength;
   if (len <= 0) return 0;
-  return sp::mod_pos<int32_t>(inst->Rings.RingWriteIndex - age, len);
+  // The frame's index advance has already run, so the newest entry (age 0)
+  // sits just behind RingWriteIndex; RingWriteIndex itself is the oldest.
+  return sp::mod_pos<int32_t>(inst->Rings.RingWriteIndex - 1 - age, len);
 }
 
 uint16_t NlpDiagFrameUpdates(const EcInstance* inst) {

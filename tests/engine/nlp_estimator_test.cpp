@@ -125,8 +125,28 @@ TEST(NlpRingIndex, EveryAgeStaysInsideTheRing) {
       const int idx = NlpRingIndex(e.inst, age);
       ASSERT_GE(idx, 0);
       ASSERT_LT(idx, L);
-      ASSERT_EQ(((w - age) % L + L) % L, idx);
+      ASSERT_EQ(((w - 1 - age) % L + L) % L, idx);
     }
+  }
+}
+
+// Ages count from the entry the last frame wrote: after the frame work has
+// written its levels and advanced the index, age 0 is that entry and age
+// L - 1 the oldest one, which the next frame overwrites.
+TEST(NlpRingIndex, AgeZeroIsTheNewestEntry) {
+  EngineInstance e(EngineTestConfig(128, 32));
+  ASSERT_TRUE(e.laidOut);
+  NlpLevelRings& r = e->Rings;
+  const int L = r.RingLength;
+  for (int frame = 0; frame < 2 * L + 3; ++frame) {
+    const int slot = r.RingWriteIndex;
+    r.FarLevelRing[33 * slot] = static_cast<int8_t>(frame % 100);
+    r.RingWriteIndex = static_cast<int16_t>((slot + 1) % L);
+    EXPECT_EQ(r.FarLevelRing[33 * NlpRingIndex(e.inst, 0)], frame % 100) << frame;
+    if (frame >= L - 1) {
+      EXPECT_EQ(r.FarLevelRing[33 * NlpRingIndex(e.inst, L - 1)], (frame - L + 1) % 100) << frame;
+    }
+    EXPECT_EQ(NlpRingIndex(e.inst, L - 1), r.RingWriteIndex);
   }
 }
 
