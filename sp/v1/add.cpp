@@ -643,7 +643,7 @@ namespace {
 // Pointers in argument order, then the length.
 template <class... P>
 inline SpStatus check(int64_t len, const P*... p) {
-  if (((p == nullptr) || ...)) return SP_ERR_NULL;
+  if ((!p || ...)) return SP_ERR_NULL;
   return len < 1 ? SP_ERR_SIZE : SP_OK;
 }
 
