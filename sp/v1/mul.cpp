@@ -28,7 +28,7 @@ namespace {
 
 template <class... P>
 inline SpStatus args(int64_t len, const P*... p) {
-  if (((p == nullptr) || ...)) return SP_ERR_NULL;
+  if ((!p || ...)) return SP_ERR_NULL;
   if (len < 1) return SP_ERR_SIZE;
   return SP_OK;
 }
