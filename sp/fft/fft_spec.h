@@ -65,7 +65,8 @@ struct SpFftSpecF32 {
   sp_cf32* real_inv;   /* merge-step table of the real kind */
   sp_cf32* level_kernel[SP_FFT_LEVELS];  /* four-step column twiddles per depth */
   sp_cf32* level_twiddle[SP_FFT_LEVELS]; /* four-step inter-step twiddles per depth */
-  uint8_t reserved[8];
+  int32_t variant;     /* processor variant that built it (tables differ) */
+  uint8_t reserved[4];
 };
 
 /* Double-precision spec (kinds 7, 8, 9): a 136-byte header, 16-byte aligned,
@@ -87,7 +88,8 @@ struct SpFftSpecF64 {
   sp_cf64* real_inv;
   sp_cf64* level_kernel[SP_FFT_LEVELS];
   sp_cf64* level_twiddle[SP_FFT_LEVELS];
-  uint8_t reserved[8];
+  int32_t variant;     /* processor variant that built it (tables differ) */
+  uint8_t reserved[4];
 };
 
 /* Release of a float spec whose kind was already checked: kind becomes 0 and,
