@@ -2,7 +2,9 @@
 # Installs the build tools and test libraries when they are missing.
 set -euo pipefail
 need=()
-for p in cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev; do
+# libfftw3-dev: benchmarks only (the library itself needs nothing but the C++
+# standard library); they compare the transforms with its plans.
+for p in cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev; do
   dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then

@@ -423,30 +423,6 @@ SpStatus free_spec(typename F::Spec* s, int32_t kind) {
 
 // ---- Transforms ----
 
-// The caller's work pointer from its next multiple of 16, or a block of the
-// family's own allocation when the caller gave none.
-template <typename F>
-SpStatus acquire(int32_t work_bytes, uint8_t* given, WorkArea* w) {
-  w->area = nullptr;
-  w->own = nullptr;
-  if (work_bytes < 1) return SP_OK;
-  if (given != nullptr) {
-    w->area = align16(given);
-    return SP_OK;
-  }
-  w->own = F::alloc(work_bytes);
-  if (w->own == nullptr) return SP_ERR_NO_MEMORY;
-  w->area = w->own;
-  return SP_OK;
-}
-
-template <typename F>
-void release_work(WorkArea* w) {
-  F::release(w->own);
-  w->own = nullptr;
-  w->area = nullptr;
-}
-
 // The complex transform of 2^order (>= 4) values from src to dst (may be
 // src), natural order in and out, scaled when sc: a fused kernel that reads
 // through the bit reversal itself, or the permutation and then the radix-4

@@ -128,6 +128,30 @@ struct WorkArea {
 int32_t work_acquire(int32_t work_bytes, uint8_t* given, WorkArea* w);
 void work_release(WorkArea* w);
 
+// The caller's work pointer from its next multiple of 16, or a block of the
+// family's own allocation when the caller gave none.
+template <typename F>
+int32_t acquire(int32_t work_bytes, uint8_t* given, WorkArea* w) {
+  w->area = nullptr;
+  w->own = nullptr;
+  if (work_bytes < 1) return SP_OK;
+  if (given != nullptr) {
+    w->area = align16(given);
+    return SP_OK;
+  }
+  w->own = F::alloc(work_bytes);
+  if (w->own == nullptr) return SP_ERR_NO_MEMORY;
+  w->area = w->own;
+  return SP_OK;
+}
+
+template <typename F>
+void release_work(WorkArea* w) {
+  F::release(w->own);
+  w->own = nullptr;
+  w->area = nullptr;
+}
+
 }  // namespace sp::fft
 #endif
 

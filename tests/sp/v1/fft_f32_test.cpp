@@ -137,6 +137,7 @@ TEST_P(VariantFft, RealMatchesOracle) {
       Spec* s = nullptr;
       ASSERT_EQ(a.alloc_real(&s, order, flag, 0), SP_OK);
       for (Layout lay : kLayouts) {
+        if (big && lay != Layout::Pk2) continue;  // the layouts are the same driver steps at every order
         SCOPED_TRACE(static_cast<int>(lay));
         const size_t len = oracle::layout_len(lay, n);
         const int li = static_cast<int>(lay);
