@@ -2,16 +2,12 @@
 # Installs the build tools and test libraries when they are missing.
 set -euo pipefail
 need=()
-<<<<<<< HEAD
 # libfftw3-dev: benchmarks only (the library itself needs nothing but the C++
 # standard library); they compare the transforms with its plans.
-for p in cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev; do
-=======
-pkgs=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev)
+pkgs=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev)
 # COMPILER=clang (scripts/build.sh) also needs clang and its sanitizer runtime.
 [ "${COMPILER:-}" = clang ] && pkgs+=(clang libclang-rt-dev)
 for p in "${pkgs[@]}"; do
->>>>>>> main
   dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then
