@@ -8,15 +8,15 @@
 #include "sp/core/sp_dispatch.h"
 #include "sp/fft/fft_i16_impl.h"
 #include "sp/v1/fft_f32.h"
-#include "sp/vector/convert.h"
+#include "sp/v1/convert.h"
 
 namespace {
 
 struct Layer {
   static constexpr int32_t kVariant = SP_VARIANT;
   static constexpr int32_t kIntMax = 3;  // largest order of the integer path
-  static uint8_t* alloc(int32_t bytes) { return sp_malloc_u8_v0(bytes); }
-  static void release(void* p) { sp_free_aligned_v0(p); }
+  static uint8_t* alloc(int32_t bytes) { return SPV(sp_malloc_u8)(bytes); }
+  static void release(void* p) { SPV(sp_free_aligned)(p); }
   static constexpr auto get_size_cx = SPV(sp_fft_get_size_cf32);
   static constexpr auto get_size_real = SPV(sp_fft_get_size_real_f32);
   static constexpr auto init_cx = SPV(sp_fft_init_cf32);
@@ -35,8 +35,8 @@ struct Layer {
   static constexpr auto inv_pk2 = SPV(sp_fft_inv_pk2_f32);
   static constexpr auto inv_pkn = SPV(sp_fft_inv_pkn_f32);
   static constexpr auto inv_half = SPV(sp_fft_inv_half_f32);
-  static constexpr auto to_float = sp_convert_i16_f32;
-  static constexpr auto to_i16 = sp_convert_f32_i16_sfs;
+  static constexpr auto to_float = SPV(sp_convert_i16_f32);
+  static constexpr auto to_i16 = SPV(sp_convert_f32_i16_sfs);
 };
 
 }  // namespace
