@@ -2,7 +2,10 @@
 # Installs the build tools and test libraries when they are missing.
 set -euo pipefail
 need=()
-for p in cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev; do
+pkgs=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev)
+# COMPILER=clang (scripts/build.sh) also needs clang and its sanitizer runtime.
+[ "${COMPILER:-}" = clang ] && pkgs+=(clang libclang-rt-dev)
+for p in "${pkgs[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then

@@ -27,14 +27,16 @@ struct CxOf<double> {
 template <typename T>
 using Cx = typename CxOf<T>::type;
 
+// inline: an explicit specialisation of a variable template is not
+// implicitly inline, so without it every translation unit would define it.
 template <typename T>
-constexpr T kRsqrt2 = T(0.7071067811865476);
+inline constexpr T kRsqrt2 = T(0.7071067811865476);
 template <>
-constexpr float kRsqrt2<float> = 0.70710677f;
+inline constexpr float kRsqrt2<float> = 0.70710677f;
 template <typename T>
-constexpr T kSqrt2 = T(1.4142135623730951);
+inline constexpr T kSqrt2 = T(1.4142135623730951);
 template <>
-constexpr float kSqrt2<float> = 1.4142135f;
+inline constexpr float kSqrt2<float> = 1.4142135f;
 
 // ---- Reading the quarter-wave sine table ----
 

@@ -100,7 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
                       FirCase{4, 2, 1, 0, 3000, 20000, 20000},     // offset tail
                       FirCase{3, 1, 2, 0, 3000, 20000, 20000},     // last partition behind an offset
                       FirCase{2, 0, 1, -3, 32767, 32767, 1000},    // small exponent
-                      FirCase{4, 0, 2, 16, 32767, 32767, 32767}));  // estimates far beyond int16: saturate
+                      FirCase{4, 0, 2, 16, 32767, 32767, 32767}),  // estimates far beyond int16: saturate
+    [](const ::testing::TestParamInfo<FirCase>& i) {
+      const FirCase& c = i.param;
+      return "N" + std::to_string(c.N) + "_O" + std::to_string(c.O) + "_part" + std::to_string(c.partition) +
+             "_exp" + (c.exp < 0 ? "m" : "") + std::to_string(c.exp < 0 ? -c.exp : c.exp);
+    });
 
 // In RESET the far-end ring stands still, so a running filter must not
 // subtract an estimate of stale samples; with no filter the error is the

@@ -84,7 +84,12 @@ TEST_P(EcSearchWindowTest, EvaluationStartsWhenEveryPartitionIsComplete) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, EcSearchWindowTest,
                          ::testing::Values(WindowCase{4, 0, -1}, WindowCase{16, 0, -1}, WindowCase{4, 2, 20},
-                                           WindowCase{2, 0, 0}, WindowCase{8, 7, 40}));
+                                           WindowCase{2, 0, 0}, WindowCase{8, 7, 40}),
+                         [](const ::testing::TestParamInfo<WindowCase>& i) {
+                           const WindowCase& c = i.param;
+                           return "N" + std::to_string(c.N) + "_O" + std::to_string(c.O) + "_request" +
+                                  (c.requestAfterFrame < 0 ? std::string("None") : std::to_string(c.requestAfterFrame));
+                         });
 
 // Partition energies from constant accumulators: value v gives energy v^2.
 void SetAccumulators(EcFixture& fx, const std::vector<int32_t>& v) {

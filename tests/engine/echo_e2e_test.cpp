@@ -15,6 +15,7 @@
 #include "engine/kelvra_api.h"
 #include "tests/common/signals.h"
 #include "tests/engine/engine_test_util.h"
+#include "tests/common/param_name.h"
 
 namespace {
 
@@ -118,6 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, EchoConvergence,
                                            Scenario{"12 dB ERL", 12.0, 170, 420, 22, 4000.0},
                                            // Far end near full scale and an echo as loud: the
                                            // sums and estimates saturate instead of wrapping.
-                                           Scenario{"loud, 0 dB ERL", 0.0, 170, 420, 23, 12000.0}));
+                                           Scenario{"loud, 0 dB ERL", 0.0, 170, 420, 23, 12000.0}),
+                         testname::ByWhat());
 
 }  // namespace
