@@ -182,7 +182,7 @@ void sleep_us(int64_t us) {
   nanosleep(&ts, nullptr);
 }
 
-int sim_open(void* user, const char* path, int /*flags*/) {
+int sim_open(void* user, const char* path, int flags) {
   SimModule* sim = module_of(user);
   int c = channel_of_path(sim, path);
   if (c < 0) {
@@ -203,6 +203,7 @@ int sim_open(void* user, const char* path, int /*flags*/) {
     return -1;
   }
   ch->open_count++;
+  ch->open_flags = flags;
   ch->start_us = sim_now_us();
   ch->opened.store(1);
   sim->opened_count.fetch_add(1);
@@ -324,14 +325,23 @@ ssize_t sim_write(void* user, int fd, const void* buf, size_t bytes) {
     return -1;
   }
   size_t take = bytes;
-  if (const SimFault* f = take_fault(sim, ch, SIM_FAULT_SHORT_WRITE, ch->writes)) {
-    take = static_cast<size_t>(f->arg) < bytes ? static_cast<size_t>(f->arg) : bytes;
-    ch->short_writes++;
-  }
+  if (sim->cfg.write_limit > 0 && static_cast<size_t>(sim->cfg.write_limit) < take)
+    take = static_cast<size_t>(sim->cfg.write_limit);
+  if (const SimFault* f = take_fault(sim, ch, SIM_FAULT_SHORT_WRITE, ch->writes))
+    take = static_cast<size_t>(f->arg) < take ? static_cast<size_t>(f->arg) : take;
+  if (take < bytes) ch->short_writes++;
   const uint8_t* in = static_cast<const uint8_t*>(buf);
-  for (size_t k = 0; 2 * k + 1 < take; k++) {
+  for (size_t b = 0; b < take; b++) {
+    /* Samples may be split across writes: the stream is a byte stream. */
+    if (!ch->have_odd_byte) {
+      ch->odd_byte = in[b];
+      ch->have_odd_byte = 1;
+      continue;
+    }
+    ch->have_odd_byte = 0;
+    const uint8_t pair[2] = {ch->odd_byte, in[b]};
     int16_t s;
-    memcpy(&s, in + 2 * k, 2);
+    memcpy(&s, pair, 2);
     const int64_t j = ch->answered;
     if (j >= kSoutLag) {
       const size_t slot = static_cast<size_t>(j - kSoutLag) & (kDelayRing - 1);

@@ -42,6 +42,7 @@ struct SimConfig {
   double seconds;       /* audio per channel; 0: no end */
   int realtime;         /* 1: 8 kHz pacing; 0: as fast as the service reads */
   int read_pairs;       /* sample pairs offered per read, 1..160 */
+  int write_limit;      /* bytes the module takes per write (0: all) */
   double erl_db;        /* echo return loss of the echo path */
   double delay_ms;      /* bulk delay of the echo path */
   double decay_ms;      /* decay time constant of the echo path */
@@ -73,6 +74,7 @@ struct SimChannel {
   std::atomic<int> closed;
   std::atomic<int> done; /* all audio produced, read and answered */
   int node_exists;
+  int open_flags; /* of the last open */
   unsigned node_major, node_minor;
   int open_count;
 
@@ -104,6 +106,8 @@ struct SimChannel {
   uint64_t short_writes;
   uint64_t write_errors;
   int64_t answered; /* Sout samples written back */
+  int have_odd_byte; /* a write ended inside a sample: its first byte */
+  uint8_t odd_byte;
   int64_t consumed; /* sample pairs handed to the service */
   int polled_after_read;
   uint32_t fired; /* faults of the script already applied */
