@@ -17,6 +17,7 @@
 #ifndef TESTS_COMMON_VARIANT_BENCH_H
 #define TESTS_COMMON_VARIANT_BENCH_H
 
+#include <malloc.h>
 #include <xmmintrin.h>
 
 #include <algorithm>
@@ -32,6 +33,15 @@
 #include "tests/common/test_data.h"
 
 namespace vb {
+
+// Long sweeps allocate and free buffers of megabytes case after case: keep
+// them in the heap rather than mapping fresh pages every time (the page
+// faults would cost more than the cases).
+inline const bool kHeapKeepsLargeBlocks = [] {
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  return true;
+}();
 
 // ---- Processor state ------------------------------------------------------------
 
@@ -211,6 +221,9 @@ std::string run_cases(const Sweep& s, Body&& body, uint64_t seed = 1) {
 // Picks name_v0 / name_v1 / name_v2 by a variant number, for case bodies:
 //   auto f = VB_PICK(sp_add_i16, c.variant);
 #define VB_PICK(name, v) ((v) == 1 ? &name##_v1 : (v) == 2 ? &name##_v2 : &name##_v0)
+// The same for family members without a dispatch row, whose baseline carries
+// no suffix (sp_copy_u8, sp_copy_u8_v1, sp_copy_u8_v2).
+#define VB_PICK_PLAIN(name, v) ((v) == 1 ? &name##_v1 : (v) == 2 ? &name##_v2 : &name)
 
 }  // namespace vb
 

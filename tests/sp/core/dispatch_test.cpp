@@ -11,15 +11,15 @@ namespace {
 
 TEST(Dispatch, EveryCellIsTheImplementationItNames) {
   // Column 0 is the baseline; columns 1 and 2 carry name_v1 and name_v2 once
-  // sp_variant_rows.h switches the row on, the baseline until then.
+  // sp_variant_rows.h switches the row on, the baseline before.
 #define SP_WANT_0(name, v) reinterpret_cast<SpFnPtr>(&name##_v0)
 #define SP_WANT_1(name, v) reinterpret_cast<SpFnPtr>(&name##_v##v)
 #define SP_WANT_(flag, name, v) SP_WANT_##flag(name, v)
 #define SP_WANT(flag, name, v) SP_WANT_(flag, name, v)
-#define SP_CHECK_ROW(row, ret, name, params, args)                                                   \
-  EXPECT_EQ(sp_dispatch_table[row].impl[0], reinterpret_cast<SpFnPtr>(&name##_v0)) << #name;       \
-  EXPECT_EQ(sp_dispatch_table[row].impl[1], SP_WANT(SP_ROW_VARIANTS_##row, name, 1)) << #name;     \
-  EXPECT_EQ(sp_dispatch_table[row].impl[2], SP_WANT(SP_ROW_VARIANTS_##row, name, 2)) << #name;
+#define SP_CHECK_ROW(row, ret, name, params, args)                                                      \
+  EXPECT_EQ(sp_dispatch_table[row].impl[0], reinterpret_cast<SpFnPtr>(&name##_v0)) << #name;            \
+  EXPECT_EQ(sp_dispatch_table[row].impl[1], SP_WANT(SP_ROW_VARIANTS_##row, name, 1)) << #name " col 1"; \
+  EXPECT_EQ(sp_dispatch_table[row].impl[2], SP_WANT(SP_ROW_VARIANTS_##row, name, 2)) << #name " col 2";
   SP_DISPATCH_LIST(SP_CHECK_ROW)
 #undef SP_CHECK_ROW
 #undef SP_WANT
