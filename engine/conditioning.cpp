@@ -81,7 +81,11 @@ int32_t LevelLimit(EcInstance* inst, int16_t path, const int16_t* x) {
     L.Gain = kLimiterUnity;
   } else {
     if (L.AttackCount == 0) {
-      if (L.QuietCount > 2500) {
+      // A recovery is scheduled only when none runs (an overshoot clears
+      // RecoveryCount): QuietCount keeps rising during a recovery, and
+      // restarting it every 2501 blocks kept 3000- and 6000-block recoveries
+      // from ever counting down to their release.
+      if (L.QuietCount > 2500 && L.RecoveryCount == 0) {
         // Every depth schedules a recovery: below 8190 the longest one, so a
         // deep attenuation still returns to unity.
         if (L.DepthGain >= 16382) {
@@ -96,7 +100,10 @@ int32_t LevelLimit(EcInstance* inst, int16_t path, const int16_t* x) {
       if (L.RecoveryCount > 1) {
         if (L.RecoveryCount % 50 == 0) {
           if (L.Gain <= kLimiterUnity) {
-            L.Gain = static_cast<int16_t>((static_cast<int32_t>(L.Gain) * 16765) >> 14);
+            // At least one unit a step: below 44 the 0.2 dB step rounds to
+            // nothing and a gain of 0 would stay 0.
+            const int32_t g = (static_cast<int32_t>(L.Gain) * 16765) >> 14;
+            L.Gain = static_cast<int16_t>(g > L.Gain ? g : L.Gain + 1);
           } else {
             L.Gain = kLimiterUnity;
             L.Active = 0;

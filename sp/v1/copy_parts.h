@@ -4,45 +4,10 @@
 #ifndef SP_V1_COPY_PARTS_H
 #define SP_V1_COPY_PARTS_H
 
-#include <emmintrin.h>
-#include <pmmintrin.h>
-
-#include <cstdint>
-#include <cstring>
-
+#include "sp/v1/bytes.h"
 #include "sp/v1/cache_size.h"
 
 namespace {
-
-using u8 = uint8_t;
-
-inline uint64_t ld8(const u8* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-inline uint32_t ld4(const u8* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-inline uint16_t ld2(const u8* p) {
-  uint16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-inline void st8(u8* p, uint64_t v) { std::memcpy(p, &v, 8); }
-inline void st4(u8* p, uint32_t v) { std::memcpy(p, &v, 4); }
-inline void st2(u8* p, uint16_t v) { std::memcpy(p, &v, 2); }
-
-inline __m128i ldu(const u8* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline __m128i lda(const u8* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
-inline void stu(u8* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-inline void sta(u8* p, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
-inline void stnt(u8* p, __m128i v) { _mm_stream_si128(reinterpret_cast<__m128i*>(p), v); }
-
-inline uintptr_t addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
-inline bool aligned16(const void* p) { return (addr(p) & 15u) == 0; }
 
 // Copies at least this many bytes are where the variant-1 copy and every
 // zero and fill kernel start asking for the cache size.

@@ -180,8 +180,9 @@ struct Case {
 
 inline std::string describe(const Case& c) {
   char buf[128];
-  std::snprintf(buf, sizeof buf, "v%d len %d off {%zu,%zu,%zu,%zu} [%s] seed %llu: ", c.variant, c.len, c.off[0],
-                c.off[1], c.off[2], c.off[3], c.mode.name, static_cast<unsigned long long>(c.seed));
+  // The mode is named by under_mode() in front of what differed.
+  std::snprintf(buf, sizeof buf, "v%d len %d off {%zu,%zu,%zu,%zu} seed %llu: ", c.variant, c.len, c.off[0],
+                c.off[1], c.off[2], c.off[3], static_cast<unsigned long long>(c.seed));
   return buf;
 }
 

@@ -187,6 +187,33 @@ TEST(LevelLimit, RecoveryLengthByDepthAndDeepAttenuationReleases) {
   }
 }
 
+// However deep the attenuation and whatever recovery its depth picks, a
+// quiet path returns to unity within the quiet wait and one recovery: the
+// recovery is not restarted while it runs, and the glide moves even from 0.
+TEST(LevelLimit, QuietPathAlwaysReturnsToUnity) {
+  for (int16_t gain : {0, 40, 1000}) {
+    for (int16_t depth : {0, 8190, 16382}) {
+      SCOPED_TRACE(gain * 100000 + depth);
+      auto inst = FreshInstance();
+      inst->Cfg.RinLevelTarget = -18;  // A = 4113
+      LevelLimiter& L = inst->RinLimiter;
+      L.Active = 1;
+      L.Gain = gain;
+      L.DepthGain = depth;
+      auto quiet = Constant(3000);  // below both thresholds, not silent
+      int blocks = 0;
+      while (L.Active == 1 && blocks < 100000) {
+        LevelLimit(inst.get(), 0, quiet.data());
+        ++blocks;
+      }
+      EXPECT_LE(blocks, 2501 + 6000 + 1);
+      LevelLimit(inst.get(), 0, quiet.data());
+      EXPECT_EQ(L.Gain, 16384);
+    }
+  }
+
+}
+
 TEST(LevelLimit, UnlistedTargetMakesEveryNonSilentBlockAnOvershoot) {
   auto inst = FreshInstance();
   inst->Cfg.RinLevelTarget = 0;  // thresholds 0
