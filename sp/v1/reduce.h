@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "sp/sp.h"
 
@@ -92,6 +93,25 @@ inline int64_t lane64(__m128i v, int k) {
 // intermediate lane values that carry a bias free of undefined behaviour).
 inline int64_t hsum64(__m128i v) {
   return static_cast<int64_t>(static_cast<uint64_t>(lane64(v, 0)) + static_cast<uint64_t>(lane64(v, 1)));
+}
+
+// An exact sum s (|s| < 2^62) times 2^-sf, saturated to T: a right shift by
+// min(sf, right_max) rounds to nearest with ties to even; a left shift by
+// -sf (at most the width of T less one) saturates by sign.
+template <class T>
+T scale_exact(int64_t s, int32_t sf, int32_t right_max) {
+  constexpr int64_t hi = std::numeric_limits<T>::max(), lo = std::numeric_limits<T>::min();
+  if (sf > 0) {
+    const int32_t k = sf > right_max ? right_max : sf;
+    s = (s + (int64_t{1} << (k - 1)) - 1 + ((s >> k) & 1)) >> k;
+  } else if (sf < 0) {
+    constexpr int32_t kmax = sizeof(T) == 2 ? 15 : 31;
+    const int32_t k = sf < -kmax ? kmax : -sf;
+    if (s > (hi >> k)) return static_cast<T>(hi);
+    if (s < (lo >> k)) return static_cast<T>(lo);
+    return static_cast<T>(static_cast<int64_t>(static_cast<uint64_t>(s) << k));
+  }
+  return static_cast<T>(s > hi ? hi : (s < lo ? lo : s));
 }
 
 // ---- Double lanes ----
