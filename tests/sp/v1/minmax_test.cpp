@@ -204,7 +204,7 @@ void check_every(const char* name, const Every<T>& call, bool specials) {
     return vb::same_dest(want, got);
   };
   vb::Sweep s = short_sweep(sizeof(T));
-  s.offs = vb::placements({sizeof(T), sizeof(T)}, true);
+  s.offs = vb::placements({sizeof(T), sizeof(T)});
   EXPECT_EQ(vb::run_cases(s, body), "") << name;
   vb::Sweep l = long_sweep(sizeof(T));
   l.offs = s.offs;
