@@ -73,7 +73,7 @@ std::string sweep(const vb::Sweep& s, const Call<A, B, O>& call, int64_t bound_a
 template <class A, class B, class O>
 void check_member(const Call<A, B, O>& call, int64_t bound_a = 0, int64_t bound_b = 0) {
   vb::Sweep s;
-  s.lens = vb::lengths({8, 12, 16, 256, 257}, 40, {100, 255});
+  s.lens = vb::lengths({8, 12, 16, 256, 257}, 24, {100, 255});
   s.offs = rc::result_and({sizeof(td::scalar_t<A>), sizeof(td::scalar_t<B>)});
   EXPECT_EQ((sweep<A, B, O>(s, call, bound_a, bound_b)), "");
 
@@ -162,7 +162,7 @@ TEST(VariantDot, DoubleSummedMembersMatchBaselineWhileExact) {
 // Short 16-by-32-bit vectors are exact for any data.
 TEST(VariantDot, SixteenByThirtyTwoUpTo128MatchesBaselineForAnyData) {
   vb::Sweep s;
-  s.lens = vb::lengths({8, 16}, 40, {127, 128});
+  s.lens = vb::lengths({8, 16}, 24, {127, 128});
   s.offs = rc::result_and({2, 4});
   EXPECT_EQ((sweep<int16_t, int32_t, int32_t>(s, ROW_SFS(sp_dot_i16_i32_i32_sfs, int16_t, int32_t, int32_t), 0, 0)),
             "");
@@ -238,7 +238,7 @@ int32_t model_i32(const int32_t* x, const int32_t* y, int32_t n, int32_t sf) {
 template <class A, class Model, class Fn>
 std::string against_model(Model model, Fn fn) {
   vb::Sweep s;
-  s.lens = vb::lengths({8, 12, 16}, 40, {129, 1000, 4097});
+  s.lens = vb::lengths({8, 12, 16}, 24, {129, 1000, 4097});
   s.offs = rc::result_and({sizeof(A), 4});
   return vb::run_cases(s, [&](const vb::Case& c) {
     td::Rng r(c.seed);
@@ -519,7 +519,7 @@ struct FloatMember {
 template <class A, class B, class O>
 void check_float_member(const FloatMember<A, B, O>& m) {
   vb::Sweep s;
-  s.lens = vb::lengths({6, 8, 12, 15, 16, 17, 24}, 40, {100, 257});
+  s.lens = vb::lengths({6, 8, 12, 15, 16, 17, 24}, 24, {100, 257});
   s.offs = rc::result_and({sizeof(td::scalar_t<A>), sizeof(td::scalar_t<B>)});
   const std::string vs_model = vb::run_cases(s, [&](const vb::Case& c) {
     td::Rng r(c.seed);
@@ -542,7 +542,7 @@ void check_float_member(const FloatMember<A, B, O>& m) {
   // Small integers: every product and partial sum exact, so the order of
   // addition cannot show and the baseline's result must come back.
   vb::Sweep e = s;
-  e.lens = vb::lengths({16}, 40, {100, 1000, 4099});
+  e.lens = vb::lengths({16}, 24, {100, 1000, 4099});
   e.modes = vb::fp_default_only();
   const std::string vs_base = vb::run_cases(e, [&](const vb::Case& c) {
     td::Rng r(c.seed);

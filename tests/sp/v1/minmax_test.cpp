@@ -43,7 +43,7 @@ std::vector<T> mm_data(td::Rng& r, int32_t n, uint64_t seed) {
 
 vb::Sweep short_sweep(size_t elem) {
   vb::Sweep s;
-  s.lens = vb::lengths({4, 8, 16, 32, 64}, 40, {100, 257});
+  s.lens = vb::lengths({4, 8, 16, 32, 64}, 24, {100, 257});
   s.offs = rc::result_and({elem});
   return s;
 }

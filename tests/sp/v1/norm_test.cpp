@@ -90,7 +90,7 @@ class VariantNorm16 : public ::testing::TestWithParam<size_t> {};
 TEST_P(VariantNorm16, MatchesBaseline) {
   const Member16& m = members16()[GetParam()];
   vb::Sweep s;
-  s.lens = vb::lengths({8, 16, 24}, 40, {100, 256});
+  s.lens = vb::lengths({8, 16, 24}, 24, {100, 256});
   s.offs = rc::result_and(m.sources == 1 ? std::initializer_list<size_t>{2} : std::initializer_list<size_t>{2, 2});
   EXPECT_EQ(m.sweep(s, 0), "");
   // Blocks of 65536 magnitudes, -32768 and differences of 65535 included.

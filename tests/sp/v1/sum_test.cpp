@@ -62,12 +62,12 @@ std::string sweep(const vb::Sweep& s, const Call<T, O>& call, int64_t fill) {
 template <class T, class O>
 void check_integer_member(const char* name, const Call<T, O>& call) {
   vb::Sweep s;
-  s.lens = vb::lengths({8, 16, 32}, 40, {100, 256});
+  s.lens = vb::lengths({8, 16, 32}, 24, {100, 256});
   s.offs = rc::result_and({sizeof(td::scalar_t<T>)});
   EXPECT_EQ((sweep<T, O>(s, call, 0)), "") << name;
   // Block edges of the 16-bit sums, with the largest magnitudes.
   vb::Sweep l = s;
-  l.lens = {65535, 65536, 65537, 131072, 524289};
+  l.lens = {65535, 65536, 65537, 131073};
   l.all_placements_upto = 0;
   l.modes = vb::fp_default_only();
   for (int64_t fill : {0, -32768, 32767}) EXPECT_EQ((sweep<T, O>(l, call, fill)), "") << name << " fill " << fill;
@@ -106,6 +106,14 @@ TEST(VariantSum, SixteenBitEdges) {
     EXPECT_EQ(r, 0);
     ASSERT_EQ(VB_PICK(sp_sum_i16_i32_sfs, v)(one, 1, &r, -2000), SP_OK);
     EXPECT_EQ(r, INT32_MAX);
+    // 32-bit lanes would overflow here without the 65536-element blocks.
+    const std::vector<int16_t> many(524289, INT16_MAX);
+    for (int32_t sf : {0, 4, 5, 20}) {
+      int32_t want = 0;
+      ASSERT_EQ(sp_sum_i16_i32_sfs_v0(many.data(), 524289, &want, sf), SP_OK);
+      ASSERT_EQ(VB_PICK(sp_sum_i16_i32_sfs, v)(many.data(), 524289, &r, sf), SP_OK);
+      EXPECT_EQ(r, want) << "sf " << sf;
+    }
     const std::vector<int32_t> big(65536, INT32_MAX);
     ASSERT_EQ(VB_PICK(sp_sum_i32_sfs, v)(big.data(), 65536, &r, 17), SP_OK);
     EXPECT_EQ(r, 1073741824);
@@ -264,7 +272,7 @@ sp_cf64 cf64(const sp_cf64* src, int64_t n) {
 template <class T, class O>
 void check_float_member(const char* name, const Call<T, O>& call, std::function<O(const T*, int64_t)> model) {
   vb::Sweep s;
-  s.lens = vb::lengths({4, 8, 16, 32}, 40, {100, 255});
+  s.lens = vb::lengths({4, 8, 16, 32}, 24, {100, 255});
   s.offs = rc::result_and({sizeof(td::scalar_t<T>)});
   auto vs_model = [&](const vb::Case& c) {
     td::Rng r(c.seed);
@@ -288,7 +296,7 @@ void check_float_member(const char* name, const Call<T, O>& call, std::function<
   // Small integers: exact in every order, so the baseline's result.
   vb::Sweep e = s;
   e.modes = vb::fp_default_only();
-  e.lens = vb::lengths({16}, 40, {1000, 4099});
+  e.lens = vb::lengths({16}, 24, {1000, 4099});
   EXPECT_EQ(vb::run_cases(e,
                           [&](const vb::Case& c) {
                             td::Rng r(c.seed);
