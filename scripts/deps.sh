@@ -5,6 +5,8 @@ need=()
 pkgs=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev)
 # COMPILER=clang (scripts/build.sh) also needs clang and its sanitizer runtime.
 [ "${COMPILER:-}" = clang ] && pkgs+=(clang libclang-rt-dev)
+# Further packages a caller names (scripts/qemu_tests.sh: qemu-user).
+pkgs+=("$@")
 for p in "${pkgs[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
 done
