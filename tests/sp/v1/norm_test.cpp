@@ -159,4 +159,135 @@ TEST(VariantNorm, ArgumentErrorsMatchBaseline) {
   }
 }
 
+// ---- Float and double norms ----
+//
+// A model of the kernels' lanes: two accumulators A and B, a head (pair,
+// then single) to the first source's 16-byte boundary, rounds of 8 (4 for
+// doubles) split between A and B, a tail of 4, a pair and a single into A
+// (the lanes a step does not fill combine with 0), then C = A op B and
+// (C1 op C3) op (C0 op C2), or C0 op C1 for doubles. op is MAXPS (running
+// value first) for the infinity norms and addition for L1 and L2.
+
+namespace fm {
+
+enum Kind { kInf, kL1, kL2 };
+
+template <class F>
+F op(Kind k, F acc, F v) {
+  return k == kInf ? (acc > v ? acc : v) : acc + v;
+}
+template <class F>
+F elem(Kind k, F x) {
+  return k == kL2 ? x * x : std::fabs(x);
+}
+
+template <class F>
+F norm(Kind k, const F* a, const F* b, int64_t n) {
+  auto x = [&](int64_t i) { return b == nullptr ? a[i] : static_cast<F>(a[i] - b[i]); };
+  constexpr int L = 16 / sizeof(F);
+  F A[L] = {}, B[L] = {};
+  // Adds elements i.. into the first `count` lanes of A, 0 into the rest.
+  auto into_a = [&](int64_t i, int count) {
+    for (int l = 0; l < L; ++l) A[l] = op(k, A[l], l < count ? elem(k, x(i + l)) : F(0));
+  };
+  const uintptr_t at = reinterpret_cast<uintptr_t>(a);
+  int64_t i = 0;
+  if (L == 4 && at % 4 == 0 && at % 16 != 0) {
+    const int64_t h = static_cast<int64_t>((16 - at % 16) / 4);
+    if (n > h) {
+      if (h >= 2) {
+        into_a(0, 2);
+        i = 2;
+      }
+      if (h & 1) into_a(i++, 1);
+    }
+  }
+  if (L == 2 && at % 16 == 8) into_a(i++, 1);
+  for (; n - i >= 2 * L; i += 2 * L) {
+    for (int l = 0; l < L; ++l) {
+      A[l] = op(k, A[l], elem(k, x(i + l)));
+      B[l] = op(k, B[l], elem(k, x(i + L + l)));
+    }
+  }
+  if (L == 4 && n - i >= 4) {
+    into_a(i, 4);
+    i += 4;
+  }
+  if (n - i >= 2) {
+    into_a(i, 2);
+    i += 2;
+  }
+  if (i < n) into_a(i, 1);
+  F c[L];
+  for (int l = 0; l < L; ++l) c[l] = op(k, A[l], B[l]);
+  if (L == 2) return op(k, c[0], c[1]);
+  return op(k, op(k, c[1], c[3]), op(k, c[0], c[2]));
+}
+
+}  // namespace fm
+
+template <class F>
+using FloatNorm = std::function<SpStatus(int, const F*, const F*, int32_t, F*)>;
+
+template <class F>
+void check_float_norm(const char* name, fm::Kind kind, bool two, const FloatNorm<F>& call) {
+  vb::Sweep s;
+  s.lens = vb::lengths({4, 8, 12}, 24, {100, 257});
+  s.offs = rc::result_and(two ? std::initializer_list<size_t>{sizeof(F), sizeof(F)}
+                              : std::initializer_list<size_t>{sizeof(F)});
+  const std::string vs_model = vb::run_cases(s, [&](const vb::Case& c) {
+    td::Rng r(c.seed);
+    const bool specials = c.seed % 5 == 0;
+    const auto a = td::random_vector<F>(r, static_cast<size_t>(c.len), 0.05, specials, 30);
+    const auto b = td::random_vector<F>(r, static_cast<size_t>(c.len), 0.05, specials, 30);
+    td::Guarded<F> ga(a.size(), 0, c.off[1]), gb(b.size(), 0, c.off[2]);
+    ga.load(a);
+    gb.load(b);
+    F got = 0;
+    if (call(c.variant, ga.data(), gb.data(), c.len, &got) != SP_OK) return std::string("status");
+    F want = fm::norm<F>(kind, ga.data(), two ? gb.data() : nullptr, c.len);
+    if (kind == fm::kL2) want = static_cast<F>(std::sqrt(static_cast<double>(want)));
+    if (td::same_value(want, got)) return std::string();
+    return "model " + td::to_text(want) + ", variant " + td::to_text(got);
+  });
+  EXPECT_EQ(vs_model, "") << name;
+  // Small integers (exact in every order) and, for the infinity norms, any
+  // data without NaN: the baseline's result.
+  vb::Sweep e = s;
+  e.modes = vb::fp_default_only();
+  const std::string vs_base = vb::run_cases(e, [&](const vb::Case& c) {
+    td::Rng r(c.seed);
+    std::vector<F> a(static_cast<size_t>(c.len)), b(a.size());
+    if (kind == fm::kInf) {
+      a = td::random_vector<F>(r, a.size(), 0, false, 30);
+      b = td::random_vector<F>(r, b.size(), 0, false, 30);
+    } else {
+      for (auto& v : a) v = static_cast<F>(r.range(-64, 64));
+      for (auto& v : b) v = static_cast<F>(r.range(-64, 64));
+    }
+    return rc::two_sources<F, F, F>(c, a, b, [&](int v, const F* x, const F* y, int32_t n, F* o) { return call(v, x, y, n, o); });
+  });
+  EXPECT_EQ(vs_base, "") << name;
+}
+
+#define NORM1(name, F) \
+  FloatNorm<F>([](int v, const F* a, const F*, int32_t n, F* o) { return RC_PICK(name, v)(a, n, o); })
+#define NORM2(name, F) \
+  FloatNorm<F>([](int v, const F* a, const F* b, int32_t n, F* o) { return RC_PICK(name, v)(a, b, n, o); })
+
+TEST(VariantNorm, FloatNormsFollowTheirLanes) {
+  check_float_norm<float>("norm_inf_f32", fm::kInf, false, NORM1(sp_norm_inf_f32, float));
+  check_float_norm<float>("norm_l1_f32", fm::kL1, false, NORM1(sp_norm_l1_f32, float));
+  check_float_norm<float>("norm_l2_f32", fm::kL2, false, NORM1(sp_norm_l2_f32, float));
+  check_float_norm<float>("normdiff_inf_f32", fm::kInf, true, NORM2(sp_normdiff_inf_f32, float));
+  check_float_norm<float>("normdiff_l1_f32", fm::kL1, true, NORM2(sp_normdiff_l1_f32, float));
+  check_float_norm<float>("normdiff_l2_f32", fm::kL2, true, NORM2(sp_normdiff_l2_f32, float));
+  check_float_norm<double>("norm_inf_f64", fm::kInf, false, NORM1(sp_norm_inf_f64, double));
+  check_float_norm<double>("norm_l1_f64", fm::kL1, false, NORM1(sp_norm_l1_f64, double));
+  check_float_norm<double>("norm_l2_f64", fm::kL2, false, NORM1(sp_norm_l2_f64, double));
+  check_float_norm<double>("normdiff_inf_f64", fm::kInf, true, NORM2(sp_normdiff_inf_f64, double));
+  check_float_norm<double>("normdiff_l1_f64", fm::kL1, true, NORM2(sp_normdiff_l1_f64, double));
+  check_float_norm<double>("normdiff_l2_f64", fm::kL2, true, NORM2(sp_normdiff_l2_f64, double));
+}
+
 }  // namespace
