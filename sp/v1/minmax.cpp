@@ -94,6 +94,14 @@ int32_t extreme32(const int32_t* p, int64_t n) {
   return fold32<Max>(acc);
 }
 
+// Index of the lowest set bit of a nonzero mask (a plain loop: the compiler
+// turns its bit-scan builtin into TZCNT, which these processors lack).
+inline int lowest_bit(unsigned m) {
+  int k = 0;
+  for (; (m & 1u) == 0; m >>= 1) ++k;
+  return k;
+}
+
 // Position of the first element equal to v (present in the source), four
 // (eight) elements per step.
 inline int32_t first_equal32(const int32_t* p, int64_t n, int32_t v) {
@@ -101,7 +109,7 @@ inline int32_t first_equal32(const int32_t* p, int64_t n, int32_t v) {
   int64_t i = 0;
   for (; n - i >= 4; i += 4) {
     const int m = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(vload<false>(p + i), t)));
-    if (m != 0) return static_cast<int32_t>(i + __builtin_ctz(static_cast<unsigned>(m)));
+    if (m != 0) return static_cast<int32_t>(i + lowest_bit(static_cast<unsigned>(m)));
   }
   for (; i < n; ++i) {
     if (p[i] == v) return static_cast<int32_t>(i);
@@ -115,7 +123,7 @@ inline int32_t first_equal16(const int16_t* p, int64_t n, int16_t a, int16_t b) 
   for (; n - i >= 8; i += 8) {
     const __m128i x = vload<false>(p + i);
     const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(x, ta), _mm_cmpeq_epi16(x, tb)));
-    if (m != 0) return static_cast<int32_t>(i + __builtin_ctz(static_cast<unsigned>(m)) / 2);
+    if (m != 0) return static_cast<int32_t>(i + lowest_bit(static_cast<unsigned>(m)) / 2);
   }
   for (; i < n; ++i) {
     if (p[i] == a || p[i] == b) return static_cast<int32_t>(i);

@@ -126,165 +126,116 @@ uint64_t sumsq16_run(const int16_t* a, int64_t n) {
 
 enum NormKind { kInf, kL1, kL2 };
 
-template <NormKind K>
-inline __m128 f_elem(__m128 v) {
-  if constexpr (K == kL2) {
-    return _mm_mul_ps(v, v);
-  } else {
-    return _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
-  }
-}
-template <NormKind K>
-inline __m128 f_comb(__m128 acc, __m128 e) {
-  if constexpr (K == kInf) {
-    return _mm_max_ps(acc, e);
-  } else {
-    return _mm_add_ps(acc, e);
-  }
-}
-template <NormKind K>
-inline __m128d d_elem(__m128d v) {
-  if constexpr (K == kL2) {
-    return _mm_mul_pd(v, v);
-  } else {
-    return _mm_and_pd(v, _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFLL)));
-  }
-}
-template <NormKind K>
-inline __m128d d_comb(__m128d acc, __m128d e) {
-  if constexpr (K == kInf) {
-    return _mm_max_pd(acc, e);
-  } else {
-    return _mm_add_pd(acc, e);
-  }
-}
-
-// Loads of x (one source) or x - y (two sources, subtracted in the
-// precision of the data): 4 lanes, a pair (upper lanes 0), one (upper 0).
-template <bool Two>
-struct FloatSrc {
-  const float* a;
-  const float* b;
+// The lane operations of the float (4 lanes) and double (2 lanes) norms.
+struct F32Lanes {
+  using T = float;
+  using V = __m128;
+  static constexpr int L = 4;
   template <bool Al>
-  __m128 vec(int64_t i) const {
-    const __m128 x = vload_ps<Al>(a + i);
-    if constexpr (Two) return _mm_sub_ps(x, vload_ps<Al>(b + i));
-    return x;
-  }
-  __m128 pair(int64_t i) const {
-    const __m128 x = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + i)));
-    if constexpr (Two) return _mm_sub_ps(x, _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + i))));
-    return x;
-  }
-  __m128 one(int64_t i) const {
-    const __m128 x = _mm_load_ss(a + i);
-    if constexpr (Two) return _mm_sub_ps(x, _mm_load_ss(b + i));
-    return x;
-  }
+  static V load(const T* p) { return vload_ps<Al>(p); }
+  static V pair(const T* p) { return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); }
+  static V one(const T* p) { return _mm_load_ss(p); }
+  static V lane(V v, int k) { return _mm_set_ss(lane_ps(v, k)); }
+  static T first(V v) { return _mm_cvtss_f32(v); }
+  static V zero() { return _mm_setzero_ps(); }
+  static V sub(V a, V b) { return _mm_sub_ps(a, b); }
+  static V add(V a, V b) { return _mm_add_ps(a, b); }
+  static V mul(V a, V b) { return _mm_mul_ps(a, b); }
+  static V max(V a, V b) { return _mm_max_ps(a, b); }
+  static V abs(V a) { return _mm_and_ps(a, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF))); }
+};
+struct F64Lanes {
+  using T = double;
+  using V = __m128d;
+  static constexpr int L = 2;
+  template <bool Al>
+  static V load(const T* p) { return vload_pd<Al>(p); }
+  static V pair(const T* p) { return vload_pd<false>(p); }
+  static V one(const T* p) { return _mm_load_sd(p); }
+  static V lane(V v, int k) { return _mm_set_sd(k == 0 ? lo_pd(v) : hi_pd(v)); }
+  static T first(V v) { return _mm_cvtsd_f64(v); }
+  static V zero() { return _mm_setzero_pd(); }
+  static V sub(V a, V b) { return _mm_sub_pd(a, b); }
+  static V add(V a, V b) { return _mm_add_pd(a, b); }
+  static V mul(V a, V b) { return _mm_mul_pd(a, b); }
+  static V max(V a, V b) { return _mm_max_pd(a, b); }
+  static V abs(V a) { return _mm_and_pd(a, _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFLL))); }
 };
 
-template <NormKind K, bool Two, bool Al>
-inline void float_rounds(const FloatSrc<Two>& s, int64_t& i, int64_t n, __m128& a, __m128& b) {
-  for (; i + 8 <= n; i += 8) {
-    a = f_comb<K>(a, f_elem<K>(s.template vec<Al>(i)));
-    b = f_comb<K>(b, f_elem<K>(s.template vec<Al>(i + 4)));
-  }
+// x (one source) or x - y (two, subtracted in the data's precision) through
+// one of the loads.
+template <class Ln, bool Two, class Load>
+inline typename Ln::V norm_at(const typename Ln::T* x, const typename Ln::T* y, int64_t i, Load load) {
+  const typename Ln::V v = load(x + i);
+  if constexpr (Two) return Ln::sub(v, load(y + i));
+  return v;
 }
 
-// Head (when the first source is a multiple of 4 but not of 16 and the
-// length passes the h elements to the boundary): a pair into lanes 0, 1 of
-// A when h is 2 or 3, then one into lane 0 when h is 1 or 3. Rounds of 8:
-// elements 0-3 into A, 4-7 into B. Tail: 4 into A, a pair into lanes 0, 1,
-// one into lane 0. Result: C = A op B, then (C1 op C3) op (C0 op C2).
-template <NormKind K, bool Two>
-float float_norm(const float* x, const float* y, int64_t n) {
-  const FloatSrc<Two> s{x, y};
-  __m128 a = _mm_setzero_ps(), b = a;
+// Two accumulators A and B, all lanes from 0; op is the maximum (running
+// value first) for the infinity norms, addition for L1 and L2 (of |x| or
+// x*x). Head, when the first source has its natural alignment but not 16
+// bytes and the length passes the h elements to the boundary: a pair into
+// lanes 0 and 1 of A when h is 2 or 3, then one into lane 0 when h is odd.
+// Rounds of 2L: L into A, L into B. Tail: a vector (floats), a pair, one,
+// into A. Result: C = A op B, then (C1 op C3) op (C0 op C2), or C0 op C1.
+template <class Ln, NormKind K, bool Two>
+typename Ln::T lane_norm(const typename Ln::T* x, const typename Ln::T* y, int64_t n) {
+  using T = typename Ln::T;
+  using V = typename Ln::V;
+  auto comb = [](V acc, V v) {
+    if constexpr (K == kInf) return Ln::max(acc, Ln::abs(v));
+    if constexpr (K == kL1) return Ln::add(acc, Ln::abs(v));
+    return Ln::add(acc, Ln::mul(v, v));
+  };
+  auto pair = [](const T* p) { return Ln::pair(p); };
+  auto one = [](const T* p) { return Ln::one(p); };
+  auto vec = [](const T* p) { return Ln::template load<false>(p); };
+  V a = Ln::zero(), b = a;
   int64_t i = 0;
-  const bool mult4 = (addr(x) & 3) == 0;
-  if (mult4 && !aligned16(x)) {
-    const int64_t h = to_boundary(x, 4);
+  const bool natural = (addr(x) % sizeof(T)) == 0;
+  if (natural && !aligned16(x)) {
+    const int64_t h = to_boundary(x, sizeof(T));
     if (n > h) {
       if (h >= 2) {
-        a = f_comb<K>(a, f_elem<K>(s.pair(0)));
+        a = comb(a, norm_at<Ln, Two>(x, y, 0, pair));
         i = 2;
       }
       if ((h & 1) != 0) {
-        a = f_comb<K>(a, f_elem<K>(s.one(i)));
+        a = comb(a, norm_at<Ln, Two>(x, y, i, one));
         ++i;
       }
     }
   }
-  if (mult4 && aligned16(x + i) && (!Two || aligned16(y + i))) {
-    float_rounds<K, Two, true>(s, i, n, a, b);
+  auto rounds = [&](auto load) {
+    for (; i + 2 * Ln::L <= n; i += 2 * Ln::L) {
+      a = comb(a, norm_at<Ln, Two>(x, y, i, load));
+      b = comb(b, norm_at<Ln, Two>(x, y, i + Ln::L, load));
+    }
+  };
+  if (natural && aligned16(x + i) && (!Two || aligned16(y + i))) {
+    rounds([](const T* p) { return Ln::template load<true>(p); });
   } else {
-    float_rounds<K, Two, false>(s, i, n, a, b);
+    rounds(vec);
   }
-  if (i + 4 <= n) {
-    a = f_comb<K>(a, f_elem<K>(s.template vec<false>(i)));
+  if (Ln::L == 4 && i + 4 <= n) {
+    a = comb(a, norm_at<Ln, Two>(x, y, i, vec));
     i += 4;
   }
   if (i + 2 <= n) {
-    a = f_comb<K>(a, f_elem<K>(s.pair(i)));
+    a = comb(a, norm_at<Ln, Two>(x, y, i, pair));
     i += 2;
   }
-  if (i < n) a = f_comb<K>(a, f_elem<K>(s.one(i)));
-  const __m128 c = f_comb<K>(a, b);
-  const __m128 c13 = f_comb<K>(_mm_set_ss(lane_ps(c, 1)), _mm_set_ss(lane_ps(c, 3)));
-  const __m128 c02 = f_comb<K>(_mm_set_ss(lane_ps(c, 0)), _mm_set_ss(lane_ps(c, 2)));
-  return _mm_cvtss_f32(f_comb<K>(c13, c02));
-}
-
-template <bool Two>
-struct DoubleSrc {
-  const double* a;
-  const double* b;
-  template <bool Al>
-  __m128d vec(int64_t i) const {
-    const __m128d x = vload_pd<Al>(a + i);
-    if constexpr (Two) return _mm_sub_pd(x, vload_pd<Al>(b + i));
-    return x;
+  if (i < n) a = comb(a, norm_at<Ln, Two>(x, y, i, one));
+  // The fold combines finished values: op without the element operation.
+  auto op = [](V acc, V v) {
+    if constexpr (K == kInf) return Ln::max(acc, v);
+    return Ln::add(acc, v);
+  };
+  const V c = op(a, b);
+  if constexpr (Ln::L == 4) {
+    return Ln::first(op(op(Ln::lane(c, 1), Ln::lane(c, 3)), op(Ln::lane(c, 0), Ln::lane(c, 2))));
   }
-  __m128d one(int64_t i) const {
-    const __m128d x = _mm_load_sd(a + i);
-    if constexpr (Two) return _mm_sub_pd(x, _mm_load_sd(b + i));
-    return x;
-  }
-};
-
-template <NormKind K, bool Two, bool Al>
-inline void double_rounds(const DoubleSrc<Two>& s, int64_t& i, int64_t n, __m128d& a, __m128d& b) {
-  for (; i + 4 <= n; i += 4) {
-    a = d_comb<K>(a, d_elem<K>(s.template vec<Al>(i)));
-    b = d_comb<K>(b, d_elem<K>(s.template vec<Al>(i + 2)));
-  }
-}
-
-// Head: one element into the low lane of A when the first source is 8
-// modulo 16. Rounds of 4: two into A, two into B. Tail: a pair into A, one
-// into the low lane. Result: C = A op B, then C.lo op C.hi.
-template <NormKind K, bool Two>
-double double_norm(const double* x, const double* y, int64_t n) {
-  const DoubleSrc<Two> s{x, y};
-  __m128d a = _mm_setzero_pd(), b = a;
-  int64_t i = 0;
-  const bool mult8 = (addr(x) & 7) == 0;
-  if (mult8 && !aligned16(x)) {
-    a = d_comb<K>(a, d_elem<K>(s.one(0)));
-    i = 1;
-  }
-  if (mult8 && (!Two || aligned16(y + i))) {
-    double_rounds<K, Two, true>(s, i, n, a, b);
-  } else {
-    double_rounds<K, Two, false>(s, i, n, a, b);
-  }
-  if (i + 2 <= n) {
-    a = d_comb<K>(a, d_elem<K>(s.template vec<false>(i)));
-    i += 2;
-  }
-  if (i < n) a = d_comb<K>(a, d_elem<K>(s.one(i)));
-  const __m128d c = d_comb<K>(a, b);
-  return _mm_cvtsd_f64(d_comb<K>(c, _mm_unpackhi_pd(c, c)));
+  return Ln::first(op(Ln::lane(c, 0), Ln::lane(c, 1)));
 }
 
 // ---- Entry shapes ----
@@ -303,19 +254,19 @@ extern "C" {
 
 // ---- Kernels: float and double ----
 
-#define SP_NORM_FLOAT_KERNELS(T, fn, kind, suffix)                                                   \
+#define SP_NORM_FLOAT_KERNELS(T, Ln, kind, suffix)                                                   \
   void SPV(sp_norm_##suffix##_k1)(const T* src, int32_t len, T* out) {                              \
-    *out = fn<kind, false>(src, nullptr, len);                                                      \
+    *out = lane_norm<Ln, kind, false>(src, nullptr, len);                                           \
   }                                                                                                 \
   void SPV(sp_normdiff_##suffix##_k1)(const T* src1, const T* src2, int32_t len, T* out) {          \
-    *out = fn<kind, true>(src1, src2, len);                                                         \
+    *out = lane_norm<Ln, kind, true>(src1, src2, len);                                              \
   }
-SP_NORM_FLOAT_KERNELS(float, float_norm, kInf, inf_f32)
-SP_NORM_FLOAT_KERNELS(float, float_norm, kL1, l1_f32)
-SP_NORM_FLOAT_KERNELS(float, float_norm, kL2, l2_f32)
-SP_NORM_FLOAT_KERNELS(double, double_norm, kInf, inf_f64)
-SP_NORM_FLOAT_KERNELS(double, double_norm, kL1, l1_f64)
-SP_NORM_FLOAT_KERNELS(double, double_norm, kL2, l2_f64)
+SP_NORM_FLOAT_KERNELS(float, F32Lanes, kInf, inf_f32)
+SP_NORM_FLOAT_KERNELS(float, F32Lanes, kL1, l1_f32)
+SP_NORM_FLOAT_KERNELS(float, F32Lanes, kL2, l2_f32)
+SP_NORM_FLOAT_KERNELS(double, F64Lanes, kInf, inf_f64)
+SP_NORM_FLOAT_KERNELS(double, F64Lanes, kL1, l1_f64)
+SP_NORM_FLOAT_KERNELS(double, F64Lanes, kL2, l2_f64)
 #undef SP_NORM_FLOAT_KERNELS
 
 // ---- Kernels: 16-bit data ----
