@@ -85,7 +85,7 @@ void check_member(const Call<A, B, O>& call, int64_t bound_a = 0, int64_t bound_
   EXPECT_EQ((sweep<A, B, O>(l, call, bound_a, bound_b)), "");
 
   td::Rng r(7);
-  for (int v : {1, 2}) {
+  for (int v : vb::variants()) {
     for (int32_t n = 1; n <= 70; ++n) {
       const auto a = data<A>(r, n, bound_a);
       const auto b = data<B>(r, n, bound_b);
@@ -128,7 +128,7 @@ TEST(VariantDot, SixteenBitComplexMembersMatchBaseline) {
 
 // Every pair sum (-32768)^2 + (-32768)^2 = 2^31 wraps in a 32-bit lane.
 TEST(VariantDot, MostNegativeDataGiveExactSums) {
-  for (int v : {1, 2}) {
+  for (int v : vb::variants()) {
     for (int32_t n : {1, 2, 3, 16, 17, 256, 257, 1000}) {
       const std::vector<int16_t> a(static_cast<size_t>(n), INT16_MIN);
       int64_t s = 0;
@@ -271,7 +271,7 @@ TEST(VariantDot, DoubleSummedMembersFollowTheirPartialSums) {
 
 TEST(VariantDot, DoubleSummedRoundToNearestUnderAnyCallerRounding) {
   const int32_t x3[] = {3}, one[] = {1}, x5[] = {5}, xm3[] = {-3};
-  for (int v : {1, 2}) {
+  for (int v : vb::variants()) {
     for (const auto& m : vb::fp_modes()) {
       const std::string bad = vb::under_mode(m, [&] {
         int32_t r = 0;
@@ -552,7 +552,7 @@ void check_float_member(const FloatMember<A, B, O>& m) {
   EXPECT_EQ(vs_base, "") << m.name;
 
   td::Rng r(9);
-  for (int v : {1, 2}) {
+  for (int v : vb::variants()) {
     for (int32_t n = 1; n <= 40; ++n) {
       const auto a = data<A>(r, n, 64);
       const auto b = data<B>(r, n, 64);
@@ -611,6 +611,7 @@ TEST(VariantDot, FloatMembersFollowTheirPartialSums) {
 // Variant 2's own kernel adds as variant 1's for short vectors, two aligned
 // sources and two sources at the same offset that is a multiple of 4.
 TEST(VariantDot, OwnSinglePrecisionKernelMatchesVariantOneWhereItShould) {
+  if (!vb::cpu_runs(2)) GTEST_SKIP() << "this processor cannot run variant 2";
   td::Rng r(11);
   for (int32_t n : {1, 7, 15, 16, 17, 31, 64, 100}) {
     for (size_t off : {0, 4, 8, 12}) {

@@ -66,7 +66,7 @@ void check_reduction(const char* name, const Reduce<T>& call) {
   };
   EXPECT_EQ(vb::run_cases(short_sweep(sizeof(T)), body), "") << name;
   EXPECT_EQ(vb::run_cases(long_sweep(sizeof(T)), body), "") << name;
-  for (int v : {1, 2}) {
+  for (int v : vb::variants()) {
     EXPECT_EQ(rc::same_errors(v, 2,
                               [&](int w, int slot, int32_t n) {
                                 T a[8]{};
@@ -121,7 +121,7 @@ void check_indexed(const char* name, const Indexed<T>& call) {
   };
   EXPECT_EQ(vb::run_cases(short_sweep(sizeof(T)), body), "") << name;
   EXPECT_EQ(vb::run_cases(long_sweep(sizeof(T)), body), "") << name;
-  for (int v : {1, 2}) {
+  for (int v : vb::variants()) {
     EXPECT_EQ(rc::same_errors(v, 2,
                               [&](int w, int slot, int32_t n) {
                                 T a[8]{};
@@ -159,7 +159,7 @@ TEST(VariantMinMax, AbsoluteIndexTiesReportTheFirstElement) {
                             {{32767, -32768}, 32767, 1}};
   const Case min_cases[] = {{{-32768, -32768}, 32767, 0}, {{-32768, -32768, -32768, -32768, 32767}, 32767, 4},
                             {{9, 7, -7, 7}, 7, 1}};
-  for (int v : {1, 2}) {
+  for (int v : vb::variants()) {
     for (const Case& c : max_cases) {
       int16_t o = 0;
       int32_t k = -1;
@@ -209,7 +209,7 @@ void check_every(const char* name, const Every<T>& call, bool specials) {
   vb::Sweep l = long_sweep(sizeof(T));
   l.offs = s.offs;
   EXPECT_EQ(vb::run_cases(l, body), "") << name;
-  for (int v : {1, 2}) {
+  for (int v : vb::variants()) {
     EXPECT_EQ(rc::same_errors(v, 2,
                               [&](int w, int slot, int32_t n) {
                                 T a[8]{}, d[8]{};

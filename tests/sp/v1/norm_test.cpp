@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Members, VariantNorm16, ::testing::Range<size_t>(0, 16)
 });
 
 TEST(VariantNorm, SixteenBitEdges) {
-  for (int v : {1, 2}) {
+  for (int v : vb::variants()) {
     const int16_t m[] = {-32768, 5, -32768};
     const int16_t hi[] = {32767};
     int64_t s = 0;
@@ -128,7 +128,7 @@ TEST(VariantNorm, SixteenBitEdges) {
 }
 
 TEST(VariantNorm, ArgumentErrorsMatchBaseline) {
-  for (int v : {1, 2}) {
+  for (int v : vb::variants()) {
     auto one = [&](auto f) {
       return rc::same_errors(v, 2, [&](int w, int slot, int32_t n) {
         int16_t a[8]{};

@@ -71,7 +71,7 @@ void check_integer_member(const char* name, const Call<T, O>& call) {
   l.all_placements_upto = 0;
   l.modes = vb::fp_default_only();
   for (int64_t fill : {0, -32768, 32767}) EXPECT_EQ((sweep<T, O>(l, call, fill)), "") << name << " fill " << fill;
-  for (int v : {1, 2}) {
+  for (int v : vb::variants()) {
     EXPECT_EQ(rc::same_errors(v, 2,
                               [&](int w, int slot, int32_t n) {
                                 T a[8]{};
@@ -92,7 +92,7 @@ TEST(VariantSum, IntegerMembersMatchBaseline) {
 }
 
 TEST(VariantSum, SixteenBitEdges) {
-  for (int v : {1, 2}) {
+  for (int v : vb::variants()) {
     const std::vector<int16_t> m(65537, INT16_MIN), p(131072, INT16_MAX);
     int32_t r = 0;
     ASSERT_EQ(VB_PICK(sp_sum_i16_i32_sfs, v)(m.data(), 65536, &r, 0), SP_OK);
@@ -311,7 +311,7 @@ void check_float_member(const char* name, const Call<T, O>& call, std::function<
                           }),
             "")
       << name;
-  for (int v : {1, 2}) {
+  for (int v : vb::variants()) {
     EXPECT_EQ(rc::same_errors(v, 2,
                               [&](int w, int slot, int32_t n) {
                                 T a[8]{};
@@ -357,7 +357,7 @@ TEST(VariantSum, FastHintSumsInSinglePrecision) {
   x[32] = 1.0f;
   td::Guarded<float> g(x.size(), 0, 0);
   g.load(x);
-  for (int v : {1, 2}) {
+  for (int v : vb::variants()) {
     float r = 0;
     ASSERT_EQ(RC_PICK(sp_sum_f32, v)(g.data(), 33, &r, SP_HINT_FAST), SP_OK);
     EXPECT_EQ(r, 16777216.0f);
