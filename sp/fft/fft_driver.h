@@ -516,8 +516,9 @@ SpStatus transform_split(const typename F::T* sre, const typename F::T* sim, typ
 enum class Layout { Pk2, Pkn, Half };
 
 // pk2 in dst (N values) to the requested layout.
-template <typename T>
-void pk2_to_layout(T* d, int64_t n, Layout l) {
+template <typename F>
+void pk2_to_layout(typename F::T* d, int64_t n, Layout l) {
+  using T = typename F::T;
   if (l == Layout::Pkn) {
     if (n >= 4) {
       const T x = d[1];
@@ -546,7 +547,7 @@ SpStatus transform_real_fwd(const typename F::T* src, typename F::T* dst, const 
   const int64_t n = int64_t{1} << order;
   if (order <= 3) {
     F::small()[32 + 4 * sc + order](src, nullptr, dst, nullptr, f);
-    pk2_to_layout<T>(dst, n, lay);
+    pk2_to_layout<F>(dst, n, lay);
     return SP_OK;
   }
   WorkArea w;
@@ -559,7 +560,7 @@ SpStatus transform_real_fwd(const typename F::T* src, typename F::T* dst, const 
   dst[0] = a + b;
   dst[1] = a - b;
   F::post(z, mm, s);
-  pk2_to_layout<T>(dst, n, lay);
+  pk2_to_layout<F>(dst, n, lay);
   release_work<F>(&w);
   return SP_OK;
 }
