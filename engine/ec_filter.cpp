@@ -1,6 +1,9 @@
 // Echo filter: far-end ring, FIR, estimation, installation and monitors.
 #include "engine/ec_filter.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "engine/dsp.h"
 #include "engine/ec_instance.h"
 #include "engine/ec_refine.h"
@@ -64,16 +67,20 @@ void EcFetchDelayedFarEnd(EcInstance* inst, int16_t partition, const void* /*unu
   const int32_t D = (O + partition) * kEcFrame;
   const int32_t slot = sp::mod_pos<int32_t>(f.FarHistoryFrame, L) * kEcFrame + inst->BlockPhase * kEcBlock;
   const int32_t start = sp::mod_pos<int32_t>(slot - D - (kTaps - 1), R);
-  for (int j = 0; j < kFetch; ++j) {
-    const int32_t pos = (start + j) % R;
-    int16_t v = f.FarHistory[pos];
-    // Sample j lies j - 127 - D samples after the block's first sample. A
-    // sample older than the block that maps into the block's own slot (the
-    // last partition) must be the slot's contents before this block's write.
-    if (f.FarSlotSaved != 0 && j - (kTaps - 1) - D < 0 && pos >= slot && pos < slot + kEcBlock) {
-      v = f.FarSlotPrev[pos - slot];
+  // Sample j is the ring's sample (start + j) mod R: copied run by run.
+  for (int32_t j = 0, pos = start; j < kFetch; pos = 0) {
+    const int32_t run = std::min<int32_t>(kFetch - j, R - pos);
+    std::memcpy(out + j, f.FarHistory + pos, static_cast<size_t>(run) * sizeof(int16_t));
+    j += run;
+  }
+  // Sample j lies j - 127 - D samples after the block's first sample. A
+  // sample older than the block that maps into the block's own slot (the
+  // last partition) must be the slot's contents before this block's write.
+  if (f.FarSlotSaved != 0) {
+    const int32_t older = std::min<int32_t>(kFetch, (kTaps - 1) + D);
+    for (int32_t k = 0; k < kEcBlock; ++k) {
+      for (int32_t j = sp::mod_pos<int32_t>(slot + k - start, R); j < older; j += R) out[j] = f.FarSlotPrev[k];
     }
-    out[j] = v;
   }
 }
 
