@@ -1,0 +1,59 @@
+// Which dispatch rows have their processor variants: 1 puts name_v1 and
+// name_v2 in columns 1 and 2, 0 leaves the baseline there. A row is switched
+// on in the same change that adds both of its variant implementations.
+#ifndef SP_CORE_SP_VARIANT_ROWS_H
+#define SP_CORE_SP_VARIANT_ROWS_H
+
+#define SP_ROW_VARIANTS_0 0
+#define SP_ROW_VARIANTS_1 0
+#define SP_ROW_VARIANTS_2 0
+#define SP_ROW_VARIANTS_3 0
+#define SP_ROW_VARIANTS_4 0
+#define SP_ROW_VARIANTS_5 0
+#define SP_ROW_VARIANTS_6 0
+#define SP_ROW_VARIANTS_7 0
+#define SP_ROW_VARIANTS_8 0
+#define SP_ROW_VARIANTS_9 0
+#define SP_ROW_VARIANTS_10 0
+#define SP_ROW_VARIANTS_11 0
+#define SP_ROW_VARIANTS_12 0
+#define SP_ROW_VARIANTS_13 0
+#define SP_ROW_VARIANTS_14 0
+#define SP_ROW_VARIANTS_15 0
+#define SP_ROW_VARIANTS_16 0
+#define SP_ROW_VARIANTS_17 0
+#define SP_ROW_VARIANTS_18 0
+#define SP_ROW_VARIANTS_19 0
+#define SP_ROW_VARIANTS_20 0
+#define SP_ROW_VARIANTS_21 0
+#define SP_ROW_VARIANTS_22 0
+#define SP_ROW_VARIANTS_23 0
+#define SP_ROW_VARIANTS_24 0
+#define SP_ROW_VARIANTS_25 0
+#define SP_ROW_VARIANTS_26 0
+#define SP_ROW_VARIANTS_27 0
+#define SP_ROW_VARIANTS_28 0
+#define SP_ROW_VARIANTS_29 0
+#define SP_ROW_VARIANTS_30 0
+#define SP_ROW_VARIANTS_31 0
+#define SP_ROW_VARIANTS_32 0
+#define SP_ROW_VARIANTS_33 0
+#define SP_ROW_VARIANTS_34 0
+#define SP_ROW_VARIANTS_35 0
+#define SP_ROW_VARIANTS_36 0
+#define SP_ROW_VARIANTS_37 0
+#define SP_ROW_VARIANTS_38 0
+#define SP_ROW_VARIANTS_39 0
+#define SP_ROW_VARIANTS_40 0
+#define SP_ROW_VARIANTS_41 0
+#define SP_ROW_VARIANTS_42 0
+#define SP_ROW_VARIANTS_43 0
+#define SP_ROW_VARIANTS_44 0
+#define SP_ROW_VARIANTS_45 0
+#define SP_ROW_VARIANTS_46 0
+#define SP_ROW_VARIANTS_47 0
+#define SP_ROW_VARIANTS_48 0
+#define SP_ROW_VARIANTS_49 0
+#define SP_ROW_VARIANTS_50 0
+
+#endif  // SP_CORE_SP_VARIANT_ROWS_H
