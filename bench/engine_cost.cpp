@@ -1,12 +1,12 @@
 // Per-channel cost of the engine (engine_process times the Process loop on
 // a plain echo call; this times each block of a busy one).
 //
-// BM_BlockCost: every KelvraApiEcChannelProcess call of 32 samples (4 ms of
+// BM_BlockCost (configuration, processor variant): every KelvraApiEcChannelProcess call of 32 samples (4 ms of
 // audio) over a long busy call (echo through two paths, double talk, line
 // noise, tones) is timed on its own; counters give the mean, the 99.9th
 // percentile and the worst block in microseconds (the percentile and the
 // worst over each block's least time of the runs; block_worst_raw_us with
-// preemption included), and the channels one core carries in real time at
+// preemption included), the CPU time per second of audio, and the channels one core carries in real time at
 // 8 kHz on the mean (channels_per_core) and if every block cost the worst
 // (channels_per_core_worst).
 // BM_ChannelMemory: bytes per channel: the caller's instance block, the
@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_variant.h"
 #include "engine/kelvra_api.h"
 #include "tests/common/signals.h"
 #include "tests/engine/engine_test_util.h"
@@ -50,6 +51,8 @@ const sig::Call& LongCall() {
 
 void BM_BlockCost(benchmark::State& state) {
   const EcChannelConfig cfg = Config(state.range(0));
+  const bv::ForcedVariant forced(state.range(1));
+  state.SetLabel(bv::label(state.range(1)));
   const sig::Call& call = LongCall();
   const size_t blocks = call.rin.size() / 32;
   std::vector<std::vector<double>> runs;  // microseconds per block, per run
@@ -97,10 +100,13 @@ void BM_BlockCost(benchmark::State& state) {
   state.counters["block_p999_us"] = p999;
   state.counters["block_worst_us"] = worst;
   state.counters["block_worst_raw_us"] = rawWorst;
+  state.counters["cpu_ms_per_audio_s"] = mean / kBlockMicros * 1000.0;
   state.counters["channels_per_core"] = kBlockMicros / mean;
   state.counters["channels_per_core_worst"] = kBlockMicros / worst;
 }
-BENCHMARK(BM_BlockCost)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BlockCost)
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)->Iterations(5);
 
 size_t HeapInUse() {
   const struct mallinfo2 m = mallinfo2();

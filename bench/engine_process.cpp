@@ -1,7 +1,9 @@
 // KelvraApiEcChannelProcess per 32-sample block with the service's default
 // channel configuration (64 ms tail, NLP and comfort noise on, limiters off),
 // on a call with a far end in bursts and its echo on the near end.
-// audio_rate: seconds of audio processed per second; 16 channels in real time
+// Arguments: tail, diagnostic mode, processor variant.
+// audio_rate: seconds of audio processed per second; cpu_ms_per_audio_s its
+// inverse in milliseconds; 16 channels in real time
 // need well above 16; worst_us must stay well below the 4000 us of a block.
 #include <benchmark/benchmark.h>
 
@@ -11,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_variant.h"
 #include "engine/kelvra_api.h"
 
 namespace {
@@ -54,6 +57,8 @@ void BM_ProcessBlock(benchmark::State& state) {
   EcChannelConfig cfg = ServiceDefault();
   cfg.TailLength = static_cast<int32_t>(state.range(0));
   cfg.DiagMode = static_cast<int32_t>(state.range(1));
+  const bv::ForcedVariant forced(state.range(2));
+  state.SetLabel(bv::label(state.range(2)));
   EcChannelSizeParams sp{};
   sp.Config = cfg;
   if (KelvraApiEcChannelGetInstanceSize(&sp) != KELVRA_EC_OK) {
@@ -89,11 +94,20 @@ void BM_ProcessBlock(benchmark::State& state) {
   state.counters["worst_us"] = worst;
   state.counters["instance_bytes"] = sp.InstanceSize;
   state.SetItemsProcessed(state.iterations());
+  state.counters["cpu_ms_per_audio_s"] = benchmark::Counter(static_cast<double>(state.iterations()) * 0.004 / 1000.0,
+                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["audio_rate"] = benchmark::Counter(static_cast<double>(state.iterations()) * 0.004,
                                                     benchmark::Counter::kIsRate);
   KelvraApiEcChannelRelease(inst);
 }
-// Default service channel; then the longest tail and full diagnostics.
-BENCHMARK(BM_ProcessBlock)->Args({64, 0})->Args({128, 0})->Args({256, 0})->Args({64, 2});
+// Default service channel on each variant; then the longest tail and full
+// diagnostics on the variant this processor selects.
+BENCHMARK(BM_ProcessBlock)
+    ->Args({64, 0, 0})
+    ->Args({64, 0, 1})
+    ->Args({64, 0, 2})
+    ->Args({128, 0, 2})
+    ->Args({256, 0, 2})
+    ->Args({64, 2, 2});
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_run.h"
 #include "sp/sp.h"
 
 namespace {
@@ -27,20 +28,10 @@ struct Data {
   }
 };
 
-template <class F>
-void run(benchmark::State& s, F call) {
-  const int32_t n = static_cast<int32_t>(s.range(0));
-  Data d(static_cast<size_t>(n));
-  for (auto _ : s) {
-    benchmark::DoNotOptimize(call(d, n));
-    benchmark::ClobberMemory();
-  }
-  s.SetItemsProcessed(s.iterations() * n);
-}
 
 #define SP_BENCH(name, expr)                                                        \
   void BM_##name(benchmark::State& s) {                                            \
-    run(s, [](Data& d, int32_t n) { return expr; });                              \
+    bench_run<Data>(s, [](Data& d, int32_t n) { return expr; });                              \
   }                                                                                \
   BENCHMARK(BM_##name)->Arg(32)->Arg(128)->Arg(256)
 

@@ -81,7 +81,11 @@ int32_t LevelLimit(EcInstance* inst, int16_t path, const int16_t* x) {
     L.Gain = kLimiterUnity;
   } else {
     if (L.AttackCount == 0) {
-      if (L.QuietCount > 2500) {
+      // A recovery is scheduled only when none runs (an overshoot clears
+      // RecoveryCount): QuietCount keeps rising during a recovery, and
+      // restarting it every 2501 blocks kept 3000- and 6000-block recoveries
+      // from ever counting down to their release.
+      if (L.QuietCount > 2500 && L.RecoveryCount == 0) {
         // Every depth schedules a recovery: below 8190 the longest one, so a
         // deep attenuation still returns to unity.
         if (L.DepthGain >= 16382) {
@@ -96,7 +100,10 @@ int32_t LevelLimit(EcInstance* inst, int16_t path, const int16_t* x) {
       if (L.RecoveryCount > 1) {
         if (L.RecoveryCount % 50 == 0) {
           if (L.Gain <= kLimiterUnity) {
-            L.Gain = static_cast<int16_t>((static_cast<int32_t>(L.Gain) * 16765) >> 14);
+            // At least one unit a step: below 44 the 0.2 dB step rounds to
+            // nothing and a gain of 0 would stay 0.
+            const int32_t g = (static_cast<int32_t>(L.Gain) * 16765) >> 14;
+            L.Gain = static_cast<int16_t>(g > L.Gain ? g : L.Gain + 1);
           } else {
             L.Gain = kLimiterUnity;
             L.Active = 0;
@@ -117,7 +124,12 @@ int32_t LevelLimit(EcInstance* inst, int16_t path, const int16_t* x) {
   int32_t E = 0;
   DspDotI16(s, s, kEcBlock, 5, &E);
 
-  // 3. Peak overshoot of the measured block.
+  // 3. Peak overshoot of the measured block. An attack of n blocks lowers the
+  // gain by about 1.2 dB every 50 blocks; no rung's attack exceeds the top
+  // of its 3 dB overshoot range by more than about 6 dB (the listed lengths
+  // doubled per rung and cut a 12-15 dB overshoot by 48 dB): past 9 dB each
+  // further 3 dB of overshoot adds 125 blocks. A peak beyond the ladder
+  // leaves the choice to the energy.
   const int32_t p = BlockPeak(s);
   if (A < p) {
     L.Active = 1;
@@ -135,10 +147,10 @@ int32_t LevelLimit(EcInstance* inst, int16_t path, const int16_t* x) {
         L.AttackCount = 500;
         L.DepthGain = ScaleDepth(L.DepthGain, 23169, 16);
       } else if (A > (p >> 2)) {
-        L.AttackCount = 1000;
+        L.AttackCount = 625;
         L.DepthGain = ScaleDepth(L.DepthGain, 8191, 15);
       } else if (e > (p >> 3)) {
-        L.AttackCount = 2000;
+        L.AttackCount = 750;
         L.DepthGain = ScaleDepth(L.DepthGain, 23169, 17);
       }
     }
@@ -150,7 +162,10 @@ int32_t LevelLimit(EcInstance* inst, int16_t path, const int16_t* x) {
     L.RecoveryCount = 0;
   }
 
-  // 5. Energy overshoot.
+  // 5. Energy overshoot, the same rule: up to 6 dB over, the listed lengths;
+  // each further 3 dB adds 125 blocks, and an overshoot beyond the ladder
+  // takes its largest attack instead of none (thresholds of 0, a target
+  // outside the table, mark overshoots but never attack).
   const int64_t b = B;
   if (b < E) {
     L.Active = 1;
@@ -164,13 +179,13 @@ int32_t LevelLimit(EcInstance* inst, int16_t path, const int16_t* x) {
         L.AttackCount = 500;
         L.DepthGain = ScaleDepth(L.DepthGain, 8191, 15);
       } else if (E < 8 * b) {
-        L.AttackCount = 1000;
+        L.AttackCount = 625;
         L.DepthGain = ScaleDepth(L.DepthGain, 4095, 15);
       } else if (E < 16 * b) {
-        L.AttackCount = 2000;
+        L.AttackCount = 750;
         L.DepthGain = ScaleDepth(L.DepthGain, 2047, 15);
-      } else if (E < 32 * b) {
-        L.AttackCount = 4000;
+      } else if (b > 0) {
+        L.AttackCount = 875;
         L.DepthGain = ScaleDepth(L.DepthGain, 1023, 15);
       }
     }

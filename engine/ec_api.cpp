@@ -20,12 +20,14 @@ constexpr uint32_t u32(int32_t v) { return static_cast<uint32_t>(v); }
 }  // namespace
 
 extern "C" KelvraStatus KelvraApiVersionGet(char* text) {
+  if (text == nullptr) return KELVRA_EC_ERR_NULL_ARGUMENT;
   std::memcpy(text, kVersionText, sizeof(kVersionText));
   text[19] = 0;
   return KELVRA_EC_OK;
 }
 
 extern "C" KelvraStatus EcChannelConfigCheck(const EcChannelConfig* c, int32_t runtimeOnly) {
+  if (c == nullptr) return KELVRA_EC_ERR_NULL_ARGUMENT;
   if (runtimeOnly == 0) {
     if (u32(c->BandMode) > 1) return KELVRA_EC_ERR_BAND_MODE;
     // Signed 64-bit sum: a negative length or offset cannot wrap its way in.
@@ -82,6 +84,7 @@ uint32_t gcd32(uint32_t a, uint32_t b) {
 }  // namespace
 
 extern "C" KelvraStatus KelvraApiEcChannelGetInstanceSize(EcChannelSizeParams* p) {
+  if (p == nullptr) return KELVRA_EC_ERR_NULL_ARGUMENT;
   const EcChannelConfig& c = p->Config;
   uint32_t d;
   if (c.BandMode == 0) {
@@ -140,6 +143,8 @@ void Retire(EcInstance* inst) {
 
 extern "C" KelvraStatus KelvraApiEcChannelInitialize(EcChannelInstance* handle, const EcChannelConfig* config) {
   if (handle == nullptr) return KELVRA_EC_ERR_NULL_INSTANCE;
+  // No configuration: the instance is left as it is.
+  if (config == nullptr) return KELVRA_EC_ERR_NULL_ARGUMENT;
   EcInstance* inst = AsInstance(handle);
   // Starting over: the workspace of the previous initialisation goes first,
   // and the instance stays refused unless this initialisation succeeds.
@@ -159,6 +164,7 @@ extern "C" KelvraStatus KelvraApiEcChannelInitialize(EcChannelInstance* handle, 
 
 extern "C" KelvraStatus KelvraApiEcChannelStatsGet(EcChannelInstance* handle, EcChannelStats* stats) {
   if (handle == nullptr || !EcInstanceValid(AsInstance(handle))) return KELVRA_EC_ERR_NULL_INSTANCE;
+  if (stats == nullptr) return KELVRA_EC_ERR_NULL_ARGUMENT;
   const EcInstance* inst = AsInstance(handle);
   const NlpLevelRings& r = inst->Rings;
   const int32_t L = r.RingLength;
@@ -190,6 +196,7 @@ extern "C" KelvraStatus KelvraApiEcChannelStatsGet(EcChannelInstance* handle, Ec
 
 extern "C" KelvraStatus KelvraApiEcChannelModify(EcChannelInstance* handle, const EcChannelConfig* config) {
   if (handle == nullptr || !EcInstanceValid(AsInstance(handle))) return KELVRA_EC_ERR_NULL_INSTANCE;
+  if (config == nullptr) return KELVRA_EC_ERR_NULL_ARGUMENT;
   EcInstance* inst = AsInstance(handle);
   const KelvraStatus st = EcChannelConfigCheck(config, 1);
   if (st != KELVRA_EC_OK) return st;
@@ -200,6 +207,7 @@ extern "C" KelvraStatus KelvraApiEcChannelModify(EcChannelInstance* handle, cons
 
 extern "C" KelvraStatus KelvraApiEcChannelConfigGet(EcChannelInstance* handle, EcChannelConfig* c) {
   if (handle == nullptr || !EcInstanceValid(AsInstance(handle))) return KELVRA_EC_ERR_NULL_INSTANCE;
+  if (c == nullptr) return KELVRA_EC_ERR_NULL_ARGUMENT;
   const EcInstance* inst = AsInstance(handle);
   const EcPackedConfig& p = inst->Cfg;
   c->EcMode = p.EcMode;
@@ -227,7 +235,9 @@ extern "C" KelvraStatus KelvraApiEcChannelConfigGet(EcChannelInstance* handle, E
   c->SinGainDb = p.SinGainDb;
   c->RoutGainDb = p.RoutGainDb;
   c->SoutGainDb = p.SoutGainDb;
-  c->BandMode = p.BandModeCopy;
+  // From the packed sizing bits: Modify rewrites the copy unchecked, while
+  // the block divisor keeps following initialisation.
+  c->BandMode = EcCfgBandMode(inst);
   c->ToneDetectEnable = p.ToneActive;
   return KELVRA_EC_OK;
 }

@@ -1,5 +1,6 @@
 #include "engine/echo_locator.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "engine/dsp.h"
@@ -60,7 +61,9 @@ void NlpNormalizedCorrelation128(const int16_t* ref, const int16_t* const* seqs,
   DspScaleI16(m1, en, static_cast<uint16_t>(count), 0, p);
   int16_t mant[8], ex[8];
   FxDivideVector(C, p, static_cast<uint16_t>(count), mant, ex);
-  for (int k = 0; k < count; ++k) out[k] = ShiftQ16(mant[k], 16 - (s1 + s2) / 2 + ex[k]);
+  // A zero energy on either side leaves nothing to correlate: 0, not the
+  // saturated quotient of a division by 0 shifted out of range.
+  for (int k = 0; k < count; ++k) out[k] = p[k] == 0 ? 0 : ShiftQ16(mant[k], 16 - (s1 + s2) / 2 + ex[k]);
 }
 
 int16_t NlpClassifyResponseShape(EcInstance* inst) {
@@ -75,9 +78,17 @@ int16_t NlpClassifyResponseShape(EcInstance* inst) {
     for (int i = first < 0 ? 0 : first; i < 128; ++i)
       if (h[i] > peak) peak = h[i];
     int16_t mant = 0, ex = 0;
-    FxDivide(h[0], peak, &mant, &ex);
-    const int32_t c = ex + 16;
-    const int32_t ratio = c < 0 ? 0 : sp::shl32w(mant, c);
+    int32_t ratio = 0;
+    if (peak == 0) {
+      // No positive peak: h[0] over a peak tending to 0 grows without bound
+      // (0 when h[0] is 0 too), instead of a division by 0 wrapped by the shift.
+      mant = static_cast<int16_t>(h[0] > 0 ? 32767 : (h[0] < 0 ? -32767 : 0));
+      ratio = h[0] > 0 ? INT32_MAX : (h[0] < 0 ? INT32_MIN : 0);
+    } else {
+      FxDivide(h[0], peak, &mant, &ex);
+      const int32_t c = ex + 16;
+      ratio = c < 0 ? 0 : sp::shl32w(mant, c);
+    }
     NlpDiagPut32(inst->NlpDiag, kNlpDiagShapeRatio, ratio);
     if (ratio > 262143) {
       code = 130;

@@ -31,6 +31,12 @@ extern "C" {
 #define KELVRA_EC_ERR_TONE_DETECT_ENABLE 0x0B00100Du
 #define KELVRA_EC_ERR_TAIL_OFFSET 0x0B00100Eu
 #define KELVRA_EC_ERR_NULL_INSTANCE 0x0B002000u
+/* A null pointer where a record or buffer is required: the configuration of
+ * Initialize, Modify, ConfigGet and EcChannelConfigCheck, the statistics
+ * record of StatsGet, the argument of GetInstanceSize and the text buffer of
+ * VersionGet. A null instance is still KELVRA_EC_ERR_NULL_INSTANCE and is
+ * tested first; the pointers of a Process call keep their own codes. */
+#define KELVRA_EC_ERR_NULL_ARGUMENT 0x0B002001u
 #define KELVRA_EC_ERR_RIN_BLOCK 0x0B003000u
 #define KELVRA_EC_ERR_SIN_BLOCK 0x0B003001u
 #define KELVRA_EC_ERR_ROUT_BLOCK 0x0B003002u
@@ -120,7 +126,8 @@ typedef struct EcChannelInstance EcChannelInstance;
 
 /* ---- Functions ---- */
 /* Writes the engine version text (with its terminating zero) into text,
- * which must hold KELVRA_VERSION_TEXT_BYTES bytes. Always 0. */
+ * which must hold KELVRA_VERSION_TEXT_BYTES bytes. 0, or
+ * KELVRA_EC_ERR_NULL_ARGUMENT for a null text. */
 KelvraStatus KelvraApiVersionGet(char* text);
 KelvraStatus KelvraApiEcChannelGetInstanceSize(EcChannelSizeParams* params);
 KelvraStatus KelvraApiEcChannelInitialize(EcChannelInstance* inst, const EcChannelConfig* config);

@@ -112,27 +112,35 @@ void Gather(EcInstance* inst, bool step) {
   const int8_t* echoRing = step ? r.ErrorLevelRing : r.NearLevelRing;
   const bool wideHigh = step && EcCfgBandMode(inst) == 1;
 
+  // Only frames the rings still hold take part: with a large offset and a
+  // late window the oldest far positions lie beyond the ring, and a window
+  // narrower than the partitions searched would reach echo frames not yet
+  // written; either would otherwise wrap to an unrelated frame.
+  const int32_t oldest = r.RingLength - 1;
+  const int32_t first = hi + cnt - oldest > 0 ? hi + cnt - oldest : 0;
   int8_t F1[64 * 32], F2[64 * 32], Y[64 * 32], x0[64], x1[64];
-  for (int32_t i = 0; i < positions; ++i) {
+  int32_t used = 0;
+  for (int32_t i = first; i < positions; ++i, ++used) {
     const int32_t fi = NlpRingIndex(inst, hi + cnt - i);
-    std::memcpy(F1 + 32 * i, r.FarLevelRing + 33 * fi, 32);
-    std::memcpy(F2 + 32 * i, r.FarShiftLevelRing + 33 * fi, 32);
-    x0[i] = r.FarExpRing0[fi];
-    x1[i] = r.FarExpRing1[fi];
+    std::memcpy(F1 + 32 * used, r.FarLevelRing + 33 * fi, 32);
+    std::memcpy(F2 + 32 * used, r.FarShiftLevelRing + 33 * fi, 32);
+    x0[used] = r.FarExpRing0[fi];
+    x1[used] = r.FarExpRing1[fi];
     for (int b = 0; b < 32; ++b) {
       const bool all = wideHigh && b >= 16;
       const int32_t p0 = all ? 0 : lo;
       const int32_t p1 = all ? n - 1 : hiP;
       int32_t y = -64;
       for (int32_t p = p0; p <= p1; ++p) {
-        const int32_t ei = NlpRingIndex(inst, hi + cnt - o - i - p);
-        const int32_t v = echoRing[33 * ei + b];
+        const int32_t age = hi + cnt - o - i - p;
+        if (age < 0) continue;
+        const int32_t v = echoRing[33 * NlpRingIndex(inst, age) + b];
         if (v > y) y = v;
       }
-      Y[32 * i + b] = static_cast<int8_t>(y);
+      Y[32 * used + b] = static_cast<int8_t>(y);
     }
   }
-  NlpBandEchoEstimate(inst, static_cast<int16_t>(positions), F1, F2, Y, x0, x1,
+  NlpBandEchoEstimate(inst, static_cast<int16_t>(used), F1, F2, Y, x0, x1,
                       step ? s.StepErlMeasure : s.FrameErlMeasure);
 }
 
@@ -141,7 +149,9 @@ void Gather(EcInstance* inst, bool step) {
 int32_t NlpRingIndex(const EcInstance* inst, int32_t age) {
   const int32_t len = inst->Rings.RingLength;
   if (len <= 0) return 0;
-  return sp::mod_pos<int32_t>(inst->Rings.RingWriteIndex - age, len);
+  // The frame's index advance has already run, so the newest entry (age 0)
+  // sits just behind RingWriteIndex; RingWriteIndex itself is the oldest.
+  return sp::mod_pos<int32_t>(inst->Rings.RingWriteIndex - 1 - age, len);
 }
 
 uint16_t NlpDiagFrameUpdates(const EcInstance* inst) {
@@ -192,14 +202,17 @@ void NlpSetEchoWindow(EcInstance* inst) {
   } else if (e == kNlpNoPartition) {
     TableWindow(inst);
   } else {
+    // Absolute frames like the other two cases: the located partition lies
+    // beyond the offset.
+    const int32_t o = O_(inst);
     const int32_t sp_ = e / 2;
     const int32_t h = n / 2;
     if (sp_ > h) {
-      s.EchoWindowLo = static_cast<uint8_t>(sp_ - h > 0 ? sp_ - h : 0);
-      s.EchoWindowHi = static_cast<uint8_t>(sp_);
+      s.EchoWindowLo = static_cast<uint8_t>(o + (sp_ - h > 0 ? sp_ - h : 0));
+      s.EchoWindowHi = static_cast<uint8_t>(o + sp_);
     } else {
-      s.EchoWindowLo = static_cast<uint8_t>(sp_);
-      s.EchoWindowHi = static_cast<uint8_t>(sp_ + h < n - 1 ? sp_ + h : n - 1);
+      s.EchoWindowLo = static_cast<uint8_t>(o + sp_);
+      s.EchoWindowHi = static_cast<uint8_t>(o + (sp_ + h < n - 1 ? sp_ + h : n - 1));
     }
   }
   if (s.EchoWindowLo > s.EchoWindowHi) {

@@ -189,7 +189,8 @@ void NlpBandEchoEstimate(EcInstance* inst, int16_t n, const int8_t* F1, const in
 void NlpUpdateBandErl(EcInstance* inst);
 void NlpTrackBandErl(EcInstance* inst);
 
-// Ring index of the entry of the given age (reduced into the ring).
+// Ring index of the entry of the given age (reduced into the ring), read
+// after the frame's index advance: age 0 is the entry at RingWriteIndex - 1.
 int32_t NlpRingIndex(const EcInstance* inst, int32_t age);
 
 #endif  // ENGINE_NLP_ESTIMATOR_H

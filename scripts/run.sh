@@ -1,9 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs the main job.
+# Builds the simulator and runs the service on two simulated channels; extra
+# arguments go to the service (after its own options from here).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
-if [ -x build/service/kelvrad-sim ]; then
-  exec build/service/kelvrad-sim --seconds 5 -- -x -c 2 -f service/examples/kelvrad.conf "$@"
-fi
-exec build/bench/bench_dispatch "$@"
+NINJA_TARGETS=kelvrad-sim bash scripts/build.sh
+exec build/service/kelvrad-sim --seconds 5 -- -c 2 -f service/examples/kelvrad.conf "$@"

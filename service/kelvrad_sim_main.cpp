@@ -2,17 +2,21 @@
  *
  *   kelvrad-sim [simulator options] -- [service options]
  *
- * When the audio is used up the simulator stops the service as an operator
- * would (SIGUSR1) and prints the echo reduction of every channel. */
+ * The service runs in console mode (unless --daemon) with its pid file and
+ * diagnostic directory in a private directory of this run. When the audio is
+ * used up the simulator stops the service as an operator would and prints
+ * what every channel did, with the echo reduction it measured. */
 #include <errno.h>
 #include <math.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <string>
 
 #include "service/sim_module.h"
 #include "service/svc.h"
@@ -21,6 +25,9 @@ namespace {
 
 SimModule* g_sim = nullptr;
 int g_expected = SVC_MAX_CHANNELS;
+bool g_daemon = false;
+int g_report_fd = -1;
+int g_stop_fd = -1; /* the service's standard input in console mode */
 std::atomic<pid_t> g_controller_pid{0};
 pthread_mutex_t g_controller_lock = PTHREAD_MUTEX_INITIALIZER;
 SvcDeviceOps g_ops;
@@ -28,47 +35,92 @@ SvcDeviceOps g_ops;
 void usage(FILE* out) {
   fprintf(out,
           "Usage: kelvrad-sim [options] -- [kelvrad options]\n"
-          "  --seconds S      audio per channel (default 10; 0 runs until stopped)\n"
+          "  --seconds S      audio per channel, 0 to 86400 (default 10; 0 runs until stopped)\n"
           "  --fast           as fast as the service reads, not at 8 kHz\n"
-          "  --erl DB         echo return loss of the simulated line (default 12)\n"
-          "  --delay-ms MS    bulk delay of the echo (default 20)\n"
-          "  --decay-ms MS    decay of the echo path (default 4)\n"
-          "  --far-db DB      far-end speech level in dBFS (default -20)\n"
-          "  --noise-db DB    near-end noise level in dBFS (default -66)\n"
+          "  --erl DB         echo return loss of the simulated line, 0 to 60 (default 12)\n"
+          "  --delay-ms MS    bulk delay of the echo, 0 to 500 (default 20)\n"
+          "  --decay-ms MS    decay of the echo path, 0 to 100 (default 4)\n"
+          "  --far-db DB      far-end speech level in dBFS, -90 to 0 (default -20)\n"
+          "  --noise-db DB    line noise on the send path in dBFS, -120 to 0 (default -66)\n"
           "  --double-talk    near-end speech bursts on the send path\n"
           "  --tone           2100 Hz tone with phase reversals as far end\n"
           "  --rin-wav FILE   far end from a 16-bit mono 8 kHz WAV file\n"
           "  --sin-wav FILE   near end from a 16-bit mono 8 kHz WAV file\n"
           "  --wav PREFIX     write PREFIX_chanN.wav with Rin, Sin and Sout\n"
-          "  --read-pairs N   sample pairs per device read, 1..160 (default 160)\n"
-          "  --seed N         random seed (default 1)\n"
+          "  --read-pairs N   sample pairs per device read, 1 to 160 (default 160)\n"
+          "  --seed N         random seed, 0 to 4294967295 (default 1)\n"
           "  --fault C:N:KIND[:ARG]  scripted fault on channel C at read or write N;\n"
-          "                   KIND: prio, read-error, short-read, write-error,\n"
-          "                   short-write, poll-error, open-fail, stall (ARG ms)\n");
+          "                   KIND: %s (stall: ARG ms)\n"
+          "  --daemon         run the service detached (default: console mode)\n"
+          "The service's options come after \"--\" (kelvrad -h lists them).\n"
+          "\n"
+          "Echo reduction: the echo the simulator put into the send path against what\n"
+          "is left of the service's send output, over stretches after the first second\n"
+          "where only the far end talks and that echo stands 15 dB above the line noise.\n"
+          "The line noise stays in the output, so when what is left is at its level the\n"
+          "figure is a lower bound (\"at least\"); \"n/a\" says why nothing was measured.\n",
+          sim_fault_kind_names);
 }
 
-bool number(const char* text, double* out) {
+/* A number in lo..hi, or a message and false. */
+bool number_in(const char* opt, const char* text, double lo, double hi, double* out) {
   char* end = nullptr;
   errno = 0;
-  double v = strtod(text, &end);
-  if (end == text || *end != '\0' || errno == ERANGE || !isfinite(v)) return false;
+  double v = text ? strtod(text, &end) : 0.0;
+  if (!text || end == text || *end != '\0' || errno == ERANGE || !isfinite(v) || v < lo || v > hi) {
+    fprintf(stderr, "kelvrad-sim: %s needs a number from %g to %g, not '%s'\n", opt, lo, hi, text ? text : "");
+    return false;
+  }
   *out = v;
   return true;
+}
+
+/* A whole decimal number in lo..hi, or a message and false. */
+bool whole_in(const char* opt, const char* text, unsigned long long lo, unsigned long long hi,
+              unsigned long long* out) {
+  bool ok = text && text[0] >= '0' && text[0] <= '9';
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long v = ok ? strtoull(text, &end, 10) : 0;
+  ok = ok && *end == '\0' && errno != ERANGE && v >= lo && v <= hi;
+  if (!ok) {
+    fprintf(stderr, "kelvrad-sim: %s needs a whole number from %llu to %llu, not '%s'\n", opt, lo, hi,
+            text ? text : "");
+    return false;
+  }
+  *out = v;
+  return true;
+}
+
+/* Ends the run: in console mode a line on the service's standard input (as
+ * an operator ends it), a detached service gets SIGUSR1. */
+void stop_service(const char* why) {
+  if (g_report_fd >= 0) {
+    std::string line = std::string("\nkelvrad-sim: ") + why + ": stopping the service.\n";
+    ssize_t w = write(g_report_fd, line.data(), line.size());
+    (void)w;
+  }
+  if (!g_daemon && g_stop_fd >= 0 && write(g_stop_fd, "\n", 1) == 1) return;
+  kill(getpid(), SIGUSR1);
 }
 
 void* controller(void*) {
   const int64_t start = sim_now_us();
   const SimConfig& cfg = g_sim->cfg;
   const double cap_s = cfg.realtime ? cfg.seconds + 15.0 : 3600.0;
-  for (;;) {
+  const char* why = nullptr;
+  while (!why) {
     struct timespec ts = {0, 20 * 1000 * 1000};
     nanosleep(&ts, nullptr);
     if (cfg.seconds <= 0) continue;
-    /* No channel came up: nothing to simulate. */
-    if (g_sim->opened_count.load() == 0 && sim_now_us() - start > 3000000) break;
-    if (sim_all_done(g_sim, g_expected) || (sim_now_us() - start) / 1e6 > cap_s) break;
+    if (g_sim->opened_count.load() == 0 && sim_now_us() - start > 3000000)
+      why = "no channel opened its device";
+    else if (sim_all_done(g_sim, g_expected))
+      why = "end of the simulated audio";
+    else if ((sim_now_us() - start) / 1e6 > cap_s)
+      why = "time limit reached";
   }
-  kill(getpid(), SIGUSR1);
+  stop_service(why);
   return nullptr;
 }
 
@@ -119,6 +171,61 @@ int expected_channels(int argc, char** argv) {
   return SVC_MAX_CHANNELS;
 }
 
+void print_settings(FILE* out, const SimConfig& cfg) {
+  if (cfg.seconds > 0)
+    fprintf(out, "kelvrad-sim: %g s of audio per channel", cfg.seconds);
+  else
+    fprintf(out, "kelvrad-sim: audio until stopped");
+  fprintf(out, ", %s pace, %d sample pairs per read, seed %u\n", cfg.realtime ? "real-time" : "fast",
+          cfg.read_pairs, cfg.seed);
+  if (cfg.rin_wav)
+    fprintf(out, "  far end: %s", cfg.rin_wav);
+  else if (cfg.tone)
+    fprintf(out, "  far end: 2100 Hz tone with phase reversals at -12 dBFS");
+  else
+    fprintf(out, "  far end: speech-like bursts at %g dBFS", cfg.far_db);
+  fprintf(out, "; echo: ERL %g dB, delay %g ms, decay %g ms; line noise %g dBFS", cfg.erl_db, cfg.delay_ms,
+          cfg.decay_ms, cfg.noise_db);
+  if (cfg.sin_wav)
+    fprintf(out, "; near end: %s", cfg.sin_wav);
+  else if (cfg.double_talk)
+    fprintf(out, "; near-end speech bursts");
+  fprintf(out, "\n");
+  fflush(out);
+}
+
+/* The report of the channels; false when one of them never started. */
+bool report(FILE* out, const SimConfig& cfg) {
+  fprintf(out, "\nkelvrad-sim: %s pace, ERL %g dB, echo delay %g ms\n", cfg.realtime ? "real-time" : "fast",
+          cfg.erl_db, cfg.delay_ms);
+  bool all_started = true;
+  for (int c = 0; c < SVC_MAX_CHANNELS; c++) {
+    const SimChannel* ch = &g_sim->channels[c];
+    if (!ch->opened.load()) {
+      if (c < g_expected) {
+        fprintf(out, "  channel %d: did not start (the service's messages above say why)\n", c);
+        all_started = false;
+      }
+      continue;
+    }
+    const SimEchoFigure fig = sim_echo_figure(ch);
+    char echo[256];
+    sim_echo_text(&fig, echo, sizeof echo);
+    fprintf(out, "  channel %d: %.2f s of audio, %llu reads, %s, overruns %llu%s\n", c,
+            static_cast<double>(ch->consumed) / 8000.0, static_cast<unsigned long long>(ch->reads), echo,
+            static_cast<unsigned long long>(ch->overruns), ch->write_errors + ch->short_writes ? " (write faults)" : "");
+  }
+  fflush(out);
+  return all_started;
+}
+
+/* Removes what is left of the run's directory when nothing is in it. */
+void tidy_run_dir(const std::string& dir) {
+  unlink((dir + "/kelvrad.pid").c_str());
+  rmdir((dir + "/halvane").c_str());
+  rmdir(dir.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,45 +233,67 @@ int main(int argc, char** argv) {
   SimConfig cfg;
   sim_default_config(&cfg);
   int i = 1;
+  /* Options with a number: the value, its range and where it goes. */
+  const struct {
+    const char* name;
+    double lo, hi;
+    double* value;
+  } numbers[] = {{"--seconds", 0, 86400, &cfg.seconds}, {"--erl", 0, 60, &cfg.erl_db},
+                 {"--delay-ms", 0, 500, &cfg.delay_ms},  {"--decay-ms", 0, 100, &cfg.decay_ms},
+                 {"--far-db", -90, 0, &cfg.far_db},      {"--noise-db", -120, 0, &cfg.noise_db}};
   for (; i < argc && strcmp(argv[i], "--") != 0; i++) {
     const char* a = argv[i];
     const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
-    double d = 0;
-    auto need = [&](double* out) {
-      if (!v || !number(v, out)) {
-        fprintf(stderr, "kelvrad-sim: %s needs a number\n", a);
-        exit(2);
-      }
+    bool known = false, ok = true;
+    for (const auto& n : numbers) {
+      if (strcmp(a, n.name) != 0) continue;
+      known = true;
+      ok = number_in(a, v, n.lo, n.hi, n.value);
       i++;
-    };
-    if (strcmp(a, "--seconds") == 0) need(&cfg.seconds);
-    else if (strcmp(a, "--erl") == 0) need(&cfg.erl_db);
-    else if (strcmp(a, "--delay-ms") == 0) need(&cfg.delay_ms);
-    else if (strcmp(a, "--decay-ms") == 0) need(&cfg.decay_ms);
-    else if (strcmp(a, "--far-db") == 0) need(&cfg.far_db);
-    else if (strcmp(a, "--noise-db") == 0) need(&cfg.noise_db);
-    else if (strcmp(a, "--read-pairs") == 0) {
-      need(&d);
-      /* Clamped to 1..160 before the conversion, which is undefined past int. */
-      const double most = SVC_MAX_PAIRS;
-      cfg.read_pairs = static_cast<int>(d < 1 ? 1 : (d > most ? most : d));
+    }
+    unsigned long long u = 0;
+    if (known) {
+    } else if (strcmp(a, "--read-pairs") == 0) {
+      ok = whole_in(a, v, 1, SVC_MAX_PAIRS, &u);
+      cfg.read_pairs = static_cast<int>(u);
+      i++;
     } else if (strcmp(a, "--seed") == 0) {
-      need(&d);
-      if (d < 0 || d > 4294967295.0) {
-        fprintf(stderr, "kelvrad-sim: --seed out of range\n");
-        return 2;
-      }
-      cfg.seed = static_cast<uint32_t>(d);
-    } else if (strcmp(a, "--fast") == 0) cfg.realtime = 0;
-    else if (strcmp(a, "--double-talk") == 0) cfg.double_talk = 1;
-    else if (strcmp(a, "--tone") == 0) cfg.tone = 1;
-    else if (strcmp(a, "--rin-wav") == 0 && v) cfg.rin_wav = argv[++i];
-    else if (strcmp(a, "--sin-wav") == 0 && v) cfg.sin_wav = argv[++i];
-    else if (strcmp(a, "--wav") == 0 && v) cfg.wav_prefix = argv[++i];
-    else if (strcmp(a, "--fault") == 0 && v && cfg.fault_count < SIM_MAX_FAULTS &&
-             sim_parse_fault(v, &cfg.faults[cfg.fault_count])) {
-      cfg.fault_count++;
+      ok = whole_in(a, v, 0, 4294967295ull, &u);
+      cfg.seed = static_cast<uint32_t>(u);
       i++;
+    } else if (strcmp(a, "--fast") == 0) {
+      cfg.realtime = 0;
+    } else if (strcmp(a, "--double-talk") == 0) {
+      cfg.double_talk = 1;
+    } else if (strcmp(a, "--tone") == 0) {
+      cfg.tone = 1;
+    } else if (strcmp(a, "--daemon") == 0) {
+      g_daemon = true;
+    } else if (strcmp(a, "--rin-wav") == 0 && v) {
+      cfg.rin_wav = argv[++i];
+    } else if (strcmp(a, "--sin-wav") == 0 && v) {
+      cfg.sin_wav = argv[++i];
+    } else if (strcmp(a, "--wav") == 0 && v) {
+      cfg.wav_prefix = argv[++i];
+    } else if (strcmp(a, "--fault") == 0 && v) {
+      i++;
+      SimFault f{};
+      const SimFaultParse r = sim_parse_fault(v, &f);
+      if (r == SIM_FAULT_PARSE_UNKNOWN_KIND) {
+        const char* kind = strchr(strchr(v, ':') + 1, ':') + 1;
+        fprintf(stderr, "kelvrad-sim: unknown fault kind '%.*s' in '%s' (kinds: %s)\n",
+                static_cast<int>(strcspn(kind, ":")), kind, v, sim_fault_kind_names);
+        ok = false;
+      } else if (r != SIM_FAULT_PARSE_OK) {
+        fprintf(stderr, "kelvrad-sim: --fault needs C:N:KIND[:ARG] (channel C 0 to 15, step N from 0), not '%s'\n",
+                v);
+        ok = false;
+      } else if (cfg.fault_count >= SIM_MAX_FAULTS) {
+        fprintf(stderr, "kelvrad-sim: at most %d faults\n", SIM_MAX_FAULTS);
+        ok = false;
+      } else {
+        cfg.faults[cfg.fault_count++] = f;
+      }
     } else if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
       usage(stdout);
       return 0;
@@ -173,18 +302,20 @@ int main(int argc, char** argv) {
       usage(stderr);
       return 2;
     }
-  }
-  if (cfg.seconds < 0 || cfg.seconds > 1e6) {
-    fprintf(stderr, "kelvrad-sim: --seconds out of range\n");
-    return 2;
+    if (!ok) return 2;
   }
 
-  /* The service sees "kelvrad" followed by what came after "--". */
-  int svc_argc = 1 + (i < argc ? argc - i - 1 : 0);
+  /* The service sees "kelvrad", "-x" unless it is to detach, and what came
+   * after "--". */
+  const int given = i < argc ? argc - i - 1 : 0;
+  int svc_argc = 1 + (g_daemon ? 0 : 1) + given;
   char** svc_argv = static_cast<char**>(calloc(static_cast<size_t>(svc_argc) + 1, sizeof(char*)));
   char name[] = "kelvrad";
-  svc_argv[0] = name;
-  for (int k = 1; k < svc_argc; k++) svc_argv[k] = argv[i + k];
+  char console[] = "-x";
+  int k = 0;
+  svc_argv[k++] = name;
+  if (!g_daemon) svc_argv[k++] = console;
+  for (int j = 0; j < given; j++) svc_argv[k++] = argv[i + 1 + j];
   g_expected = expected_channels(svc_argc, svc_argv);
 
   g_sim = new SimModule();
@@ -195,16 +326,29 @@ int main(int argc, char** argv) {
   g_ops = g_sim->ops;
   g_ops.open = open_and_watch;
 
+  /* The pid file and the diagnostic files of this run stay in a directory
+   * of its own. */
+  char tmpl[] = "/tmp/kelvrad-sim-XXXXXX";
+  if (!mkdtemp(tmpl)) {
+    fprintf(stderr, "kelvrad-sim: cannot make a directory for the run (%s)\n", strerror(errno));
+    return 2;
+  }
+  const std::string run_dir = tmpl;
+  const std::string pid_file = run_dir + "/kelvrad.pid";
+  const std::string diag_dir = run_dir + "/halvane";
   SvcSetup setup = svc_default_setup();
   setup.dev = &g_ops;
-  setup.paths.pid_file = "/tmp/kelvrad-sim.pid";
+  setup.paths.pid_file = pid_file.c_str();
+  setup.paths.diag_dir = diag_dir.c_str();
 
-  const int report_fd = dup(1);
+  print_settings(stdout, g_sim->cfg);
+  g_report_fd = dup(1);
   int pipe_fds[2];
   static Forward fwd;
   if (pipe(pipe_fds) == 0) {
     fwd.from = dup(0);
     fwd.to = pipe_fds[1];
+    g_stop_fd = pipe_fds[1];
     dup2(pipe_fds[0], 0);
     close(pipe_fds[0]);
     pthread_t t;
@@ -219,25 +363,34 @@ int main(int argc, char** argv) {
   }
   pthread_mutex_unlock(&g_controller_lock);
 
-  const int rc = svc_main(svc_argc, svc_argv, &setup);
+  const pid_t started_as = getpid();
+  int rc = svc_main(svc_argc, svc_argv, &setup);
+  free(svc_argv);
 
-  if (g_sim->opened_count.load() > 0 && report_fd >= 0) {
-    FILE* out = fdopen(report_fd, "w");
+  if (g_daemon && getpid() == started_as) {
+    /* The process that started: the service goes on in the background. */
+    if (rc == 0)
+      printf("kelvrad-sim: the service runs detached (pid file %s); its report follows at the end of the audio\n",
+             pid_file.c_str());
+    fflush(stdout);
+    _exit(rc);
+  }
+  /* A service that ended at its start (options, configuration) said why. */
+  const bool ran = rc == 0 || g_sim->opened_count.load() > 0;
+  if (ran && g_report_fd >= 0) {
+    FILE* out = fdopen(g_report_fd, "w");
     if (out) {
-      fprintf(out, "\nkelvrad-sim: %s pace, ERL %.0f dB, echo delay %.0f ms\n", cfg.realtime ? "real-time" : "fast",
-              cfg.erl_db, cfg.delay_ms);
-      for (int c = 0; c < SVC_MAX_CHANNELS; c++) {
-        const SimChannel* ch = &g_sim->channels[c];
-        if (!ch->opened.load()) continue;
-        fprintf(out, "  channel %d: %.2f s of audio, %llu reads, echo reduction %.1f dB, overruns %llu%s\n", c,
-                static_cast<double>(ch->consumed) / 8000.0, static_cast<unsigned long long>(ch->reads),
-                sim_erle_db(ch), static_cast<unsigned long long>(ch->overruns),
-                ch->write_errors + ch->short_writes ? " (write faults)" : "");
-      }
+      if (!report(out, g_sim->cfg) && rc == 0) rc = 1;
+      struct stat st;
+      if (lstat(diag_dir.c_str(), &st) == 0 && rmdir(diag_dir.c_str()) != 0)
+        fprintf(out, "kelvrad-sim: diagnostic files are in %s\n", diag_dir.c_str());
       fflush(out);
     }
-    if (!sim_finish(g_sim)) fprintf(stderr, "kelvrad-sim: could not write the WAV output\n");
+    if (!sim_finish(g_sim)) {
+      fprintf(stderr, "kelvrad-sim: could not write the WAV output\n");
+      if (rc == 0) rc = 1;
+    }
   }
-  free(svc_argv);
+  tidy_run_dir(run_dir);
   return rc;
 }

@@ -1,7 +1,9 @@
 /* The simulated kelvra module (see sim_module.h). */
 #include "service/sim_module.h"
 
+#include <ctype.h>
 #include <errno.h>
+#include <stdint.h>
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -16,6 +18,12 @@ constexpr int kDelayRing = 256;     /* Sin kept for alignment with Sout */
 constexpr int kSoutLag = 64;        /* Sout answers Sin 64 samples later */
 constexpr int kFdBase = 100;
 constexpr size_t kQueueMax = 8 * SVC_MAX_PAIRS; /* 160 ms buffered in the module */
+/* Echo measurement: windows of 32 ms, from the second second on, where the
+ * echo stands 15 dB over the line noise; half a second of them at least. */
+constexpr int kEchoWindow = 256;
+constexpr int64_t kEchoSkip = 8000;
+constexpr double kEchoOverNoise = 31.6227766; /* 15 dB */
+constexpr int64_t kEchoMinSamples = 4000;
 
 uint32_t next_rand(uint32_t* s) {
   uint32_t x = *s;
@@ -141,7 +149,29 @@ void produce_pair(const SimConfig& cfg, SimChannel* ch, double far_gain, double 
   ch->queue_rin.push_back(rin);
   ch->queue_sin.push_back(sat16(echo + near));
   ch->queue_active.push_back(far_active && !near_active ? 1 : 0);
+  ch->queue_echo.push_back(static_cast<float>(echo));
+  ch->queue_noise.push_back(static_cast<float>(near));
   ch->produced++;
+}
+
+/* One Sout sample into the current window; a full window counts when only
+ * the far end talked through it and its echo stood well above the noise. */
+void measure_echo(SimChannel* ch, size_t slot, int16_t sout) {
+  const double e = ch->echo_ring[slot], n = ch->noise_ring[slot];
+  if (ch->win_fill == 0) ch->win_ok = 1;
+  ch->win_echo += e * e;
+  ch->win_noise += n * n;
+  ch->win_sout += static_cast<double>(sout) * sout;
+  ch->win_ok = ch->win_ok && ch->act_ring[slot];
+  if (++ch->win_fill < kEchoWindow) return;
+  if (ch->win_ok && ch->win_echo > ch->win_noise * kEchoOverNoise) {
+    ch->meas_echo += ch->win_echo;
+    ch->meas_noise += ch->win_noise;
+    ch->meas_sout += ch->win_sout;
+    ch->meas_samples += kEchoWindow;
+  }
+  ch->win_echo = ch->win_noise = ch->win_sout = 0;
+  ch->win_fill = 0;
 }
 
 void produce_block(SimModule* sim, SimChannel* ch) {
@@ -156,6 +186,8 @@ void produce_block(SimModule* sim, SimChannel* ch) {
     ch->queue_rin.erase(ch->queue_rin.begin(), ch->queue_rin.begin() + static_cast<long>(drop));
     ch->queue_sin.erase(ch->queue_sin.begin(), ch->queue_sin.begin() + static_cast<long>(drop));
     ch->queue_active.erase(ch->queue_active.begin(), ch->queue_active.begin() + static_cast<long>(drop));
+    ch->queue_echo.erase(ch->queue_echo.begin(), ch->queue_echo.begin() + static_cast<long>(drop));
+    ch->queue_noise.erase(ch->queue_noise.begin(), ch->queue_noise.begin() + static_cast<long>(drop));
     ch->overruns++;
   }
 }
@@ -182,7 +214,7 @@ void sleep_us(int64_t us) {
   nanosleep(&ts, nullptr);
 }
 
-int sim_open(void* user, const char* path, int /*flags*/) {
+int sim_open(void* user, const char* path, int flags) {
   SimModule* sim = module_of(user);
   int c = channel_of_path(sim, path);
   if (c < 0) {
@@ -203,6 +235,7 @@ int sim_open(void* user, const char* path, int /*flags*/) {
     return -1;
   }
   ch->open_count++;
+  ch->open_flags = flags;
   ch->start_us = sim_now_us();
   ch->opened.store(1);
   sim->opened_count.fetch_add(1);
@@ -294,7 +327,8 @@ ssize_t sim_read(void* user, int fd, void* buf, size_t bytes) {
     memcpy(out + 2 * k, &rin, 2);
     memcpy(out + SVC_SIN_OFFSET + 2 * k, &sin, 2);
     const size_t slot = static_cast<size_t>(ch->consumed) & (kDelayRing - 1);
-    ch->sin_ring[slot] = sin;
+    ch->echo_ring[slot] = ch->queue_echo[k];
+    ch->noise_ring[slot] = ch->queue_noise[k];
     ch->act_ring[slot] = ch->queue_active[k];
     if (sim->cfg.record || sim->cfg.wav_prefix) {
       ch->rec_rin.push_back(rin);
@@ -305,6 +339,8 @@ ssize_t sim_read(void* user, int fd, void* buf, size_t bytes) {
   ch->queue_rin.erase(ch->queue_rin.begin(), ch->queue_rin.begin() + static_cast<long>(pairs));
   ch->queue_sin.erase(ch->queue_sin.begin(), ch->queue_sin.begin() + static_cast<long>(pairs));
   ch->queue_active.erase(ch->queue_active.begin(), ch->queue_active.begin() + static_cast<long>(pairs));
+  ch->queue_echo.erase(ch->queue_echo.begin(), ch->queue_echo.begin() + static_cast<long>(pairs));
+  ch->queue_noise.erase(ch->queue_noise.begin(), ch->queue_noise.begin() + static_cast<long>(pairs));
   ch->reads++;
   if (sim->cfg.record) ch->read_sizes.push_back(static_cast<uint32_t>(give));
   return static_cast<ssize_t>(give);
@@ -324,23 +360,25 @@ ssize_t sim_write(void* user, int fd, const void* buf, size_t bytes) {
     return -1;
   }
   size_t take = bytes;
-  if (const SimFault* f = take_fault(sim, ch, SIM_FAULT_SHORT_WRITE, ch->writes)) {
-    take = static_cast<size_t>(f->arg) < bytes ? static_cast<size_t>(f->arg) : bytes;
-    ch->short_writes++;
-  }
+  if (sim->cfg.write_limit > 0 && static_cast<size_t>(sim->cfg.write_limit) < take)
+    take = static_cast<size_t>(sim->cfg.write_limit);
+  if (const SimFault* f = take_fault(sim, ch, SIM_FAULT_SHORT_WRITE, ch->writes))
+    take = static_cast<size_t>(f->arg) < take ? static_cast<size_t>(f->arg) : take;
+  if (take < bytes) ch->short_writes++;
   const uint8_t* in = static_cast<const uint8_t*>(buf);
-  for (size_t k = 0; 2 * k + 1 < take; k++) {
-    int16_t s;
-    memcpy(&s, in + 2 * k, 2);
-    const int64_t j = ch->answered;
-    if (j >= kSoutLag) {
-      const size_t slot = static_cast<size_t>(j - kSoutLag) & (kDelayRing - 1);
-      if (ch->act_ring[slot] && j - kSoutLag >= ch->erle_skip) {
-        const double x = ch->sin_ring[slot];
-        ch->erle_sin += x * x;
-        ch->erle_sout += static_cast<double>(s) * s;
-      }
+  for (size_t b = 0; b < take; b++) {
+    /* Samples may be split across writes: the stream is a byte stream. */
+    if (!ch->have_odd_byte) {
+      ch->odd_byte = in[b];
+      ch->have_odd_byte = 1;
+      continue;
     }
+    ch->have_odd_byte = 0;
+    const uint8_t pair[2] = {ch->odd_byte, in[b]};
+    int16_t s;
+    memcpy(&s, pair, 2);
+    const int64_t j = ch->answered - kSoutLag; /* the Sin sample this answers */
+    if (j >= kEchoSkip) measure_echo(ch, static_cast<size_t>(j) & (kDelayRing - 1), s);
     if (sim->cfg.record || sim->cfg.wav_prefix) ch->rec_sout.push_back(s);
     ch->answered++;
   }
@@ -444,11 +482,11 @@ bool sim_init(SimModule* sim, const SimConfig* cfg) {
     if (ch->rng == 0) ch->rng = 1;
     ch->target = cfg->seconds > 0 ? static_cast<int64_t>(cfg->seconds * kRate) : -1;
     ch->rin_history.assign(kRing, 0);
-    ch->sin_ring.assign(kDelayRing, 0);
+    ch->echo_ring.assign(kDelayRing, 0.0f);
+    ch->noise_ring.assign(kDelayRing, 0.0f);
     ch->act_ring.assign(kDelayRing, 0);
     ch->rin_file = rin_file;
     ch->sin_file = sin_file;
-    ch->erle_skip = static_cast<int64_t>(kRate * (cfg->seconds > 0 && cfg->seconds < 4 ? cfg->seconds / 4 : 1.0));
     /* Echo path: 12 ms of decaying taps of random sign, scaled to the ERL. */
     const int taps = 96;
     const double tau = cfg->decay_ms > 0 ? cfg->decay_ms * kRate / 1000.0 : 1.0;
@@ -503,9 +541,40 @@ bool sim_finish(SimModule* sim) {
   return ok;
 }
 
-double sim_erle_db(const SimChannel* ch) {
-  if (ch->erle_sin <= 0.0) return 0.0;
-  return 10.0 * log10(ch->erle_sin / (ch->erle_sout > 1.0 ? ch->erle_sout : 1.0));
+SimEchoFigure sim_echo_figure(const SimChannel* ch) {
+  SimEchoFigure f = {SIM_ECHO_TOO_LITTLE, 0.0, static_cast<double>(ch->meas_samples) / kRate};
+  if (ch->answered - kSoutLag < kEchoSkip + kEchoWindow) {
+    f.state = SIM_ECHO_TOO_SHORT;
+    return f;
+  }
+  if (ch->meas_samples < kEchoMinSamples) return f;
+  /* Sout below the line noise shows only that the echo went under it. */
+  const bool at_noise = ch->meas_sout < 2.0 * ch->meas_noise;
+  const double left = ch->meas_sout > ch->meas_noise ? ch->meas_sout : ch->meas_noise;
+  f.state = at_noise ? SIM_ECHO_AT_LEAST : SIM_ECHO_MEASURED;
+  f.db = 10.0 * log10(ch->meas_echo / left);
+  return f;
+}
+
+void sim_echo_text(const SimEchoFigure* f, char* text, size_t size) {
+  switch (f->state) {
+    case SIM_ECHO_MEASURED:
+      snprintf(text, size, "echo reduction %.1f dB over %.1f s", f->db, f->seconds);
+      break;
+    case SIM_ECHO_AT_LEAST:
+      snprintf(text, size, "echo reduction at least %.1f dB over %.1f s (what is left is at the line-noise level)",
+               f->db, f->seconds);
+      break;
+    case SIM_ECHO_TOO_SHORT:
+      snprintf(text, size, "echo reduction n/a (run too short: the first second is left out)");
+      break;
+    case SIM_ECHO_TOO_LITTLE:
+      snprintf(text, size,
+               "echo reduction n/a (too little echo 15 dB above the line noise with the far end alone: %.1f s, "
+               "0.5 s needed)",
+               f->seconds);
+      break;
+  }
 }
 
 bool sim_all_done(const SimModule* sim, int expected) {
@@ -518,11 +587,29 @@ bool sim_all_done(const SimModule* sim, int expected) {
   return opened >= expected || sim_now_us() - sim->last_open_us.load() > 2000000;
 }
 
-bool sim_parse_fault(const char* text, SimFault* fault) {
-  char kind[32] = {};
-  int c = -1, at = -1, arg = 0;
-  int got = sscanf(text, "%d:%d:%31[a-z-]:%d", &c, &at, kind, &arg);
-  if (got < 3 || c < 0 || c >= SVC_MAX_CHANNELS || at < 0) return false;
+const char* const sim_fault_kind_names =
+    "prio, read-error, short-read, write-error, short-write, poll-error, open-fail, stall";
+
+namespace {
+
+/* A whole decimal number (optionally negative) that fits int. */
+bool whole_number(const char* text, size_t len, int* out) {
+  char buf[16];
+  if (len == 0 || len >= sizeof buf) return false;
+  memcpy(buf, text, len);
+  buf[len] = '\0';
+  char* end = nullptr;
+  errno = 0;
+  long v = strtol(buf, &end, 10);
+  if (*end != '\0' || errno == ERANGE || v < INT32_MIN || v > INT32_MAX || !(buf[0] == '-' || isdigit(buf[0])))
+    return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+}  // namespace
+
+SimFaultParse sim_parse_fault(const char* text, SimFault* fault) {
   static const struct {
     const char* name;
     SimFaultKind kind;
@@ -531,15 +618,31 @@ bool sim_parse_fault(const char* text, SimFault* fault) {
                {"short-read", SIM_FAULT_SHORT_READ, 6},  {"write-error", SIM_FAULT_WRITE_ERROR, EIO},
                {"short-write", SIM_FAULT_SHORT_WRITE, 2}, {"poll-error", SIM_FAULT_POLL_ERROR, POLLERR},
                {"open-fail", SIM_FAULT_OPEN_FAIL, ENODEV},   {"stall", SIM_FAULT_STALL, 3000}};
+  const char* field[4] = {};
+  size_t len[4] = {};
+  int count = 0;
+  for (const char* p = text;; p++) {
+    if (count == 4) return SIM_FAULT_PARSE_MALFORMED;
+    field[count] = p;
+    const char* colon = strchr(p, ':');
+    len[count] = colon ? static_cast<size_t>(colon - p) : strlen(p);
+    count++;
+    if (!colon) break;
+    p = colon;
+  }
+  int c = -1, at = -1, arg = 0;
+  if (count < 3 || !whole_number(field[0], len[0], &c) || !whole_number(field[1], len[1], &at) || c < 0 ||
+      c >= SVC_MAX_CHANNELS || at < 0 || (count == 4 && !whole_number(field[3], len[3], &arg)))
+    return SIM_FAULT_PARSE_MALFORMED;
   for (const auto& k : kinds) {
-    if (strcmp(kind, k.name) != 0) continue;
+    if (strlen(k.name) != len[2] || strncmp(field[2], k.name, len[2]) != 0) continue;
     fault->channel = c;
     fault->at = at;
     fault->kind = k.kind;
-    fault->arg = got == 4 ? arg : k.default_arg;
-    return true;
+    fault->arg = count == 4 ? arg : k.default_arg;
+    return SIM_FAULT_PARSE_OK;
   }
-  return false;
+  return SIM_FAULT_PARSE_UNKNOWN_KIND;
 }
 
 bool sim_read_wav(const char* path, std::vector<int16_t>* samples) {

@@ -7,7 +7,8 @@
  * delayed, decaying echo path at a chosen echo loss plus near-end noise (and
  * optionally near-end speech or a WAV file). Faults and priority events come
  * from a script. Every ioctl is recorded, the streams on request, and the
- * echo return loss enhancement is measured on far-end-only speech. */
+ * echo reduction is measured against the echo the module itself put into
+ * Sin (see SimEchoFigure). */
 #ifndef SERVICE_SIM_MODULE_H
 #define SERVICE_SIM_MODULE_H
 
@@ -42,6 +43,7 @@ struct SimConfig {
   double seconds;       /* audio per channel; 0: no end */
   int realtime;         /* 1: 8 kHz pacing; 0: as fast as the service reads */
   int read_pairs;       /* sample pairs offered per read, 1..160 */
+  int write_limit;      /* bytes the module takes per write (0: all) */
   double erl_db;        /* echo return loss of the echo path */
   double delay_ms;      /* bulk delay of the echo path */
   double decay_ms;      /* decay time constant of the echo path */
@@ -73,6 +75,7 @@ struct SimChannel {
   std::atomic<int> closed;
   std::atomic<int> done; /* all audio produced, read and answered */
   int node_exists;
+  int open_flags; /* of the last open */
   unsigned node_major, node_minor;
   int open_count;
 
@@ -94,6 +97,7 @@ struct SimChannel {
   int64_t start_us;
   std::vector<int16_t> queue_rin, queue_sin;
   std::vector<uint8_t> queue_active;
+  std::vector<float> queue_echo, queue_noise; /* the parts of Sin */
   uint64_t overruns;
   int pending_priority; /* 0 none, 1 POLLPRI, 2 POLLPRI|POLLIN */
 
@@ -104,15 +108,20 @@ struct SimChannel {
   uint64_t short_writes;
   uint64_t write_errors;
   int64_t answered; /* Sout samples written back */
+  int have_odd_byte; /* a write ended inside a sample: its first byte */
+  uint8_t odd_byte;
   int64_t consumed; /* sample pairs handed to the service */
   int polled_after_read;
   uint32_t fired; /* faults of the script already applied */
 
-  /* Echo return loss enhancement on far-end-only samples. */
-  std::vector<int16_t> sin_ring;   /* Sin by sample index, for alignment with Sout */
-  std::vector<uint8_t> act_ring;   /* far end active, near end quiet */
-  double erle_sin, erle_sout;
-  int64_t erle_skip;
+  /* Echo reduction: what the module put into Sin by sample index, kept
+   * until the Sout sample that answers it arrives. */
+  std::vector<float> echo_ring, noise_ring;
+  std::vector<uint8_t> act_ring; /* far end active, near end quiet */
+  double win_echo, win_noise, win_sout; /* the current window */
+  int win_fill, win_ok;
+  double meas_echo, meas_noise, meas_sout; /* windows that qualified */
+  int64_t meas_samples;
 
   std::vector<int64_t> priority_at; /* pairs handed out when each POLLPRI came */
   std::vector<SimIoctl> ioctls;
@@ -137,14 +146,36 @@ void sim_default_config(SimConfig* cfg);
 bool sim_init(SimModule* sim, const SimConfig* cfg);
 /* Writes the requested WAV files; false when one cannot be written. */
 bool sim_finish(SimModule* sim);
-/* Echo return loss enhancement measured so far, dB (0 without data). */
-double sim_erle_db(const SimChannel* ch);
+/* Echo reduction of a channel: the echo the module put into Sin against
+ * what is left of the whole Sout, summed over windows of 32 ms after the
+ * first second in which only the far end talks and that echo stands at
+ * least 15 dB above the line noise. Sout holds the line noise (or comfort
+ * noise) too, so the figure cannot show more than the echo stands above the
+ * noise: when what is left is at the noise level it is a lower bound. */
+enum SimEchoState {
+  SIM_ECHO_MEASURED = 0,  /* db is the echo reduction */
+  SIM_ECHO_AT_LEAST,      /* what is left is at the line-noise level: db is a lower bound */
+  SIM_ECHO_TOO_SHORT,     /* the run ended within the first second */
+  SIM_ECHO_TOO_LITTLE,    /* too little echo above the noise to measure */
+};
+struct SimEchoFigure {
+  SimEchoState state;
+  double db;
+  double seconds; /* audio the figure was measured on */
+};
+SimEchoFigure sim_echo_figure(const SimChannel* ch);
+/* One line for the report: "echo reduction 31.2 dB over 4.1 s", "echo
+ * reduction at least 40.0 dB (...)" or "echo reduction n/a (reason)". */
+void sim_echo_text(const SimEchoFigure* f, char* text, size_t size);
 /* True when at least one channel opened and every opened channel is done or
  * closed, once `expected` channels opened or no channel opened for 2 s. */
 bool sim_all_done(const SimModule* sim, int expected);
 int64_t sim_now_us(void);
-/* Parses "C:N:KIND[:ARG]" into a fault; false when malformed. */
-bool sim_parse_fault(const char* text, SimFault* fault);
+enum SimFaultParse { SIM_FAULT_PARSE_OK = 0, SIM_FAULT_PARSE_MALFORMED, SIM_FAULT_PARSE_UNKNOWN_KIND };
+/* The fault kinds by name, comma-separated, for messages. */
+extern const char* const sim_fault_kind_names;
+/* Parses "C:N:KIND[:ARG]" (C 0..15, N from 0, ARG an integer) into a fault. */
+SimFaultParse sim_parse_fault(const char* text, SimFault* fault);
 
 /* The open operation of the simulated devices (for wrappers). */
 int sim_device_open(void* user, const char* path, int flags);

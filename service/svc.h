@@ -8,6 +8,7 @@
 #define SERVICE_SVC_H
 
 #include <poll.h>
+#include <signal.h>
 #include <pthread.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -141,6 +142,15 @@ int svc_main(int argc, char** argv, const SvcSetup* setup);
 void svc_signal_set(sigset_t* set);
 /* Blocks them in the calling thread (and so in the threads it creates). */
 void svc_block_signals(void);
+/* Installs a handler for them that only notes each signal, in the order they
+ * are delivered, in a pipe the main thread reads (the kernel hands pending
+ * signals out lowest number first, so the order would be lost if the main
+ * thread collected them later). false when the pipe cannot be made. */
+bool svc_signals_install(void);
+/* Read end of that pipe: readable while noted signals wait. */
+int svc_signal_fd(void);
+/* Reports every noted signal, oldest first; true when there was one. */
+bool svc_take_signals(const SvcContext* ctx);
 /* Reports a received signal and sets the stop request and exit code. */
 void svc_signal_handler(const SvcContext* ctx, int signo);
 

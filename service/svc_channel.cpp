@@ -36,9 +36,11 @@ struct ChannelRun {
   EcChannelProcessParams params;
   uint64_t total_us;
   uint64_t max_us;
-  /* Device write failures are reported at most once a second. */
+  /* Device write failures: each is reported, but a run of failures (one
+   * every block) at most once a second, with a count of those left out. */
+  uint64_t write_fail_run;
+  uint64_t write_unreported;
   uint64_t last_write_report_us;
-  bool write_reported;
 };
 
 uint64_t now_us(void) {
@@ -133,7 +135,9 @@ void send_ioctl(ChannelRun* run, unsigned long request, int32_t value) {
 bool open_device(ChannelRun* run) {
   const SvcSetup* setup = run->ctx->setup;
   snprintf(run->dev_name, sizeof run->dev_name, "%s/%s%d", setup->paths.dev_dir, SVC_DEVICE_BASE, run->c);
-  const int flags = O_RDWR | O_NONBLOCK | O_CLOEXEC;
+  /* Blocking: a write the module cannot take at once waits rather than
+   * dropping Sout samples; reads follow poll, so they do not wait. */
+  const int flags = O_RDWR | O_CLOEXEC;
   run->fd = run->dev->open(run->dev->user, run->dev_name, flags);
   if (run->fd >= 0) return true;
   int major = svc_find_major(setup->paths.proc_devices, SVC_DEVICE_BASE);
@@ -152,13 +156,25 @@ bool open_device(ChannelRun* run) {
   return false;
 }
 
-void report_write_failure(ChannelRun* run, int err, ssize_t wrote, size_t want) {
-  uint64_t t = now_us();
-  if (run->write_reported && t - run->last_write_report_us < 1000000u) return;
-  run->write_reported = true;
+void report_unreported_writes(ChannelRun* run) {
+  if (run->write_unreported == 0) return;
+  svc_report(run->ctx, LOG_ERR, "\nERROR:  %llu more failed writes to kernel space file %s (their Sout samples dropped)\n",
+             "ERROR:  %llu more failed writes to kernel space file %s (their Sout samples dropped) on channel %d",
+             static_cast<unsigned long long>(run->write_unreported), run->dev_name, run->c);
+  run->write_unreported = 0;
+}
+
+void report_write_failure(ChannelRun* run, int err, size_t wrote, size_t want) {
+  const uint64_t t = now_us();
+  run->write_fail_run++;
+  if (run->write_fail_run > 1 && t - run->last_write_report_us < 1000000u) {
+    run->write_unreported++;
+    return;
+  }
+  report_unreported_writes(run);
   run->last_write_report_us = t;
   char eb[128];
-  if (wrote < 0)
+  if (err != 0)
     svc_report(run->ctx, LOG_ERR, "\nERROR:  writing to kernel space file %s (errno %d - %s)\n",
                "ERROR:  writing to kernel space file %s (errno %d - %s) on channel %d", run->dev_name, err,
                svc_strerror(err, eb, sizeof eb), run->c);
@@ -166,6 +182,29 @@ void report_write_failure(ChannelRun* run, int err, ssize_t wrote, size_t want) 
     svc_report(run->ctx, LOG_ERR, "\nERROR:  short write to kernel space file %s (%d of %d bytes)\n",
                "ERROR:  short write to kernel space file %s (%d of %d bytes) on channel %d", run->dev_name,
                static_cast<int>(wrote), static_cast<int>(want), run->c);
+}
+
+/* Writes the Sout samples of one read, going on after a write the module
+ * took in part; false when an interruption ends the channel. */
+bool write_output(ChannelRun* run, size_t want) {
+  const uint8_t* out = reinterpret_cast<const uint8_t*>(run->output);
+  size_t done = 0;
+  while (done < want) {
+    ssize_t w = run->dev->write(run->dev->user, run->fd, out + done, want - done);
+    if (w > 0) {
+      done += static_cast<size_t>(w);
+      continue;
+    }
+    /* A write that takes nothing would never finish the block. */
+    const int e = w < 0 ? errno : 0;
+    report_write_failure(run, e, done, want);
+    return e != EINTR;
+  }
+  if (run->write_fail_run > 0) {
+    report_unreported_writes(run);
+    run->write_fail_run = 0;
+  }
+  return true;
 }
 
 /* Reports levels and processing times; false when the engine failed. */
@@ -231,17 +270,7 @@ bool handle_read(ChannelRun* run, int pairs) {
     ch->block_fill = 0;
   }
 
-  if (handled > 0) {
-    const size_t want = static_cast<size_t>(handled) * 2u;
-    ssize_t w = run->dev->write(run->dev->user, run->fd, run->output, want);
-    if (w < 0) {
-      int e = errno;
-      report_write_failure(run, e, w, want);
-      if (e == EINTR) keep_going = false;
-    } else if (static_cast<size_t>(w) != want) {
-      report_write_failure(run, 0, w, want);
-    }
-  }
+  if (handled > 0 && !write_output(run, static_cast<size_t>(handled) * 2u)) keep_going = false;
   run->total_us += read_us;
   if (read_us > run->max_us) run->max_us = read_us;
   if (ch->read_count % STATS_EVERY == 0 && !report_stats(run)) keep_going = false;
@@ -456,6 +485,7 @@ void* svc_channel_thread(void* arg) {
     send_ioctl(run, KELVRA_IOC_ANR_SEGREGATION, ch->anr_segregation);
     ch->run_state.store(SVC_CHANNEL_RUNNING);
     device_loop(run);
+    report_unreported_writes(run);
     run->dev->close(run->dev->user, run->fd);
   }
   release_engine(run);

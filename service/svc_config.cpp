@@ -230,7 +230,18 @@ void svc_read_config(SvcContext* ctx, FILE* err) {
   svc_config_line = 0;
   svc_config_errors = 0;
   char line[LINE_BYTES];
-  while (fgets(line, sizeof line, ctx->config_file) != nullptr) {
+  for (;;) {
+    errno = 0;
+    if (fgets(line, sizeof line, ctx->config_file) == nullptr) {
+      /* A failed read is not the end of the file: the rest would be lost. */
+      if (ferror(ctx->config_file)) {
+        const int e = errno;
+        char eb[128];
+        svc_config_line++;
+        config_error("Read error (errno %d - %s)\n", e, svc_strerror(e, eb, sizeof eb));
+      }
+      break;
+    }
     char* hash = strchr(line, '#');
     if (hash) *hash = '\0';
     svc_trim_right(line);

@@ -25,38 +25,65 @@ __attribute__((format(printf, 2, 3))) void daemon_message(const SvcContext* ctx,
   fflush(stdout);
 }
 
+/* One attempt at the pid file's lock; *fd is its descriptor (or -1). */
+enum LockResult { LOCK_TAKEN, LOCK_HELD, LOCK_FAILED, LOCK_STALE };
+LockResult lock_once(const char* lock_path, int* fd, int* err) {
+  *fd = open(lock_path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0640);
+  if (*fd < 0) {
+    *err = errno;
+    return LOCK_FAILED;
+  }
+  if (lockf(*fd, F_TLOCK, 0) != 0) {
+    *err = errno;
+    return *err == EACCES || *err == EAGAIN ? LOCK_HELD : LOCK_FAILED;
+  }
+  /* An instance that ends removes the file before its lock goes: if that
+   * happened after our open, we hold the lock of a file nobody can see. */
+  struct stat held, named;
+  if (fstat(*fd, &held) != 0 || lstat(lock_path, &named) != 0 || held.st_dev != named.st_dev ||
+      held.st_ino != named.st_ino)
+    return LOCK_STALE;
+  return LOCK_TAKEN;
+}
+
 /* Takes the lock of the pid file; returns SVC_DAEMON_CONTINUE with the
  * descriptor kept in ctx, or the exit status. */
 int take_lock(SvcContext* ctx, const char* lock_path) {
   char eb[128];
-  int fd = open(lock_path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0640);
-  if (fd < 0) {
-    int e = errno;
+  enum { ATTEMPTS = 100 };
+  int fd = -1, e = 0;
+  LockResult r = LOCK_STALE;
+  for (int attempt = 0; attempt < ATTEMPTS && r == LOCK_STALE; attempt++) {
+    if (fd >= 0) close(fd);
+    r = lock_once(lock_path, &fd, &e);
+  }
+  if (r == LOCK_STALE) {
+    close(fd);
+    daemon_message(ctx, "unable to create lock file %s, code=%d (%s)", lock_path, ESTALE,
+                   svc_strerror(ESTALE, eb, sizeof eb));
+    return 1;
+  }
+  if (r == LOCK_FAILED) {
+    if (fd >= 0) close(fd);
     daemon_message(ctx, "unable to create lock file %s, code=%d (%s)", lock_path, e, svc_strerror(e, eb, sizeof eb));
     return 1;
   }
-  if (lockf(fd, F_TLOCK, 0) != 0) {
-    int e = errno;
-    if (e == EACCES || e == EAGAIN) {
-      char buf[16] = {};
-      ssize_t got = pread(fd, buf, 15, 0);
-      if (got < 0) got = 0;
-      buf[got] = '\0';
-      long pid = strtol(buf, nullptr, 10);
-      svc_log(ctx, LOG_ERR, "Kelvrad is already running under PID %d\n", static_cast<int>(pid));
-      fprintf(stdout, "Kelvrad is already running under PID %d\n", static_cast<int>(pid));
-      fflush(stdout);
-      close(fd);
-      return 0;
-    }
-    daemon_message(ctx, "unable to create lock file %s, code=%d (%s)", lock_path, e, svc_strerror(e, eb, sizeof eb));
+  if (r == LOCK_HELD) {
+    char buf[16] = {};
+    ssize_t got = pread(fd, buf, 15, 0);
+    if (got < 0) got = 0;
+    buf[got] = '\0';
+    long pid = strtol(buf, nullptr, 10);
+    svc_log(ctx, LOG_ERR, "Kelvrad is already running under PID %d\n", static_cast<int>(pid));
+    fprintf(stdout, "Kelvrad is already running under PID %d\n", static_cast<int>(pid));
+    fflush(stdout);
     close(fd);
-    return 1;
+    return 0;
   }
   char text[32];
   int len = snprintf(text, sizeof text, "%d\n", static_cast<int>(getpid()));
   if (ftruncate(fd, 0) != 0 || pwrite(fd, text, static_cast<size_t>(len), 0) != len) {
-    int e = errno;
+    e = errno;
     daemon_message(ctx, "unable to create lock file %s, code=%d (%s)", lock_path, e, svc_strerror(e, eb, sizeof eb));
     close(fd);
     return 1;

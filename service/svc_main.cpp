@@ -1,8 +1,10 @@
 /* The service's entry: options, configuration, start of the channel threads,
  * supervision and shutdown. */
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <new>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -61,30 +63,54 @@ bool make_diag_dir(const char* dir) {
   return lstat(dir, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
 }
 
-/* Takes one signal, waiting up to timeout_ms; true when one was handled. */
-bool take_signal(const SvcContext* ctx, const sigset_t* set, int timeout_ms) {
-  struct timespec ts;
-  ts.tv_sec = timeout_ms / 1000;
-  ts.tv_nsec = static_cast<long>(timeout_ms % 1000) * 1000000L;
-  int signo = sigtimedwait(set, nullptr, &ts);
-  if (signo <= 0) return false;
-  svc_signal_handler(ctx, signo);
-  return true;
+/* Waits up to timeout_ms for a signal, then reports those noted. */
+void take_signal(const SvcContext* ctx, int timeout_ms) {
+  struct pollfd pfd = {svc_signal_fd(), POLLIN, 0};
+  poll(&pfd, 1, timeout_ms);
+  svc_take_signals(ctx);
 }
 
-void drain_signals(const SvcContext* ctx, const sigset_t* set) {
-  while (take_signal(ctx, set, 0)) {
+/* Descriptors 0 to 2 on the null device where they are closed, so that no
+ * file the service opens (pid lock, signal pipe, log socket) gets one of
+ * them and is later lost when they are redirected. */
+void open_standard_descriptors(const char* dev_null) {
+  for (int fd = 0; fd <= 2; fd++) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    int got = open(dev_null, O_RDWR);
+    if (got >= 0 && got != fd) {
+      dup2(got, fd);
+      close(got);
+    }
   }
 }
 
-void supervise(SvcContext* ctx, const sigset_t* set) {
+/* A configuration file for reading: null with *not_regular false when it
+ * cannot be opened, null with *not_regular true when the path is not a
+ * regular file (a directory or a device would read as an empty file). */
+FILE* open_config(const char* path, bool* not_regular) {
+  *not_regular = false;
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *not_regular = true;
+    close(fd);
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE* f = fdopen(fd, "r");
+  if (!f) close(fd);
+  return f;
+}
+
+void supervise(SvcContext* ctx) {
   const int n = ctx->channel_count;
   char eb[128];
   for (int cycle = 1;; cycle++) {
-    drain_signals(ctx, set);
+    svc_take_signals(ctx);
     if (svc_stop_requested.load()) return;
     if (svc_daemon_mode.load()) {
-      take_signal(ctx, set, 50);
+      take_signal(ctx, 50);
       if (svc_stop_requested.load() || cycle < 41) continue;
       for (int j = 0; j < n; j++) {
         if (ctx->channel_records[j].run_state.load() == SVC_CHANNEL_STOPPED) {
@@ -95,14 +121,23 @@ void supervise(SvcContext* ctx, const sigset_t* set) {
         }
       }
     } else {
+      /* Standard input, and the signal pipe so a signal ends the wait. */
+      const int sfd = svc_signal_fd();
       fd_set rfds;
       FD_ZERO(&rfds);
       FD_SET(0, &rfds);
+      FD_SET(sfd, &rfds);
       struct timeval tv = {0, 50000};
-      int r = select(1, &rfds, nullptr, nullptr, &tv);
+      int r = select((sfd > 0 ? sfd : 0) + 1, &rfds, nullptr, nullptr, &tv);
+      if (r > 0 && FD_ISSET(sfd, &rfds)) {
+        if (svc_take_signals(ctx)) return;
+        if (!FD_ISSET(0, &rfds)) continue;
+      }
       if (r < 0) {
         int e = errno;
-        if (e != EINTR) {
+        if (e == EINTR) {
+          svc_take_signals(ctx);
+        } else {
           printf("\nERROR:  main process select failure (errno %d - %s)\n  Exiting...\n", e,
                  svc_strerror(e, eb, sizeof eb));
           fflush(stdout);
@@ -126,14 +161,14 @@ bool channel_busy(const SvcChannel& ch) {
 }
 
 /* Shutdown; returns true when every started thread was joined. */
-bool shut_down(SvcContext* ctx, const sigset_t* set) {
+bool shut_down(SvcContext* ctx) {
   const int n = ctx->channel_count;
   svc_shutdown.store(1);
   for (int i = 0; i < 100; i++) {
     bool busy = false;
     for (int j = 0; j < n; j++) busy = busy || channel_busy(ctx->channel_records[j]);
     if (!busy) break;
-    take_signal(ctx, set, 10);
+    take_signal(ctx, 10);
   }
   for (int j = 0; j < n; j++)
     if (ctx->channel_records[j].run_state.load() == SVC_CHANNEL_RUNNING)
@@ -172,6 +207,7 @@ int svc_main(int argc, char** argv, const SvcSetup* setup) {
   SvcContext* ctx = new (mem) SvcContext();
   ctx->setup = setup;
   ctx->lock_fd = -1;
+  open_standard_descriptors(setup->paths.dev_null);
 
   long requested = 0;
   bool realtime = false;
@@ -202,15 +238,17 @@ int svc_main(int argc, char** argv, const SvcSetup* setup) {
           return end_early(ctx, 1);
         }
         break;
-      case 'f':
+      case 'f': {
         if (ctx->config_file) fclose(ctx->config_file);
-        ctx->config_file = fopen(optarg, "r");
+        bool not_regular = false;
+        ctx->config_file = open_config(optarg, &not_regular);
         ctx->config_name = optarg;
         if (!ctx->config_file) {
           printf("\nERROR:  Channel configuration file '%s' could not be opened!\n", optarg);
           return end_early(ctx, 1);
         }
         break;
+      }
       case 'r':
         realtime = true;
         break;
@@ -231,8 +269,15 @@ int svc_main(int argc, char** argv, const SvcSetup* setup) {
   for (int j = 0; j < n; j++) svc_channel_defaults(&ctx->channel_records[j]);
 
   if (!ctx->config_file) {
-    ctx->config_file = fopen(setup->paths.default_config, "r");
+    /* An absent default file leaves the defaults; one that is there but is
+     * not a regular file is refused like a named one. */
+    bool not_regular = false;
+    ctx->config_file = open_config(setup->paths.default_config, &not_regular);
     if (ctx->config_file) ctx->config_name = setup->paths.default_config;
+    if (not_regular) {
+      printf("\nERROR:  Channel configuration file '%s' could not be opened!\n", setup->paths.default_config);
+      return end_early(ctx, 1);
+    }
   }
   const bool config_read = ctx->config_file != nullptr;
   if (config_read) {
@@ -249,11 +294,16 @@ int svc_main(int argc, char** argv, const SvcSetup* setup) {
   if (daemon) printf("\nHalvane echo canceller started (%d channel(s))\n", n);
   fflush(stdout);
 
-  /* The handled signals are taken by the main thread's supervision; every
-   * thread created from here on inherits the mask. */
+  /* The handled signals stay blocked until the channel threads exist, so
+   * they inherit the mask and every signal reaches the main thread's
+   * handler; a signal sent meanwhile waits and is noted at the unblocking. */
   sigset_t set;
   svc_signal_set(&set);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  if (!svc_signals_install()) {
+    printf("\nERROR:  Unable to install the signal handler\n");
+    return end_early(ctx, 1);
+  }
 
   if (daemon) {
     setup->log->open(SVC_LOG_IDENT, LOG_PID, LOG_LOCAL5);
@@ -278,13 +328,17 @@ int svc_main(int argc, char** argv, const SvcSetup* setup) {
       started = true;
     } else {
       printf("\nERROR:  Unable to set high priority\n");
+      /* A detached daemon's standard output goes nowhere. */
+      if (daemon) svc_log(ctx, LOG_ERR, "ERROR:  Unable to set high priority");
     }
   } else {
     sp.sched_priority = 0;
-    if (sched_setscheduler(0, SCHED_OTHER, &sp) == 0)
+    if (sched_setscheduler(0, SCHED_OTHER, &sp) == 0) {
       started = true;
-    else
+    } else {
       printf("\nERROR:  Unable to set normal priority\n");
+      if (daemon) svc_log(ctx, LOG_ERR, "ERROR:  Unable to set normal priority");
+    }
   }
   fflush(stdout);
 
@@ -330,14 +384,16 @@ int svc_main(int argc, char** argv, const SvcSetup* setup) {
     if (!daemon) printf("Hit <enter> to terminate..\n");
     fflush(stdout);
 
-    supervise(ctx, &set);
-    all_joined = shut_down(ctx, &set);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    supervise(ctx);
+    all_joined = shut_down(ctx);
   } else {
     svc_run_failed.store(1);
   }
   if (attr_made) pthread_attr_destroy(&attr);
 
-  drain_signals(ctx, &set);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  svc_take_signals(ctx);
   if (daemon) {
     if (ctx->lock_fd >= 0) {
       unlink(setup->paths.pid_file);

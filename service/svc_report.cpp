@@ -107,6 +107,52 @@ void svc_block_signals(void) {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
+namespace {
+
+int g_signal_pipe[2] = {-1, -1};
+
+/* Async-signal-safe: one byte per signal into the pipe. */
+void note_signal(int signo) {
+  const int saved = errno;
+  const unsigned char b = static_cast<unsigned char>(signo);
+  ssize_t w = write(g_signal_pipe[1], &b, 1);
+  (void)w; /* a full pipe already holds plenty of stop requests */
+  errno = saved;
+}
+
+}  // namespace
+
+bool svc_signals_install(void) {
+  if (g_signal_pipe[0] < 0 && pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    g_signal_pipe[0] = g_signal_pipe[1] = -1;
+    return false;
+  }
+  struct sigaction sa;
+  memset(&sa, 0, sizeof sa);
+  sa.sa_handler = note_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  const int order[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGINT, SIGTERM};
+  for (int signo : order) sigaction(signo, &sa, nullptr);
+  return true;
+}
+
+int svc_signal_fd(void) { return g_signal_pipe[0]; }
+
+bool svc_take_signals(const SvcContext* ctx) {
+  if (g_signal_pipe[0] < 0) return false;
+  bool any = false;
+  unsigned char buf[64];
+  for (;;) {
+    ssize_t n = read(g_signal_pipe[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; i++) svc_signal_handler(ctx, buf[i]);
+    any = true;
+  }
+  return any;
+}
+
 void svc_signal_handler(const SvcContext* ctx, int signo) {
   const char* name = nullptr;
   int code = 1;

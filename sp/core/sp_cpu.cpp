@@ -5,6 +5,7 @@
 #include <cpuid.h>
 #include <x86intrin.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "sp/core/sp_dispatch.h"
@@ -127,7 +128,15 @@ SpVariant sp_variant_for_code(SpCpuType code) {
   return SP_VARIANT_BASELINE;
 }
 
+namespace {
+std::atomic<int32_t> cpu_override{SP_CPU_DEFAULT};
+}
+
+void sp_cpu_set_override(SpCpuType code) { cpu_override.store(code, std::memory_order_relaxed); }
+
 SpCpuType sp_cpu_detect(void) {
+  const int32_t forced = cpu_override.load(std::memory_order_relaxed);
+  if (forced != SP_CPU_DEFAULT) return forced;
   const int32_t avail = sp_cpuid_available();
   if (!avail) return SP_CPU_NONE;
   SpCpuInfo info;

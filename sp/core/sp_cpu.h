@@ -14,6 +14,12 @@ SpVariant sp_variant_for_code(SpCpuType code);
 // The flag layout of sp_fp_control from an x87 control word, and back.
 uint32_t sp_fp_flags_from_cw(uint32_t cw);
 uint32_t sp_fp_cw_from_flags(uint32_t flags);
+
+// Test and benchmark seam: while a code is set, sp_cpu_detect answers it
+// instead of asking the processor, so sp_select_variant (and every engine
+// initialisation) picks that code's variant. SP_CPU_DEFAULT removes the
+// override. Only a test or benchmark sets it, before any channel starts.
+void sp_cpu_set_override(SpCpuType code);
 }
 
 #endif  // SP_CORE_SP_CPU_H

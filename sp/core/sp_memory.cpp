@@ -20,7 +20,7 @@ void* aligned_alloc_elems(int32_t count, int32_t elem_bytes) {
   return reinterpret_cast<void*>(p);
 }
 
-static void aligned_release(void* p) {
+void aligned_release(void* p) {
   if (p == nullptr) return;
   void* raw;
   std::memcpy(&raw, static_cast<uint8_t*>(p) - 8, sizeof raw);

@@ -1,6 +1,8 @@
 // Conversions between integer, float, double and half-precision vectors.
 #include "sp/vector/convert.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -29,9 +31,24 @@ namespace {
 
 using sp::vec::check;
 
+// The processor's rounding conversion follows the MXCSR rounding field;
+// under round-to-nearest (the usual state) it gives exactly the nearest-even
+// integer of the fraction test below, in one instruction and no branch.
+inline bool mxcsr_rounds_nearest() { return (_mm_getcsr() & 0x6000u) == 0; }
+
+template <class F>
+inline int64_t hw_round(F v) {
+  if constexpr (std::is_same_v<F, float>) {
+    return _mm_cvtss_si64(_mm_set_ss(v));
+  } else {
+    return _mm_cvtsd_si64(_mm_set_sd(v));
+  }
+}
+
 // Saturate, then round by the mode, in the working precision F. maxv is the
-// value at or above which MAX is stored (normally MAX itself).
-template <class T, class F>
+// value at or above which MAX is stored (normally MAX itself). Hw: the
+// caller has checked that the processor rounds to nearest.
+template <class T, class F, bool Hw>
 inline T to_int(F v, SpRoundMode rnd, F maxv) {
   using L = std::numeric_limits<T>;
   if (v >= maxv) return L::max();
@@ -40,8 +57,14 @@ inline T to_int(F v, SpRoundMode rnd, F maxv) {
   } else {
     if (!(v > static_cast<F>(0))) return 0;  // also NaN
   }
-  const F t = std::trunc(v);
-  int64_t n = static_cast<int64_t>(t);  // |v| < 2^32 here
+  if constexpr (Hw) {
+    return static_cast<T>(hw_round(v));  // in range: strictly inside (MIN, maxv)
+  }
+  // The processor's truncating conversion: |v| < 2^32 here, and the
+  // truncated value is exactly representable in F, so t is trunc(v) without
+  // a library call and whatever the caller's rounding mode.
+  int64_t n = static_cast<int64_t>(v);
+  const F t = static_cast<F>(n);
   if (rnd == SP_RND_NEAR) {
     // Nearest, ties to even, from the exact fraction: v + 1/2 rounded in F
     // would turn the float just above one half into a false tie at 1.
@@ -56,6 +79,16 @@ inline T to_int(F v, SpRoundMode rnd, F maxv) {
   return static_cast<T>(n);
 }
 
+// dst[i] = to_int(value(i)) for every i, the rounding path chosen once.
+template <class T, class F, class Value>
+inline void convert_each(T* dst, int32_t len, SpRoundMode rnd, F maxv, Value value) {
+  if (rnd == SP_RND_NEAR && mxcsr_rounds_nearest()) {
+    for (int32_t i = 0; i < len; ++i) dst[i] = to_int<T, F, true>(value(i), rnd, maxv);
+  } else {
+    for (int32_t i = 0; i < len; ++i) dst[i] = to_int<T, F, false>(value(i), rnd, maxv);
+  }
+}
+
 // Float source, float working precision (8- and 16-bit destinations).
 template <class T>
 SpStatus float_to_small(const float* src, T* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
@@ -63,10 +96,10 @@ SpStatus float_to_small(const float* src, T* dst, int32_t len, SpRoundMode rnd, 
   if (st != SP_OK) return st;
   const float maxv = static_cast<float>(std::numeric_limits<T>::max());
   if (sf == 0) {
-    for (int32_t i = 0; i < len; ++i) dst[i] = to_int<T, float>(src[i], rnd, maxv);
+    convert_each<T, float>(dst, len, rnd, maxv, [src](int32_t i) { return src[i]; });
   } else {
     const float f = sp::pow2_neg_f(sf);
-    for (int32_t i = 0; i < len; ++i) dst[i] = to_int<T, float>(f * src[i], rnd, maxv);
+    convert_each<T, float>(dst, len, rnd, maxv, [src, f](int32_t i) { return f * src[i]; });
   }
   return SP_OK;
 }
@@ -147,10 +180,10 @@ SpStatus sp_convert_f64_i32_sfs(const double* src, int32_t* dst, int32_t len, Sp
   if (st != SP_OK) return st;
   const double maxv = 2147483647.0;
   if (sf == 0) {
-    for (int32_t i = 0; i < len; ++i) dst[i] = to_int<int32_t, double>(src[i], rnd, maxv);
+    convert_each<int32_t, double>(dst, len, rnd, maxv, [src](int32_t i) { return src[i]; });
   } else {
     const double f = sp::pow2_neg(sf);
-    for (int32_t i = 0; i < len; ++i) dst[i] = to_int<int32_t, double>(f * src[i], rnd, maxv);
+    convert_each<int32_t, double>(dst, len, rnd, maxv, [src, f](int32_t i) { return f * src[i]; });
   }
   return SP_OK;
 }
@@ -160,11 +193,11 @@ SpStatus sp_convert_f32_i32_sfs(const float* src, int32_t* dst, int32_t len, SpR
   if (st != SP_OK) return st;
   if (sf == 0) {
     // 2147483647 is not a float; its nearest float 2^31 is the bound.
-    for (int32_t i = 0; i < len; ++i) dst[i] = to_int<int32_t, double>(src[i], rnd, 2147483648.0);
+    convert_each<int32_t, double>(dst, len, rnd, 2147483648.0, [src](int32_t i) { return static_cast<double>(src[i]); });
   } else {
     const double f = sp::pow2_neg(sf);
-    for (int32_t i = 0; i < len; ++i)
-      dst[i] = to_int<int32_t, double>(f * static_cast<double>(src[i]), rnd, 2147483647.0);
+    convert_each<int32_t, double>(dst, len, rnd, 2147483647.0,
+                                  [src, f](int32_t i) { return f * static_cast<double>(src[i]); });
   }
   return SP_OK;
 }

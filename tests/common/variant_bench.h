@@ -17,7 +17,10 @@
 #ifndef TESTS_COMMON_VARIANT_BENCH_H
 #define TESTS_COMMON_VARIANT_BENCH_H
 
+#include <malloc.h>
 #include <xmmintrin.h>
+
+#include <cstdlib>
 
 #include <algorithm>
 #include <array>
@@ -32,6 +35,42 @@
 #include "tests/common/test_data.h"
 
 namespace vb {
+
+// Long sweeps allocate and free buffers of megabytes case after case: keep
+// them in the heap rather than mapping fresh pages every time (the page
+// faults would cost more than the cases).
+inline const bool kHeapKeepsLargeBlocks = [] {
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  return true;
+}();
+
+// ---- Which variants run here, and how much of each sweep ------------------------
+
+// Variant 1 needs SSE3, variant 2 SSSE3 as well. On a processor without them
+// (a qemu processor model in CI) the sweeps leave those variants out, and a
+// test that calls a variant by name asks first.
+inline bool cpu_runs(int variant) {
+  __builtin_cpu_init();
+  if (variant == 2) return __builtin_cpu_supports("ssse3");
+  if (variant == 1) return __builtin_cpu_supports("sse3");
+  return true;
+}
+inline std::vector<int> variants() {
+  std::vector<int> v;
+  for (int k : {1, 2}) {
+    if (cpu_runs(k)) v.push_back(k);
+  }
+  return v;
+}
+
+// KELVRAD_QUICK_SWEEPS set (the emulated CI runs): every sweep keeps its
+// lengths but runs at most four placements and two processor states per
+// length, so a run under emulation stays within minutes.
+inline bool quick_sweeps() {
+  static const bool quick = std::getenv("KELVRAD_QUICK_SWEEPS") != nullptr;
+  return quick;
+}
 
 // ---- Processor state ------------------------------------------------------------
 
@@ -170,8 +209,9 @@ struct Case {
 
 inline std::string describe(const Case& c) {
   char buf[128];
-  std::snprintf(buf, sizeof buf, "v%d len %d off {%zu,%zu,%zu,%zu} [%s] seed %llu: ", c.variant, c.len, c.off[0],
-                c.off[1], c.off[2], c.off[3], c.mode.name, static_cast<unsigned long long>(c.seed));
+  // The mode is named by under_mode() in front of what differed.
+  std::snprintf(buf, sizeof buf, "v%d len %d off {%zu,%zu,%zu,%zu} seed %llu: ", c.variant, c.len, c.off[0],
+                c.off[1], c.off[2], c.off[3], static_cast<unsigned long long>(c.seed));
   return buf;
 }
 
@@ -179,7 +219,7 @@ struct Sweep {
   std::vector<int32_t> lens;
   std::vector<Offsets> offs;
   std::vector<FpMode> modes = fp_modes();
-  std::vector<int> variants = {1, 2};
+  std::vector<int> variants = vb::variants();
   // Full placement sweep only up to this length; longer lengths run with the
   // first, an aligned and a misaligned placement (keeps long sweeps cheap).
   int32_t all_placements_upto = 1 << 30;
@@ -190,14 +230,19 @@ struct Sweep {
 // described, or "".
 template <class Body>
 std::string run_cases(const Sweep& s, Body&& body, uint64_t seed = 1) {
+  std::vector<FpMode> modes = s.modes;
+  if (quick_sweeps() && modes.size() > 2) modes = {modes.front(), modes.back()};
   for (int v : s.variants) {
+    if (!cpu_runs(v)) continue;
     for (int32_t n : s.lens) {
       std::vector<Offsets> offs = s.offs;
       if (n > s.all_placements_upto && offs.size() > 3) {
         offs = {s.offs.front(), s.offs[s.offs.size() / 2], s.offs.back()};
+      } else if (quick_sweeps() && offs.size() > 4) {
+        offs = {s.offs.front(), s.offs[s.offs.size() / 3], s.offs[2 * s.offs.size() / 3], s.offs.back()};
       }
       for (const Offsets& o : offs) {
-        for (const FpMode& m : s.modes) {
+        for (const FpMode& m : modes) {
           const Case c{v, n, o, m, seed++};
           const std::string bad = under_mode(m, [&] { return body(c); });
           if (!bad.empty()) return describe(c) + bad;
@@ -211,6 +256,9 @@ std::string run_cases(const Sweep& s, Body&& body, uint64_t seed = 1) {
 // Picks name_v0 / name_v1 / name_v2 by a variant number, for case bodies:
 //   auto f = VB_PICK(sp_add_i16, c.variant);
 #define VB_PICK(name, v) ((v) == 1 ? &name##_v1 : (v) == 2 ? &name##_v2 : &name##_v0)
+// The same for family members without a dispatch row, whose baseline carries
+// no suffix (sp_copy_u8, sp_copy_u8_v1, sp_copy_u8_v2).
+#define VB_PICK_PLAIN(name, v) ((v) == 1 ? &name##_v1 : (v) == 2 ? &name##_v2 : &name)
 
 }  // namespace vb
 

@@ -168,6 +168,9 @@ TEST(ApiInstance, NullAndUninitialisedInstancesAreRefused) {
   EXPECT_EQ(KelvraApiEcChannelModify(nullptr, &cfg), KELVRA_EC_ERR_NULL_INSTANCE);
   EXPECT_EQ(KelvraApiEcChannelConfigGet(nullptr, &cfg), KELVRA_EC_ERR_NULL_INSTANCE);
   EXPECT_EQ(KelvraApiEcChannelRelease(nullptr), KELVRA_EC_ERR_NULL_INSTANCE);
+  // A null instance is named before a null record.
+  EXPECT_EQ(KelvraApiEcChannelInitialize(nullptr, nullptr), KELVRA_EC_ERR_NULL_INSTANCE);
+  EXPECT_EQ(KelvraApiEcChannelStatsGet(nullptr, nullptr), KELVRA_EC_ERR_NULL_INSTANCE);
 
   // A block that was never initialised (zeroes or any pattern).
   for (uint8_t fill : {0x00, 0x5a, 0xff}) {
@@ -203,6 +206,32 @@ TEST(ApiInstance, NullAndUninitialisedInstancesAreRefused) {
   std::vector<uint64_t> copy = ch.memory;
   EXPECT_EQ(KelvraApiEcChannelStatsGet(reinterpret_cast<EcChannelInstance*>(copy.data()), &stats),
             KELVRA_EC_ERR_NULL_INSTANCE);
+}
+
+// A null record or buffer is refused with its own code and changes nothing;
+// the instance stays usable.
+TEST(ApiInstance, NullArgumentsAreRefused) {
+  Channel ch(DefaultConfig());
+  ASSERT_EQ(ch.initStatus, KELVRA_EC_OK);
+  const std::vector<uint64_t> before = ch.memory;
+  const struct {
+    const char* what;
+    std::function<KelvraStatus()> call;
+  } calls[] = {
+      {"VersionGet", [] { return KelvraApiVersionGet(nullptr); }},
+      {"GetInstanceSize", [] { return KelvraApiEcChannelGetInstanceSize(nullptr); }},
+      {"ConfigCheck", [] { return EcChannelConfigCheck(nullptr, 0); }},
+      {"Initialize", [&] { return KelvraApiEcChannelInitialize(ch.inst(), nullptr); }},
+      {"Modify", [&] { return KelvraApiEcChannelModify(ch.inst(), nullptr); }},
+      {"ConfigGet", [&] { return KelvraApiEcChannelConfigGet(ch.inst(), nullptr); }},
+      {"StatsGet", [&] { return KelvraApiEcChannelStatsGet(ch.inst(), nullptr); }},
+  };
+  for (const auto& c : calls) {
+    EXPECT_EQ(c.call(), KELVRA_EC_ERR_NULL_ARGUMENT) << c.what;
+    EXPECT_TRUE(ch.memory == before) << c.what;
+  }
+  int16_t buf[32] = {};
+  EXPECT_EQ(ch.Process(buf, buf, buf, buf), KELVRA_EC_OK);
 }
 
 TEST(ApiInstance, ProcessChecksItsPointers) {
@@ -274,7 +303,7 @@ TEST(ApiConfig, ReadBackAndModifyRules) {
   m.TailOffset = 32;
   m.SamplesPerCall = 4;
   m.DiagMode = 2;
-  m.BandMode = 1;
+  m.BandMode = 5;
   m.EcMode = EC_MODE_FREEZE;
   m.NlpEnable = 0;
   m.CnEnable = 0;
@@ -288,8 +317,9 @@ TEST(ApiConfig, ReadBackAndModifyRules) {
   want.TailOffset = 0;
   want.SamplesPerCall = 32;
   want.DiagMode = 0;
-  want.BandMode = 1;  // the copy follows Modify; the block divisor does not
+  want.BandMode = 0;  // a sizing field: Modify's value (even out of range) is not read back
   EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0);
+  EXPECT_EQ(EcChannelConfigCheck(&got, 0), KELVRA_EC_OK);
 
   // A failing run-time check changes nothing.
   EcChannelConfig bad = m;

@@ -76,7 +76,9 @@ TEST(LevelLimit, PeakAttackLengthsAndDepth) {
     int16_t attack;  // AttackCount after the first block (n - 1), 0 for none
     int32_t depthNum, depthShift;
   } cases[] = {{5000, 124, 23169, 15},  {7000, 249, 16383, 15}, {10000, 499, 23169, 16},
-               {14000, 999, 8191, 15}, {20000, 1999, 23169, 17}, {-32768, 0, 1, 0}};
+               {14000, 624, 8191, 15}, {20000, 749, 23169, 17},
+               // Beyond the peak ladder the energy decides: 18 dB over, its largest attack.
+               {-32768, 874, 1023, 15}};
   for (const Case& c : cases) {
     auto inst = FreshInstance();
     inst->Cfg.RinLevelTarget = -18;
@@ -98,8 +100,8 @@ TEST(LevelLimit, EnergyAttackWhenThePeakRuleGivesNone) {
     int16_t v;
     int16_t attack;
     int32_t factor;
-  } cases[] = {{0, 249, 16383}, {3000, 499, 8191}, {7000, 999, 4095},
-               {15000, 1999, 2047}, {20000, 3999, 1023}, {30000, 0, 32768}};
+  } cases[] = {{0, 249, 16383}, {3000, 499, 8191}, {7000, 624, 4095},
+               {15000, 749, 2047}, {20000, 874, 1023}, {30000, 874, 1023}};
   for (const Case& c : cases) {
     auto inst = FreshInstance();
     inst->Cfg.SoutLevelTarget = -18;
@@ -110,6 +112,39 @@ TEST(LevelLimit, EnergyAttackWhenThePeakRuleGivesNone) {
     EXPECT_EQ(L.Active, 1);
     EXPECT_EQ(L.AttackCount, c.attack) << c.v;
     EXPECT_EQ(L.DepthGain, (16384 * c.factor) >> 15) << c.v;
+  }
+}
+
+// The attenuation one attack leaves grows with the overshoot and never
+// exceeds it by more than about 9 dB (a 3 dB rung of the ladder plus the
+// 6 dB of its smallest energy attack): constant blocks (the peak ladder, then
+// the energy beyond it) and blocks with one full-scale sample (the energy
+// ladder; their peak is beyond the peak ladder), up to 30 dB over.
+TEST(LevelLimit, AttackFitsTheOvershoot) {
+  const double A = 4113;  // target -18 dB
+  for (bool spike : {false, true}) {
+    SCOPED_TRACE(spike ? "one full-scale sample" : "constant");
+    double previous = 0;
+    for (int v = 0; v <= 32000; v += 250) {
+      auto x = Constant(static_cast<int16_t>(v));
+      if (spike) x[7] = 32767;
+      double energy = 0;
+      for (int16_t s : x) energy += double(s) * s / 32;
+      const double over = 10 * std::log10(energy / (A * A));
+      if (over <= 0) continue;
+      auto inst = FreshInstance();
+      inst->Cfg.RinLevelTarget = -18;
+      const LevelLimiter& L = inst->RinLimiter;
+      LevelLimit(inst.get(), 0, x.data());
+      ASSERT_GT(L.AttackCount, 0) << v;
+      auto silence = Constant(0);
+      while (L.AttackCount > 0) LevelLimit(inst.get(), 0, silence.data());
+      const double cut = 20 * std::log10(16384.0 / L.Gain);
+      EXPECT_GE(cut, previous) << v;
+      EXPECT_LE(cut, over + 9.5) << v;
+      previous = cut;
+    }
+    EXPECT_GT(previous, 15.0);
   }
 }
 
@@ -185,6 +220,49 @@ TEST(LevelLimit, RecoveryLengthByDepthAndDeepAttenuationReleases) {
     EXPECT_EQ(L.Active, 0) << c.depth;
     EXPECT_EQ(L.Gain, 16384) << c.depth;
   }
+}
+
+// However deep the attenuation and whatever recovery its depth picks, a
+// quiet path returns to unity within the quiet wait and one recovery: the
+// recovery is not restarted while it runs, and the glide moves even from 0.
+TEST(LevelLimit, QuietPathAlwaysReturnsToUnity) {
+  for (int16_t gain : {0, 40, 1000}) {
+    for (int16_t depth : {0, 8190, 16382}) {
+      SCOPED_TRACE(gain * 100000 + depth);
+      auto inst = FreshInstance();
+      inst->Cfg.RinLevelTarget = -18;  // A = 4113
+      LevelLimiter& L = inst->RinLimiter;
+      L.Active = 1;
+      L.Gain = gain;
+      L.DepthGain = depth;
+      auto quiet = Constant(3000);  // below both thresholds, not silent
+      int blocks = 0;
+      while (L.Active == 1 && blocks < 100000) {
+        LevelLimit(inst.get(), 0, quiet.data());
+        ++blocks;
+      }
+      EXPECT_LE(blocks, 2501 + 6000 + 1);
+      LevelLimit(inst.get(), 0, quiet.data());
+      EXPECT_EQ(L.Gain, 16384);
+    }
+  }
+
+  // A loud sine (about 13 dB over a -18 dB target) for 24 s, then a quiet
+  // one: the path comes back to unity instead of staying muted.
+  auto inst = FreshInstance();
+  inst->Cfg.RinLevelTarget = -18;
+  const LevelLimiter& L = inst->RinLimiter;
+  std::vector<int16_t> x(32);
+  int16_t lowest = 16384;
+  for (int b = 0; b < 6000 + 15000; ++b) {
+    const double amp = b < 6000 ? 25000.0 : 3000.0;
+    for (int n = 0; n < 32; ++n) x[n] = static_cast<int16_t>(std::lround(amp * std::sin(0.7 * (32 * b + n))));
+    LevelLimit(inst.get(), 0, x.data());
+    if (L.Gain < lowest) lowest = L.Gain;
+  }
+  EXPECT_EQ(L.Active, 0);
+  EXPECT_EQ(L.Gain, 16384);
+  EXPECT_GT(lowest, 16384 / 100);  // never more than 40 dB down
 }
 
 TEST(LevelLimit, UnlistedTargetMakesEveryNonSilentBlockAnOvershoot) {

@@ -108,7 +108,13 @@ INSTANTIATE_TEST_SUITE_P(
                       FirCase{4, 0, 0, 0, 3000, 20000, 20000, 8},
                       FirCase{4, 0, 1, 0, 3000, 20000, 20000, 120},
                       FirCase{4, 2, 2, 0, 3000, 20000, 20000, -96},
-                      FirCase{3, 1, 1, 0, 3000, 20000, 20000, 128}));
+                      FirCase{3, 1, 1, 0, 3000, 20000, 20000, 128}),
+    [](const ::testing::TestParamInfo<FirCase>& i) {
+      const FirCase& c = i.param;
+      return "N" + std::to_string(c.N) + "_O" + std::to_string(c.O) + "_part" + std::to_string(c.partition) +
+             "_exp" + (c.exp < 0 ? "m" : "") + std::to_string(c.exp < 0 ? -c.exp : c.exp) +
+             (c.shift == 0 ? "" : "_shift" + (c.shift < 0 ? "m" + std::to_string(-c.shift) : std::to_string(c.shift)));
+    });
 
 // In RESET the far-end ring stands still, so a running filter must not
 // subtract an estimate of stale samples; with no filter the error is the
@@ -288,7 +294,7 @@ TEST(EcInstallFilter, InstallKindsAndCandidateSetUp) {
   for (int i = 0; i < kTaps; ++i) rf.Solution[i] = 0x30000 + i;
   rf.SolutionExp = -20;
   rf.BestQuality = rf.Quality = 20;
-  fx.inst->Search.ConvState = 2;
+  fx.inst->Search.ConvState = 1;  // a filter ends the start-up from any state
   struct Step {
     int16_t partition;
     uint8_t kind;

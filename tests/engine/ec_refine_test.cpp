@@ -12,6 +12,7 @@
 #include "common/ec_fixture.h"
 #include "engine/ec_instance.h"
 #include "engine/ec_search.h"
+#include "tests/common/param_name.h"
 
 namespace {
 
@@ -147,7 +148,8 @@ TEST_P(EcRefineRecoverTest, RecoversAKnownFilter) {
 INSTANTIATE_TEST_SUITE_P(FarEnds, EcRefineRecoverTest,
                          ::testing::Values(RecoverCase{"white", 11, 0.0, 2048, -50.0},
                                            RecoverCase{"coloured", 12, 1.0, 2048, -20.0},
-                                           RecoverCase{"short window", 13, 0.3, 768, -40.0}));
+                                           RecoverCase{"short window", 13, 0.3, 768, -40.0}),
+                         testname::ByWhat());
 
 TEST(EcRefineStep, StopConditions) {
   struct Row {

@@ -172,6 +172,10 @@ TEST(NlpClassifyResponseShape, ShapeCodes) {
       {"mostly positive", 3, 5, 134, 0, 6},
       {"balanced", 4, 5, 0, 1, 6},
       {"balanced, far end idle", 4, 0, 133, 1, 6},
+      // Sign changes but no positive value after h[0]: the ratio to a zero
+      // peak is unbounded, or 0 when h[0] is 0 as well.
+      {"no peak, positive first value", 5, 5, 130, 0, 4},
+      {"no peak, zero first value", 6, 5, 132, 1, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -185,6 +189,8 @@ TEST(NlpClassifyResponseShape, ShapeCodes) {
         case 1: h[i] = i == 0 ? 20000 : alt; break;
         case 2: h[i] = i == 0 ? 0 : alt; break;
         case 3: h[i] = i == 0 ? 1000 : ((i % 20 == 10) ? -100 : 500); break;
+        case 5: h[i] = i == 0 ? 1000 : ((i & 1) ? -1000 : 0); break;
+        case 6: h[i] = (i & 1) ? -1000 : 0; break;
         default: h[i] = alt; break;
       }
     }
@@ -222,6 +228,22 @@ TEST(NlpNormalizedCorrelation128, MatchesTheCosineOfTheAngle) {
       EXPECT_NEAR(out[k], 65536.0 * xy / std::sqrt(xx * yy), 65536.0 * 0.03) << scale << " " << k;
     }
   }
+}
+
+// Nothing to correlate when either side has no energy: 0.
+TEST(NlpNormalizedCorrelation128, ZeroEnergyGivesZero) {
+  std::vector<int16_t> ref(128), zero(128, 0), tiny(128, 0);
+  for (int i = 0; i < 128; ++i) ref[i] = static_cast<int16_t>((i * 7919) % 4001 - 2000);
+  tiny[5] = 3;  // energy rounds to 0 at scale factor 7
+  const int16_t* seqs[3] = {zero.data(), ref.data(), tiny.data()};
+  int32_t out[3] = {1, 1, 1};
+  NlpNormalizedCorrelation128(ref.data(), seqs, 128, 3, out);
+  EXPECT_EQ(out[0], 0);
+  EXPECT_NEAR(out[1], 65536, 65536 * 0.03);
+  EXPECT_EQ(out[2], 0);
+  const int16_t* one[1] = {ref.data()};
+  NlpNormalizedCorrelation128(zero.data(), one, 128, 1, out);
+  EXPECT_EQ(out[0], 0);
 }
 
 TEST(NlpAnalyzeResponse, LatePeaksAndCounters) {

@@ -22,6 +22,7 @@
 #include "engine/kelvra_api.h"
 #include "tests/common/signals.h"
 #include "tests/engine/engine_test_util.h"
+#include "tests/common/param_name.h"
 
 namespace {
 
@@ -197,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(ServiceDefaults, EchoRemoval,
                              // An echo as loud as the far end, louder than the assumed ERL: it
                              // passes until the filter converges.
                              EchoCase{"64 ms tail, 0 dB ERL, NLP", 64, 200, 0.0, 1, 50.0, 3.0, kSkip},
-                             EchoCase{"64 ms tail, 0 dB ERL, no NLP", 64, 200, 0.0, 0, 39.0, 3.0, kSkip}));
+                             EchoCase{"64 ms tail, 0 dB ERL, no NLP", 64, 200, 0.0, 0, 39.0, 3.0, kSkip}),
+                         testname::ByWhat());
 
 // The echo path moves to another delay and response mid-call: later at the
 // same loss, or earlier and 6 dB louder.

@@ -57,11 +57,11 @@ TEST(NlpSetEchoWindow, CentresOnTheEchoOrTheFilter) {
     int installed, filterPartition, half;
     uint8_t lo, hi;
   };
-  // N = 8, O = 1.
+  // N = 8, O = 1: every window is in absolute frames, offset included.
   const Case cases[] = {
       {"filter", 1, 2, 5, 3, 3},           {"none located", 0, 0, -10, 3, 7},
-      {"late echo", 0, 0, 13, 2, 6},       {"early echo", 0, 0, 4, 2, 6},
-      {"first partition", 0, 0, 1, 0, 4},  {"last partition", 0, 0, 15, 3, 7},
+      {"late echo", 0, 0, 13, 3, 7},       {"early echo", 0, 0, 4, 3, 7},
+      {"first partition", 0, 0, 1, 1, 5},  {"last partition", 0, 0, 15, 4, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -125,7 +125,66 @@ TEST(NlpRingIndex, EveryAgeStaysInsideTheRing) {
       const int idx = NlpRingIndex(e.inst, age);
       ASSERT_GE(idx, 0);
       ASSERT_LT(idx, L);
-      ASSERT_EQ(((w - age) % L + L) % L, idx);
+      ASSERT_EQ(((w - 1 - age) % L + L) % L, idx);
+    }
+  }
+}
+
+// Ages count from the entry the last frame wrote: after the frame work has
+// written its levels and advanced the index, age 0 is that entry and age
+// L - 1 the oldest one, which the next frame overwrites.
+TEST(NlpRingIndex, AgeZeroIsTheNewestEntry) {
+  EngineInstance e(EngineTestConfig(128, 32));
+  ASSERT_TRUE(e.laidOut);
+  NlpLevelRings& r = e->Rings;
+  const int L = r.RingLength;
+  for (int frame = 0; frame < 2 * L + 3; ++frame) {
+    const int slot = r.RingWriteIndex;
+    r.FarLevelRing[33 * slot] = static_cast<int8_t>(frame % 100);
+    r.RingWriteIndex = static_cast<int16_t>((slot + 1) % L);
+    EXPECT_EQ(r.FarLevelRing[33 * NlpRingIndex(e.inst, 0)], frame % 100) << frame;
+    if (frame >= L - 1) {
+      EXPECT_EQ(r.FarLevelRing[33 * NlpRingIndex(e.inst, L - 1)], (frame - L + 1) % 100) << frame;
+    }
+    EXPECT_EQ(NlpRingIndex(e.inst, L - 1), r.RingWriteIndex);
+  }
+}
+
+// The frame gathering pairs each far frame with the near frame O + p frames
+// later. Rings filled from a steadily rising far level, with the near end 12 dB
+// (4 steps) under the far end 8 frames earlier: a gathering that reads only
+// frames the rings hold, at their true ages, measures 4 steps in every band.
+// N = 4 and O = 7, the echo located in partition 1 (8 frames).
+TEST(NlpGatherFramePartitionLevels, PairsFramesAtTheEchoDelayWithALargeOffset) {
+  for (int frames : {40, 47}) {
+    SCOPED_TRACE(frames);
+    EngineInstance e(EngineTestConfig(64, 112));
+    ASSERT_TRUE(e.laidOut);
+    NlpEstimatorReset(e.inst);
+    NlpLevelRings& r = e->Rings;
+    const int L = r.RingLength;
+    ASSERT_EQ(L, 16);
+    for (int t = 0; t < frames; ++t) {
+      const int slot = r.RingWriteIndex;
+      const int far = 4 * (t - frames + 30);
+      const int near = 4 * (t - 8 - frames + 30) - 16;
+      for (int b = 0; b < 33; ++b) {
+        r.FarLevelRing[33 * slot + b] = static_cast<int8_t>(far);
+        r.FarShiftLevelRing[33 * slot + b] = static_cast<int8_t>(far);
+        r.NearLevelRing[33 * slot + b] = static_cast<int8_t>(near);
+      }
+      r.FarExpRing0[slot] = r.FarExpRing1[slot] = 10;
+      r.RingWriteIndex = static_cast<int16_t>((slot + 1) % L);
+    }
+    e->Nlp.EchoHalfPartition = 2;
+    NlpSetEchoWindow(e.inst);
+    EXPECT_EQ(e->Nlp.EchoWindowLo, 8);
+    EXPECT_EQ(e->Nlp.EchoWindowHi, 10);
+    e->Nlp.FrameWindowLo = e->Nlp.FrameWindowHi = 1;
+    NlpGatherFramePartitionLevels(e.inst);
+    for (int b = 0; b < 32; ++b) {
+      EXPECT_GE(e->Nlp.FrameErlMeasure[b], 3) << b;
+      EXPECT_LE(e->Nlp.FrameErlMeasure[b], 4) << b;
     }
   }
 }

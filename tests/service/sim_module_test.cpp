@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "tests/service/svc_test_util.h"
@@ -166,20 +168,28 @@ TEST(SimModule, FaultScriptsParse) {
       {"15:7:prio:1", true, {15, 7, SIM_FAULT_PRIORITY, 1}},
       {"1:0:open-fail", true, {1, 0, SIM_FAULT_OPEN_FAIL, ENODEV}},
       {"2:5:poll-error", true, {2, 5, SIM_FAULT_POLL_ERROR, POLLERR}},
+      {"1:3:stall:-5", true, {1, 3, SIM_FAULT_STALL, -5}},
       {"16:1:prio", false, {}},
       {"0:1:explode", false, {}},
       {"x", false, {}},
+      {"0:1.5:prio", false, {}},
+      {"0:1:prio:2x", false, {}},
+      {"0:1:prio:1:2", false, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     SimFault f{};
-    ASSERT_EQ(sim_parse_fault(c.text, &f), c.ok);
+    ASSERT_EQ(sim_parse_fault(c.text, &f) == SIM_FAULT_PARSE_OK, c.ok);
     if (!c.ok) continue;
     EXPECT_EQ(f.channel, c.f.channel);
     EXPECT_EQ(f.at, c.f.at);
     EXPECT_EQ(f.kind, c.f.kind);
     EXPECT_EQ(f.arg, c.f.arg);
   }
+  /* An unknown kind is told apart from a malformed script. */
+  SimFault f{};
+  EXPECT_EQ(sim_parse_fault("0:1:explode", &f), SIM_FAULT_PARSE_UNKNOWN_KIND);
+  EXPECT_EQ(sim_parse_fault("0:x:prio", &f), SIM_FAULT_PARSE_MALFORMED);
 }
 
 /* A short read hands out at most the block asked for, and never a negative
@@ -251,19 +261,110 @@ class SimProgram : public ::testing::Test {
   std::string dir_;
 };
 
+/* The figure of channel c in a report, from "echo reduction " to the comma. */
+std::string echo_figure(const std::string& out, int c) {
+  const size_t line = out.find("  channel " + std::to_string(c) + ": ");
+  if (line == std::string::npos) return "";
+  const size_t at = out.find("echo reduction ", line);
+  const size_t end = out.find(", overruns", at);
+  return at == std::string::npos || end == std::string::npos ? "" : out.substr(at, end - at);
+}
+
+/* The number after `lead` in text; NaN when absent. */
+double number_after(const std::string& text, const std::string& lead) {
+  const size_t at = text.find(lead);
+  return at == std::string::npos ? NAN : atof(text.c_str() + at + lead.size());
+}
+
 TEST_F(SimProgram, SixteenChannelsReportTheirEchoReduction) {
-  Program p = run_sim({"--fast", "--seconds", "4", "--", "-x", "-c", "16"}, dir_);
+  /* No -x: the simulator runs the service in console mode by itself. */
+  Program p = run_sim({"--fast", "--seconds", "4", "--", "-c", "16"}, dir_);
   EXPECT_EQ(p.status, 0) << p.out;
-  EXPECT_NE(p.out.find("caught signal SIGUSR1, exiting..\n"), std::string::npos) << p.out;
+  EXPECT_NE(p.out.find("kelvrad-sim: 4 s of audio per channel, fast pace, 160 sample pairs per read, seed 1\n"
+                       "  far end: speech-like bursts at -20 dBFS; echo: ERL 12 dB, delay 20 ms, decay 4 ms; line "
+                       "noise -66 dBFS\n"),
+            std::string::npos)
+      << p.out;
+  EXPECT_NE(p.out.find("Hit <enter> to terminate..\n"), std::string::npos) << p.out;
+  /* The end of the audio is the simulator's doing, not a fault. */
+  EXPECT_EQ(p.out.find("caught signal"), std::string::npos) << p.out;
+  EXPECT_NE(p.out.find("kelvrad-sim: end of the simulated audio: stopping the service.\n"), std::string::npos) << p.out;
   EXPECT_NE(p.out.find("kelvrad-sim: fast pace, ERL 12 dB, echo delay 20 ms\n"), std::string::npos) << p.out;
   for (int c = 0; c < 16; c++) {
     const std::string head = "  channel " + std::to_string(c) + ": 4.00 s of audio, 200 reads, echo reduction ";
-    const size_t at = p.out.find(head);
-    ASSERT_NE(at, std::string::npos) << p.out;
-    const std::string rest = p.out.substr(at + head.size(), p.out.find('\n', at) - at - head.size());
-    EXPECT_NE(rest.find(" dB, overruns 0"), std::string::npos) << rest;
+    ASSERT_NE(p.out.find(head), std::string::npos) << p.out;
+    const std::string fig = echo_figure(p.out, c);
+    /* The line noise (-66 dBFS) is about 34 dB under this echo: no more can be seen. */
+    const double db = number_after(fig, "at least ");
+    EXPECT_GT(db, 25.0) << fig;
+    EXPECT_LT(db, 40.0) << fig;
   }
   EXPECT_EQ(p.out.find("ERROR"), std::string::npos) << p.out;
+}
+
+// The echo figure only claims what the run can show: nothing within the
+// first second, nothing where the echo is buried in noise (noise reduction
+// on or off), and for a tone the service silences no more than the echo
+// stands above the line noise.
+TEST_F(SimProgram, EchoFigureIsMeasuredOnlyWhereTheEchoCanBeSeen) {
+  const std::string nr = dir_ + "/anr.conf";
+  write_file(nr, "taillength=64\nanr=yes\nchannel=1\n");
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string expect; /* start of the figure */
+    double lo, hi;      /* range of its number; NaN: none */
+  } cases[] = {
+      {"short run", {"--seconds", "0.3"}, "echo reduction n/a (run too short", NAN, NAN},
+      {"tone", {"--seconds", "3", "--tone"}, "echo reduction at least ", 25.0, 45.0},
+      {"far end too quiet", {"--seconds", "3", "--far-db", "-70"}, "echo reduction n/a (too little echo", NAN, NAN},
+      {"noise over the echo, noise reduction on",
+       {"--seconds", "3", "--noise-db", "-40", "--", "-f", nr},
+       "echo reduction n/a (too little echo",
+       NAN,
+       NAN},
+      {"noise reduction on", {"--seconds", "4", "--", "-f", nr}, "echo reduction at least ", 25.0, 40.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"--fast"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    if (std::find(args.begin(), args.end(), "--") == args.end()) args.push_back("--");
+    args.insert(args.end(), {"-c", "1"});
+    Program p = run_sim(args, dir_);
+    EXPECT_EQ(p.status, 0) << p.out;
+    const std::string fig = echo_figure(p.out, 0);
+    EXPECT_EQ(fig.rfind(c.expect, 0), 0u) << fig;
+    if (!std::isnan(c.lo)) {
+      const double db = number_after(fig, c.expect);
+      EXPECT_GE(db, c.lo) << fig;
+      EXPECT_LE(db, c.hi) << fig;
+    }
+  }
+}
+
+TEST_F(SimProgram, ChannelThatDoesNotStartFailsTheRun) {
+  const std::string conf = dir_ + "/tail0.conf";
+  write_file(conf, "channel=1\ntaillength=64\nchannel=2\n"); /* channel 1 keeps a tail of 0 */
+  Program p = run_sim({"--fast", "--seconds", "1", "--", "-c", "2", "-f", conf}, dir_);
+  EXPECT_EQ(p.status, 1) << p.out;
+  EXPECT_NE(p.out.find("  channel 0: did not start"), std::string::npos) << p.out;
+  EXPECT_NE(p.out.find("  channel 1: 1.00 s of audio, 50 reads"), std::string::npos) << p.out;
+}
+
+TEST_F(SimProgram, DetachedServiceKeepsItsPidFileInTheRunsDirectory) {
+  Program p = run_sim({"--daemon", "--fast", "--seconds", "1", "--", "-c", "1", "-d"}, dir_);
+  EXPECT_EQ(p.status, 0) << p.out;
+  const std::string lead = "kelvrad-sim: the service runs detached (pid file /tmp/kelvrad-sim-";
+  EXPECT_NE(p.out.find(lead), std::string::npos) << p.out;
+  /* The detached service reports at the end of the audio. */
+  EXPECT_TRUE(wait_for_text(dir_ + "/out", "  channel 0: 1.00 s of audio", 20000)) << read_file(dir_ + "/out");
+  const std::string out = read_file(dir_ + "/out");
+  const size_t at = out.find("kelvrad-sim: diagnostic files are in /tmp/kelvrad-sim-");
+  ASSERT_NE(at, std::string::npos) << out;
+  const std::string diag = out.substr(at + 37, out.find('\n', at) - at - 37);
+  EXPECT_EQ(diag.substr(diag.size() - 8), "/halvane") << diag;
+  remove_tree(diag.substr(0, diag.size() - 8));
 }
 
 TEST_F(SimProgram, WavInputAndOutput) {
@@ -293,19 +394,33 @@ TEST_F(SimProgram, ScriptedFaultAndBadOptions) {
   EXPECT_NE(p.out.find("  channel 0: 0.18 s of audio, 9 reads"), std::string::npos) << p.out;
   EXPECT_NE(p.out.find("  channel 1: 1.00 s of audio, 50 reads"), std::string::npos) << p.out;
 
-  Program bad = run_sim({"--erl", "loud", "--", "-x"}, dir_);
-  EXPECT_EQ(bad.status, 2);
-  EXPECT_NE(bad.out.find("--erl needs a number"), std::string::npos) << bad.out;
-  /* A read size past int is the largest one, not whatever the conversion makes of it. */
-  Program big = run_sim({"--fast", "--seconds", "0.1", "--read-pairs", "1e12", "--", "-x", "-c", "1"}, dir_);
-  EXPECT_EQ(big.status, 0) << big.out;
-  EXPECT_NE(big.out.find("  channel 0: 0.10 s of audio, 5 reads"), std::string::npos) << big.out;
-  Program seed = run_sim({"--seed", "-1", "--", "-x"}, dir_);
-  EXPECT_EQ(seed.status, 2);
-  EXPECT_NE(seed.out.find("--seed out of range"), std::string::npos) << seed.out;
-  Program unknown = run_sim({"--bogus"}, dir_);
-  EXPECT_EQ(unknown.status, 2);
-  EXPECT_NE(unknown.out.find("Usage: kelvrad-sim"), std::string::npos);
+  struct Bad {
+    std::vector<std::string> args;
+    const char* message;
+  } bad[] = {
+      {{"--erl", "loud"}, "kelvrad-sim: --erl needs a number from 0 to 60, not 'loud'\n"},
+      {{"--delay-ms", "-5"}, "kelvrad-sim: --delay-ms needs a number from 0 to 500, not '-5'\n"},
+      {{"--delay-ms", "1e9"}, "kelvrad-sim: --delay-ms needs a number from 0 to 500, not '1e9'\n"},
+      {{"--far-db", "3"}, "kelvrad-sim: --far-db needs a number from -90 to 0, not '3'\n"},
+      {{"--noise-db", "1"}, "kelvrad-sim: --noise-db needs a number from -120 to 0, not '1'\n"},
+      {{"--decay-ms", "-1"}, "kelvrad-sim: --decay-ms needs a number from 0 to 100, not '-1'\n"},
+      {{"--seed", "-1"}, "kelvrad-sim: --seed needs a whole number from 0 to 4294967295, not '-1'\n"},
+      {{"--seed", "1.5"}, "kelvrad-sim: --seed needs a whole number from 0 to 4294967295, not '1.5'\n"},
+      {{"--read-pairs", "0"}, "kelvrad-sim: --read-pairs needs a whole number from 1 to 160, not '0'\n"},
+      {{"--read-pairs", "1e12"}, "kelvrad-sim: --read-pairs needs a whole number from 1 to 160, not '1e12'\n"},
+      {{"--fault", "0:1:explode"}, "kelvrad-sim: unknown fault kind 'explode' in '0:1:explode' (kinds: prio, "},
+      {{"--fault", "0:x:prio"}, "kelvrad-sim: --fault needs C:N:KIND[:ARG]"},
+      {{"--bogus"}, "Usage: kelvrad-sim"},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(::testing::PrintToString(b.args));
+    std::vector<std::string> args = b.args;
+    args.insert(args.end(), {"--", "-c", "1"});
+    Program r = run_sim(args, dir_);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find(b.message), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Halvane"), std::string::npos) << r.out; /* the service never started */
+  }
 }
 
 }  // namespace

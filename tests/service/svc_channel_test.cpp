@@ -106,6 +106,7 @@ class ChannelThread : public ::testing::Test {
   }
 
   void add_fault(int at, SimFaultKind kind, int arg, int channel = 0) {
+    ASSERT_LT(cfg_.fault_count, static_cast<int>(SIM_MAX_FAULTS));
     cfg_.faults[cfg_.fault_count++] = SimFault{channel, at, kind, arg};
   }
 
@@ -261,8 +262,7 @@ TEST_F(ChannelThread, DeviceFaultsAreReported) {
       {"interrupted write", 2, SIM_FAULT_WRITE_ERROR, EINTR,
        "3|ERROR:  writing to kernel space file /sim-dev/kelvra0 (errno 4 - Interrupted system call) on channel 0\n",
        false},
-      {"short write", 2, SIM_FAULT_SHORT_WRITE, 6,
-       "3|ERROR:  short write to kernel space file /sim-dev/kelvra0 (6 of 32 bytes) on channel 0\n", true},
+      {"short write, the rest taken next", 2, SIM_FAULT_SHORT_WRITE, 6, "", true},
       {"open failure", 0, SIM_FAULT_OPEN_FAIL, ENODEV,
        "3|ERROR:  could not open handle to device /sim-dev/kelvra0 (kelvra module not loaded?)\n", false},
   };
@@ -300,19 +300,47 @@ TEST_F(ChannelThread, DeviceFaultsAreReported) {
   }
 }
 
-TEST_F(ChannelThread, RepeatedWriteFailuresAreReportedOnceASecond) {
+// A module that takes each write only in part (odd byte counts too): the
+// rest of the block follows, so Sout stays whole and in step with Sin.
+TEST_F(ChannelThread, WritesTakenInPartAreCompleted) {
+  for (int limit : {6, 5, 1}) {
+    SCOPED_TRACE(limit);
+    cfg_.read_pairs = 45;
+    cfg_.seconds = 0.25;
+    cfg_.write_limit = limit;
+    sim_ = std::make_unique<SimModule>();
+    svc_shutdown.store(0);
+    ctx_->channel_records[0].thread_done.store(0);
+    run_channel();
+    const SimChannel& sc = sim_->channels[0];
+    ASSERT_TRUE(sc.done.load()) << log();
+    EXPECT_EQ(sc.open_flags & O_NONBLOCK, 0); /* a full module makes the write wait */
+    EXPECT_EQ(sc.answered, sc.consumed);
+    EXPECT_GT(sc.short_writes, 0u);
+    Reference ref = run_reference(engine_config(), sc.rec_rin, sc.rec_sin, {}, {});
+    ASSERT_EQ(ref.status, 0u);
+    EXPECT_TRUE(ref.sout == sc.rec_sout);
+    EXPECT_EQ(log(), "");
+  }
+}
+
+// Failures are reported one by one; a run of them, one every block, is
+// reported once a second with a count of the failures left out.
+TEST_F(ChannelThread, WriteFailuresAreReportedAndRunsOfThemCounted) {
   cfg_.read_pairs = 16;
-  cfg_.seconds = 0.2;
-  for (int w = 2; w <= 9; w++) add_fault(w, w % 2 ? SIM_FAULT_SHORT_WRITE : SIM_FAULT_WRITE_ERROR, w % 2 ? 4 : EIO);
+  cfg_.seconds = 0.2; /* 100 reads */
+  for (int w : {3, 6, 9}) add_fault(w, SIM_FAULT_WRITE_ERROR, EIO);
+  for (int w = 20; w <= 45; w++) add_fault(w, SIM_FAULT_WRITE_ERROR, EIO);
   run_channel();
   const SimChannel& sc = sim_->channels[0];
   EXPECT_TRUE(sc.done.load());
-  EXPECT_EQ(sc.write_errors, 4u);
-  EXPECT_EQ(sc.short_writes, 4u);
+  EXPECT_EQ(sc.write_errors, 29u);
   EXPECT_EQ(sc.writes, sc.reads);
+  const std::string one = "3|ERROR:  writing to kernel space file /sim-dev/kelvra0 (errno 5 - Input/output error) on channel 0\n";
   const std::string text = log();
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
-  EXPECT_NE(text.find("(errno 5 - Input/output error) on channel 0"), std::string::npos) << text;
+  EXPECT_EQ(text, one + one + one + one +
+                      "3|ERROR:  25 more failed writes to kernel space file /sim-dev/kelvra0 (their Sout samples "
+                      "dropped) on channel 0\n");
 }
 
 TEST_F(ChannelThread, MissingNodeIsMadeFromProcDevices) {

@@ -92,6 +92,11 @@ TEST_F(ServiceMain, OptionsThatEndTheProgram) {
        "\nERROR:  Channel configuration file '/nonexistent/kelvrad.conf' could not be opened!\n", false, ""},
       {{"-x", "-f", bad_conf}, "\nERROR: configuration file '" + bad_conf + "'\n", false,
        "line 1: Invalid value '20' for tail length.\n"},
+      /* A directory is not an empty configuration. */
+      {{"-x", "-f", dir_}, "\nERROR:  Channel configuration file '" + dir_ + "' could not be opened!\n", false, ""},
+      /* A regular file whose read fails at once (EIO): not an empty file either. */
+      {{"-x", "-f", "/proc/self/mem"}, "\nERROR: configuration file '/proc/self/mem'\n", false,
+       "line 1: Read error (errno 5 - "},
   };
   int i = 0;
   for (const Case& c : cases) {
@@ -166,19 +171,56 @@ TEST_F(ServiceMain, ConsoleSignalsEndTheRunWithTheirExitStatus) {
   }
 }
 
+// Real signals sent 10 ms apart, each pair in both orders: the last decides
+// the exit status and the reports keep the order of arrival (pending
+// signals would come out lowest number first, SIGUSR1 before SIGTERM). A
+// stalled channel keeps the shutdown busy so the second signal still finds
+// the service.
 TEST_F(ServiceMain, TheLastSignalDecidesTheExitCode) {
-  SvcSetup setup = svc_default_setup();
-  setup.log = &kCaptureLog;
-  SvcContext* ctx = new_context(&setup);
-  svc_daemon_mode.store(1);
-  svc_signal_handler(ctx, SIGTERM);
-  EXPECT_EQ(svc_exit_code.load(), 1);
-  EXPECT_EQ(svc_stop_requested.load(), 1);
-  svc_signal_handler(ctx, SIGUSR1);
-  EXPECT_EQ(svc_exit_code.load(), 0);
-  svc_signal_handler(ctx, SIGALRM);
-  EXPECT_EQ(svc_exit_code.load(), 1);
-  free_context(ctx);
+  struct Case {
+    bool daemon;
+    int first, second;
+    int status;
+  } cases[] = {{false, SIGTERM, SIGUSR1, 0}, {false, SIGUSR1, SIGTERM, 1}, {false, SIGTERM, SIGUSR1, 0},
+               {false, SIGTERM, SIGUSR1, 0}, {true, SIGTERM, SIGUSR1, 0},  {true, SIGUSR1, SIGTERM, 1}};
+  const int n = static_cast<int>(sizeof cases / sizeof cases[0]);
+  std::vector<ServiceRun> runs(static_cast<size_t>(n));
+  std::vector<pid_t> target(static_cast<size_t>(n), -1);
+  for (int i = 0; i < n; i++) {
+    ServiceRun& run = runs[static_cast<size_t>(i)];
+    std::vector<std::string> args = {"-c", "1"};
+    if (!cases[i].daemon) args.insert(args.begin(), "-x");
+    init_run(&run, sub("order" + std::to_string(i)), args);
+    run.sim.faults[0] = SimFault{0, 2, SIM_FAULT_STALL, 3000};
+    run.sim.fault_count = 1;
+    start_run(&run);
+  }
+  for (int i = 0; i < n; i++) {
+    ServiceRun& run = runs[static_cast<size_t>(i)];
+    if (cases[i].daemon) {
+      EXPECT_EQ(finish_run(&run), 0);
+      target[static_cast<size_t>(i)] = wait_pid_file(run.pid_path(), 10000);
+    } else if (wait_for_text(run.out_path(), "Hit <enter>", 10000)) {
+      target[static_cast<size_t>(i)] = run.pid;
+    }
+    ASSERT_GT(target[static_cast<size_t>(i)], 0) << i;
+  }
+  sleep_ms(200); /* every channel is now stuck in its device wait */
+  for (int i = 0; i < n; i++) kill(target[static_cast<size_t>(i)], cases[i].first);
+  sleep_ms(10);
+  for (int i = 0; i < n; i++) kill(target[static_cast<size_t>(i)], cases[i].second);
+  for (int i = 0; i < n; i++) {
+    SCOPED_TRACE(i);
+    ServiceRun& run = runs[static_cast<size_t>(i)];
+    const Case& c = cases[i];
+    EXPECT_EQ(wait_exit(target[static_cast<size_t>(i)], 10000), c.status);
+    if (!c.daemon) close(run.stdin_fd);
+    auto name = [](int signo) { return std::string(signo == SIGTERM ? "SIGTERM" : "SIGUSR1"); };
+    const std::string text = c.daemon ? run.log_text() : run.stdout_text();
+    const std::string pre = c.daemon ? std::to_string(LOG_NOTICE) + "|caught " : "caught signal ";
+    const std::string expected = pre + name(c.first) + ", exiting..\n" + pre + name(c.second) + ", exiting..\n";
+    EXPECT_NE(text.find(expected), std::string::npos) << text;
+  }
 }
 
 TEST_F(ServiceMain, DaemonSignalsAreLoggedAndEndTheRun) {
@@ -354,6 +396,108 @@ TEST_F(ServiceMain, DiagnosticDirectoryIsMadePrivateAndMustBeOwned) {
   start_run(&linked);
   EXPECT_EQ(finish_run(&linked), 1);
   EXPECT_NE(linked.stdout_text().find("is not a directory owned by this user"), std::string::npos);
+}
+
+TEST_F(ServiceMain, ConfigurationPathThatIsNotAFileEndsTheStart) {
+  ServiceRun run;
+  init_run(&run, sub("confdir"), {"-x", "-c", "1"});
+  mkdir((run.dir + "/kelvrad.conf").c_str(), 0755); /* the default path */
+  start_run(&run);
+  EXPECT_EQ(finish_run(&run), 1);
+  EXPECT_EQ(run.stdout_text(), "\nERROR:  Channel configuration file '" + run.dir + "/kelvrad.conf' could not be opened!\n");
+}
+
+// Started with descriptors 0 to 2 closed, the pid file would be opened as
+// descriptor 0 and closed again when the daemon points them at /dev/null:
+// the lock must survive and keep a second daemon out.
+TEST_F(ServiceMain, LockHoldsWhenStartedWithStandardDescriptorsClosed) {
+  ServiceRun first;
+  init_run(&first, sub("closed"), {"-c", "1"});
+  first.close_standard = true;
+  start_run(&first);
+  EXPECT_EQ(finish_run(&first), 0);
+  const pid_t daemon = wait_pid_file(first.pid_path(), 10000);
+  ASSERT_GT(daemon, 0);
+  sleep_ms(100); /* past the redirection */
+
+  ServiceRun second;
+  init_run(&second, first.dir, {"-c", "1"});
+  start_run(&second);
+  EXPECT_EQ(finish_run(&second), 0);
+  EXPECT_TRUE(wait_for_text(second.out_path(), "Kelvrad is already running under PID " + std::to_string(daemon) + "\n",
+                            10000))
+      << second.stdout_text();
+  int st = 0;
+  ASSERT_GT(reap_any_child(&st, 10000), 0);
+  EXPECT_EQ(read_file(first.pid_path()), std::to_string(daemon) + "\n");
+
+  kill(daemon, SIGUSR1);
+  EXPECT_EQ(wait_exit(daemon, 10000), 0);
+  EXPECT_NE(first.log_text().find("5|caught SIGUSR1, exiting..\n"), std::string::npos) << first.log_text();
+}
+
+}  // namespace
+
+/* The C library's lockf, replaced in this test program so a test can swap
+ * the pid file between the service's open and its lock, as an instance that
+ * ends (removing its file, then dropping its lock) would. */
+static const char* g_swap_on_lock = nullptr;
+extern "C" int lockf(int fd, int cmd, off_t len) {
+  if (g_swap_on_lock) {
+    const std::string path = g_swap_on_lock;
+    g_swap_on_lock = nullptr;
+    unlink(path.c_str());
+    write_file(path, "");
+  }
+  struct flock fl;
+  memset(&fl, 0, sizeof fl);
+  fl.l_whence = SEEK_CUR;
+  fl.l_start = 0;
+  fl.l_len = len;
+  switch (cmd) {
+    case F_ULOCK: fl.l_type = F_UNLCK; return fcntl(fd, F_SETLK, &fl);
+    case F_LOCK: fl.l_type = F_WRLCK; return fcntl(fd, F_SETLKW, &fl);
+    case F_TLOCK: fl.l_type = F_WRLCK; return fcntl(fd, F_SETLK, &fl);
+    default:
+      fl.l_type = F_RDLCK;
+      if (fcntl(fd, F_GETLK, &fl) != 0) return -1;
+      if (fl.l_type == F_UNLCK || fl.l_pid == getpid()) return 0;
+      errno = EACCES;
+      return -1;
+  }
+}
+
+namespace {
+
+TEST_F(ServiceMain, LockOfARemovedPidFileIsTakenAgain) {
+  ServiceRun run;
+  init_run(&run, sub("swap"), {"-c", "1"});
+  write_file(run.pid_path(), "");
+  const std::string path = run.pid_path();
+  g_swap_on_lock = path.c_str(); /* inherited by the child only */
+  start_run(&run);
+  g_swap_on_lock = nullptr;
+  EXPECT_EQ(finish_run(&run), 0);
+  /* The daemon's pid is in the file the path names now. */
+  const pid_t daemon = wait_pid_file(run.pid_path(), 10000);
+  ASSERT_GT(daemon, 0);
+  kill(daemon, SIGUSR1);
+  EXPECT_EQ(wait_exit(daemon, 10000), 0);
+  EXPECT_FALSE(file_exists(run.pid_path()));
+}
+
+// A detached daemon's standard output goes nowhere: a scheduling failure
+// must reach the log too.
+TEST_F(ServiceMain, DaemonLogsASchedulingFailure) {
+  ServiceRun run;
+  init_run(&run, sub("rtd"), {"-r", "-c", "1"});
+  run.drop_sys_nice = true;
+  start_run(&run);
+  EXPECT_EQ(finish_run(&run), 0);
+  int st = 0;
+  ASSERT_GT(reap_any_child(&st, 10000), 0); /* the daemon, which starts no channel */
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1);
+  EXPECT_NE(run.log_text().find("3|ERROR:  Unable to set high priority\n"), std::string::npos) << run.log_text();
 }
 
 TEST_F(ServiceMain, SchedulingPolicyIsReported) {

@@ -10,7 +10,10 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <linux/capability.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -136,6 +139,21 @@ inline void cap_write(int priority, const char* text) {
 inline void cap_close(void) {}
 inline const SvcLogOps kCaptureLog = {cap_open, cap_write, cap_close};
 
+/* Takes real-time scheduling away from this process: no real-time priority
+ * limit and no CAP_SYS_NICE (so it holds for root too). */
+inline void drop_sys_nice() {
+  struct rlimit rl = {0, 0};
+  setrlimit(RLIMIT_RTPRIO, &rl);
+  struct __user_cap_header_struct hdr = {_LINUX_CAPABILITY_VERSION_3, 0};
+  struct __user_cap_data_struct data[2] = {};
+  if (syscall(SYS_capget, &hdr, data) != 0) return;
+  const unsigned bit = 1u << (CAP_SYS_NICE % 32);
+  data[CAP_SYS_NICE / 32].effective &= ~bit;
+  data[CAP_SYS_NICE / 32].permitted &= ~bit;
+  data[CAP_SYS_NICE / 32].inheritable &= ~bit;
+  syscall(SYS_capset, &hdr, data);
+}
+
 /* svc_main in a child process on the simulated module, every path inside a
  * private directory. */
 struct ServiceRun {
@@ -144,6 +162,8 @@ struct ServiceRun {
   SimConfig sim;
   pid_t pid = -1;
   int stdin_fd = -1; /* write end of the child's standard input */
+  bool close_standard = false; /* the service starts with descriptors 0 to 2 closed */
+  bool drop_sys_nice = false;  /* no real-time scheduling, even as root */
 
   std::string out_path() const { return dir + "/stdout"; }
   std::string err_path() const { return dir + "/stderr"; }
@@ -176,6 +196,15 @@ inline void start_run(ServiceRun* run) {
     g_log_fd = open(run->log_path().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     dup2(out, 1);
     dup2(err, 2);
+    close(in[0]);
+    close(out);
+    close(err);
+    if (run->drop_sys_nice) drop_sys_nice();
+    if (run->close_standard) {
+      close(0);
+      close(1);
+      close(2);
+    }
     static SimModule sim;
     SimConfig cfg = run->sim;
     cfg.dev_dir = "/sim-dev";

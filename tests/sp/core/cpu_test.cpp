@@ -135,6 +135,18 @@ TEST_F(RuntimeState, SelectVariantFollowsDetection) {
   EXPECT_EQ(st, sp_cpu_is_genuine_vendor() ? SP_OK : SP_WARN_OTHER_VENDOR);
 }
 
+TEST_F(RuntimeState, DetectionOverrideSteersSelection) {
+  const SpCpuType real = sp_cpu_detect();
+  for (SpCpuType code : {SP_CPU_X64_OTHER, SP_CPU_X64, SP_CPU_SSSE3}) {
+    sp_cpu_set_override(code);
+    EXPECT_EQ(sp_cpu_detect(), code);
+    sp_select_variant();
+    EXPECT_EQ(sp_get_variant(), sp_variant_for_code(code)) << code;
+  }
+  sp_cpu_set_override(SP_CPU_DEFAULT);
+  EXPECT_EQ(sp_cpu_detect(), real);
+}
+
 TEST_F(RuntimeState, MxcsrRoundingAndRestore) {
   sp_mxcsr_set_default();
   EXPECT_EQ(sp_mxcsr_read(), 0x1f80u);

@@ -5,17 +5,27 @@
 
 #include "sp/core/sp_cpu.h"
 #include "sp/core/sp_dispatch.h"
+#include "sp/core/sp_variant_rows.h"
 
 namespace {
 
 TEST(Dispatch, EveryCellIsTheImplementationItNames) {
-  // Until the processor variants exist every column carries the baseline.
-#define SP_CHECK_ROW(row, ret, name, params, args)                                   \
-  for (int c = 0; c < 3; ++c)                                                         \
-    EXPECT_EQ(sp_dispatch_table[row].impl[c], reinterpret_cast<SpFnPtr>(&name##_v0)) \
-        << #name << " column " << c;
+  // Column 0 is the baseline; columns 1 and 2 carry name_v1 and name_v2 once
+  // sp_variant_rows.h switches the row on, the baseline before.
+#define SP_WANT_0(name, v) reinterpret_cast<SpFnPtr>(&name##_v0)
+#define SP_WANT_1(name, v) reinterpret_cast<SpFnPtr>(&name##_v##v)
+#define SP_WANT_(flag, name, v) SP_WANT_##flag(name, v)
+#define SP_WANT(flag, name, v) SP_WANT_(flag, name, v)
+#define SP_CHECK_ROW(row, ret, name, params, args)                                                      \
+  EXPECT_EQ(sp_dispatch_table[row].impl[0], reinterpret_cast<SpFnPtr>(&name##_v0)) << #name;            \
+  EXPECT_EQ(sp_dispatch_table[row].impl[1], SP_WANT(SP_ROW_VARIANTS_##row, name, 1)) << #name " col 1"; \
+  EXPECT_EQ(sp_dispatch_table[row].impl[2], SP_WANT(SP_ROW_VARIANTS_##row, name, 2)) << #name " col 2";
   SP_DISPATCH_LIST(SP_CHECK_ROW)
 #undef SP_CHECK_ROW
+#undef SP_WANT
+#undef SP_WANT_
+#undef SP_WANT_1
+#undef SP_WANT_0
 }
 
 TEST(Dispatch, RowsAreInTableOrder) {

@@ -1,0 +1,438 @@
+// Conversions between integer, float, double and half-precision vectors,
+// processor variants 1 and 2 (one source; sp/v2/convert.cpp builds it again).
+//
+// Results are the baseline's in every bit, also for NaNs, every rounding mode
+// and every scale factor:
+//   - float to integer clamps with the constant as minps/maxps's FIRST
+//     operand, so a NaN survives the clamp, converts to 0x80000000 and
+//     saturates to the destination's minimum as in the baseline (uint16 takes
+//     the NaN to 0 through the other operand order);
+//   - the scale multiplier is the baseline's own (2^-sf in the source's
+//     precision from a clamped exponent, so 0 x inf stays the baseline's
+//     NaN), and the arithmetic runs under the caller's DAZ/FTZ as the
+//     baseline's does; only the rounding control is set to nearest, and the
+//     caller's MXCSR is loaded back whole afterwards;
+//   - half-precision values are built with integer operations (subnormal
+//     halves through an exact cvtdq2ps), so DAZ cannot flush them and NaN
+//     payloads pass unchanged.
+#include "sp/v1/variant.h"
+
+#include "sp/v1/convert.h"
+
+#include <cmath>
+#include <type_traits>
+
+#include "sp/v1/stream.h"
+
+namespace {
+
+inline SpStatus args(const void* src, const void* dst, int32_t len) {
+  if (src == nullptr || dst == nullptr) return SP_ERR_NULL;
+  if (len < 1) return SP_ERR_SIZE;
+  return SP_OK;
+}
+
+using Yes = std::true_type;
+using No = std::false_type;
+
+// Calls f(near, scaled) with compile-time flags; nearest rounding runs under
+// the rounding control set to nearest.
+template <class F>
+inline void by_mode(bool near, bool scaled, F&& f) {
+  if (near) {
+    const uint32_t csr = nearest_begin();
+    scaled ? f(Yes{}, Yes{}) : f(Yes{}, No{});
+    nearest_end(csr);
+  } else {
+    scaled ? f(No{}, Yes{}) : f(No{}, No{});
+  }
+}
+
+// Checks the arguments, then runs kernel K<nearest, scaled>{m} over the
+// vectors.
+template <template <bool, bool> class K, class S, class D, class M>
+SpStatus rounded(const S* src, D* dst, int32_t len, SpRoundMode rnd, bool scaled, M m) {
+  const SpStatus st = args(src, dst, len);
+  if (st != SP_OK) return st;
+  by_mode(rnd == SP_RND_NEAR, scaled, [&](auto near, auto sc) {
+    stream(K<decltype(near)::value, decltype(sc)::value>{m}, dst, len, src);
+  });
+  return SP_OK;
+}
+
+// ---- Integer to float -------------------------------------------------------------
+
+// 16 bytes of T widened to int32 lanes (16 / sizeof(T) of them).
+inline void widen(__m128i x, const int8_t*, __m128i* w) {
+  const __m128i z = _mm_setzero_si128();
+  const __m128i lo = _mm_unpacklo_epi8(z, x), hi = _mm_unpackhi_epi8(z, x);
+  w[0] = _mm_srai_epi32(_mm_unpacklo_epi16(z, lo), 24);
+  w[1] = _mm_srai_epi32(_mm_unpackhi_epi16(z, lo), 24);
+  w[2] = _mm_srai_epi32(_mm_unpacklo_epi16(z, hi), 24);
+  w[3] = _mm_srai_epi32(_mm_unpackhi_epi16(z, hi), 24);
+}
+inline void widen(__m128i x, const uint8_t*, __m128i* w) {
+  const __m128i z = _mm_setzero_si128();
+  const __m128i lo = _mm_unpacklo_epi8(x, z), hi = _mm_unpackhi_epi8(x, z);
+  w[0] = _mm_unpacklo_epi16(lo, z);
+  w[1] = _mm_unpackhi_epi16(lo, z);
+  w[2] = _mm_unpacklo_epi16(hi, z);
+  w[3] = _mm_unpackhi_epi16(hi, z);
+}
+inline void widen(__m128i x, const int16_t*, __m128i* w) {
+  const __m128i z = _mm_setzero_si128();
+  w[0] = _mm_srai_epi32(_mm_unpacklo_epi16(z, x), 16);
+  w[1] = _mm_srai_epi32(_mm_unpackhi_epi16(z, x), 16);
+}
+inline void widen(__m128i x, const uint16_t*, __m128i* w) {
+  const __m128i z = _mm_setzero_si128();
+  w[0] = _mm_unpacklo_epi16(x, z);
+  w[1] = _mm_unpackhi_epi16(x, z);
+}
+inline void widen(__m128i x, const int32_t*, __m128i* w) { w[0] = x; }
+
+// cvtdq2ps rounds int32 by the caller's rounding control, as the baseline's
+// cvtsi2ss does; narrower integers are exact.
+template <class T>
+struct IntToF32 {
+  static constexpr int N = 16 / sizeof(T);
+  static constexpr bool kHeadOnSrc = false;
+  template <bool LA, bool SA>
+  void step(float* d, const T* s) const {
+    __m128i w[N / 4];
+    widen(ld<LA>(s), s, w);
+    for (int i = 0; i < N / 4; ++i) stps<SA>(d + 4 * i, _mm_cvtepi32_ps(w[i]));
+  }
+};
+
+struct I32ToF64 {
+  static constexpr int N = 4;
+  static constexpr bool kHeadOnSrc = false;
+  template <bool LA, bool SA>
+  void step(double* d, const int32_t* s) const {
+    const __m128i x = ld<LA>(s);
+    stpd<SA>(d, _mm_cvtepi32_pd(x));
+    stpd<SA>(d + 2, _mm_cvtepi32_pd(_mm_srli_si128(x, 8)));
+  }
+};
+
+template <class T, class D>
+SpStatus int_to_float(const T* src, D* dst, int32_t len) {
+  const SpStatus st = args(src, dst, len);
+  if (st != SP_OK) return st;
+  if constexpr (std::is_same_v<D, double>) {
+    stream(I32ToF64{}, dst, len, src);
+  } else {
+    stream(IntToF32<T>{}, dst, len, src);
+  }
+  return SP_OK;
+}
+
+// ---- Float to integer -------------------------------------------------------------
+
+template <bool Near>
+inline __m128i cvt(__m128 y) {
+  return Near ? _mm_cvtps_epi32(y) : _mm_cvttps_epi32(y);
+}
+template <bool Near>
+inline __m128i cvt(__m128d y) {
+  return Near ? _mm_cvtpd_epi32(y) : _mm_cvttpd_epi32(y);
+}
+
+// Four float lanes scaled, clamped at the destination's top (a NaN passes
+// and converts to 0x80000000; uint16 clamps at 0 instead, taking NaN to 0)
+// and converted to int32.
+template <class D, bool Near, bool Scaled>
+inline __m128i f32_to_i32_lanes(__m128 x, __m128 m) {
+  const __m128 y = Scaled ? _mm_mul_ps(x, m) : x;
+  if constexpr (std::is_same_v<D, uint16_t>) {
+    return cvt<Near>(_mm_max_ps(y, _mm_setzero_ps()));
+  } else {
+    constexpr float top = std::is_same_v<D, int8_t> ? 127.0f : std::is_same_v<D, uint8_t> ? 255.0f : 32767.0f;
+    return cvt<Near>(_mm_min_ps(_mm_set1_ps(top), y));
+  }
+}
+
+// Two vectors of int32 lanes saturated to D and stored (8 elements).
+template <bool SA>
+inline void pack_store(int16_t* d, __m128i a, __m128i b) {
+  st<SA>(d, _mm_packs_epi32(a, b));
+}
+template <bool SA>
+inline void pack_store(uint16_t* d, __m128i a, __m128i b) {
+  // Bias into the signed range, saturate, unbias: 0..65535 pass, above 65535
+  // (and the 0x80000000 of an overflow, which the bias wraps to the top)
+  // give 65535.
+  const __m128i bias = _mm_set1_epi32(-32768);
+  const __m128i p = _mm_packs_epi32(_mm_add_epi32(a, bias), _mm_add_epi32(b, bias));
+  st<SA>(d, _mm_xor_si128(p, _mm_set1_epi16(static_cast<int16_t>(0x8000))));
+}
+template <bool SA>
+inline void pack_store(int8_t* d, __m128i a, __m128i b) {
+  const __m128i p = _mm_packs_epi32(a, b);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packs_epi16(p, p));
+}
+template <bool SA>
+inline void pack_store(uint8_t* d, __m128i a, __m128i b) {
+  const __m128i p = _mm_packs_epi32(a, b);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(p, p));
+}
+
+template <class D, bool Near, bool Scaled>
+struct F32ToSmall {
+  static constexpr int N = 8;
+  // 8-byte stores: align the loads instead.
+  static constexpr bool kHeadOnSrc = sizeof(D) == 1;
+  __m128 m;
+  template <bool LA, bool SA>
+  void step(D* d, const float* s) const {
+    pack_store<SA>(d, f32_to_i32_lanes<D, Near, Scaled>(ldps<LA>(s), m),
+                   f32_to_i32_lanes<D, Near, Scaled>(ldps<LA>(s + 4), m));
+  }
+};
+
+template <class D>
+struct ToSmall {
+  template <bool Near, bool Scaled>
+  using K = F32ToSmall<D, Near, Scaled>;
+};
+
+template <class D>
+SpStatus float_to_small(const float* src, D* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
+  return rounded<ToSmall<D>::template K>(src, dst, len, rnd, sf != 0, _mm_set1_ps(pow2_neg_f32(sf)));
+}
+
+// Two double lanes scaled, clamped at 2147483647.0 (a NaN passes and gives
+// 0x80000000 as in the baseline) and converted: the int32 in the low half.
+template <bool Near, bool Scaled>
+inline __m128i f64_to_i32_lanes(__m128d x, __m128d m) {
+  const __m128d y = Scaled ? _mm_mul_pd(x, m) : x;
+  return cvt<Near>(_mm_min_pd(_mm_set1_pd(2147483647.0), y));
+}
+
+template <bool Near, bool Scaled>
+inline __m128i f64_pairs_to_i32(__m128d lo, __m128d hi, __m128d m) {
+  return _mm_unpacklo_epi64(f64_to_i32_lanes<Near, Scaled>(lo, m), f64_to_i32_lanes<Near, Scaled>(hi, m));
+}
+
+template <bool Near, bool Scaled>
+struct F64ToI32 {
+  static constexpr int N = 4;
+  static constexpr bool kHeadOnSrc = false;
+  __m128d m;
+  template <bool LA, bool SA>
+  void step(int32_t* d, const double* s) const {
+    st<SA>(d, f64_pairs_to_i32<Near, Scaled>(ldpd<LA>(s), ldpd<LA>(s + 2), m));
+  }
+};
+
+// Float to int32: unscaled in single precision, where only 2^31 and above
+// (not NaN) need the fix from 0x80000000 to 2147483647; scaled in double
+// precision like the baseline, so the double multiplier's range holds.
+template <bool Near, bool Scaled>
+struct F32ToI32 {
+  static constexpr int N = 8;
+  static constexpr bool kHeadOnSrc = false;
+  __m128d m;
+  template <bool A>
+  static inline __m128i four(const float* s, __m128d m) {
+    const __m128 x = ldps<A>(s);
+    if constexpr (Scaled) {
+      return f64_pairs_to_i32<Near, true>(_mm_cvtps_pd(x), _mm_cvtps_pd(_mm_movehl_ps(x, x)), m);
+    } else {
+      (void)m;
+      const __m128i over = _mm_castps_si128(_mm_cmpge_ps(x, _mm_set1_ps(2147483648.0f)));
+      return _mm_xor_si128(cvt<Near>(x), over);
+    }
+  }
+  template <bool LA, bool SA>
+  void step(int32_t* d, const float* s) const {
+    st<SA>(d, four<LA>(s, m));
+    st<SA>(d + 4, four<LA>(s + 4, m));
+  }
+};
+
+// ---- Half precision ---------------------------------------------------------------
+
+// Four half words (zero-extended in 32-bit lanes) as floats, exactly.
+inline __m128 f16_lanes_to_f32(__m128i w) {
+  const __m128i sign = _mm_slli_epi32(_mm_and_si128(w, _mm_set1_epi32(0x8000)), 16);
+  const __m128i e = _mm_and_si128(w, _mm_set1_epi32(0x7c00));
+  const __m128i rebias = _mm_set1_epi32(112 << 23);
+  // Normal, infinite and NaN halves: rebias the exponent (twice for 31, which
+  // lands on 255); the mantissa and any NaN payload move up unchanged.
+  __m128i n = _mm_add_epi32(_mm_slli_epi32(_mm_and_si128(w, _mm_set1_epi32(0x7fff)), 13), rebias);
+  n = _mm_add_epi32(n, _mm_and_si128(_mm_cmpeq_epi32(e, _mm_set1_epi32(0x7c00)), rebias));
+  // Subnormal halves: mantissa times 2^-24, exact and normal as a float.
+  const __m128 sub = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(w, _mm_set1_epi32(0x3ff))), _mm_set1_ps(0x1p-24f));
+  const __m128i is_sub = _mm_cmpeq_epi32(e, _mm_setzero_si128());
+  const __m128i r = _mm_or_si128(_mm_and_si128(is_sub, _mm_castps_si128(sub)), _mm_andnot_si128(is_sub, n));
+  return _mm_castsi128_ps(_mm_or_si128(r, sign));
+}
+
+struct F16ToF32 {
+  static constexpr int N = 8;
+  static constexpr bool kHeadOnSrc = false;
+  template <bool LA, bool SA>
+  void step(float* d, const sp_f16* s) const {
+    const __m128i x = ld<LA>(s), z = _mm_setzero_si128();
+    stps<SA>(d, f16_lanes_to_f32(_mm_unpacklo_epi16(x, z)));
+    stps<SA>(d + 4, f16_lanes_to_f32(_mm_unpackhi_epi16(x, z)));
+  }
+};
+
+// Half to int16: the exact float value, scaled and converted as float to
+// int16 is (+inf saturates up, -inf and every NaN down, as in the baseline).
+template <bool Near, bool Scaled>
+struct F16ToI16 {
+  static constexpr int N = 8;
+  static constexpr bool kHeadOnSrc = false;
+  __m128 m;
+  template <bool LA, bool SA>
+  void step(int16_t* d, const sp_f16* s) const {
+    const __m128i x = ld<LA>(s), z = _mm_setzero_si128();
+    pack_store<SA>(d, f32_to_i32_lanes<int16_t, Near, Scaled>(f16_lanes_to_f32(_mm_unpacklo_epi16(x, z)), m),
+                   f32_to_i32_lanes<int16_t, Near, Scaled>(f16_lanes_to_f32(_mm_unpackhi_epi16(x, z)), m));
+  }
+};
+
+// Int16 to half from the exact float's bit pattern b: rounded at bit 13 by
+// adding 0xFFF plus bit 13 (ties to even), rebiased from 127 to 15.
+template <bool Near>
+inline __m128i i16_lanes_to_f16(__m128i v) {
+  __m128i a = _mm_and_si128(_mm_castps_si128(_mm_cvtepi32_ps(v)), _mm_set1_epi32(0x7fffffff));
+  if constexpr (Near) {
+    const __m128i bit13 = _mm_and_si128(_mm_srli_epi32(a, 13), _mm_set1_epi32(1));
+    a = _mm_add_epi32(a, _mm_add_epi32(bit13, _mm_set1_epi32(0xfff)));
+  }
+  return _mm_sub_epi32(_mm_srli_epi32(a, 13), _mm_set1_epi32(112 << 10));
+}
+
+template <bool Near>
+struct I16ToF16 {
+  static constexpr int N = 8;
+  static constexpr bool kHeadOnSrc = false;
+  template <bool LA, bool SA>
+  void step(sp_f16* d, const int16_t* s) const {
+    const __m128i x = ld<LA>(s), z = _mm_setzero_si128();
+    const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(z, x), 16);
+    const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(z, x), 16);
+    // Nonzero magnitudes fit 15 bits; zero lanes are masked to 0.
+    const __m128i h = _mm_packs_epi32(i16_lanes_to_f16<Near>(lo), i16_lanes_to_f16<Near>(hi));
+    const __m128i sign = _mm_and_si128(x, _mm_set1_epi16(static_cast<int16_t>(0x8000)));
+    st<SA>(d, _mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi16(x, z), h), sign));
+  }
+};
+
+inline __m128i select(__m128i mask, __m128i yes, __m128i no) {
+  return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// Float to half magnitude (no sign) for four lanes, as the baseline rounds:
+// normal halves by integer rounding at bit 13, subnormal halves as |x| 2^24
+// converted once (nearest, ties to even, or truncated), except that exactly
+// 2^-25 gives the smallest subnormal; overflow 0x7C00, NaN 0x7DFF.
+template <bool Near>
+inline __m128i f32_lanes_to_f16(__m128 x) {
+  const __m128i a = _mm_and_si128(_mm_castps_si128(x), _mm_set1_epi32(0x7fffffff));
+  __m128i n = a;
+  if constexpr (Near) {
+    const __m128i bit13 = _mm_and_si128(_mm_srli_epi32(a, 13), _mm_set1_epi32(1));
+    n = _mm_add_epi32(a, _mm_add_epi32(bit13, _mm_set1_epi32(0xfff)));
+  }
+  n = _mm_sub_epi32(_mm_srli_epi32(n, 13), _mm_set1_epi32(112 << 10));
+  __m128i s = cvt<Near>(_mm_mul_ps(_mm_castsi128_ps(a), _mm_set1_ps(0x1p24f)));
+  if constexpr (Near) {
+    s = _mm_or_si128(s, _mm_and_si128(_mm_cmpeq_epi32(a, _mm_set1_epi32(0x33000000)), _mm_set1_epi32(1)));
+  }
+  const __m128i normal = _mm_cmpgt_epi32(a, _mm_set1_epi32(0x387fffff));  // 2^-14 and up
+  const __m128i big = _mm_cmpgt_epi32(a, _mm_set1_epi32(Near ? 0x477fefff : 0x477fffff));
+  const __m128i nan = _mm_cmpgt_epi32(a, _mm_set1_epi32(0x7f800000));
+  __m128i r = select(normal, n, s);
+  r = select(big, _mm_set1_epi32(0x7c00), r);
+  return select(nan, _mm_set1_epi32(0x7dff), r);
+}
+
+template <bool Near>
+struct F32ToF16 {
+  static constexpr int N = 8;
+  static constexpr bool kHeadOnSrc = false;
+  template <bool LA, bool SA>
+  void step(sp_f16* d, const float* s) const {
+    const __m128 x0 = ldps<LA>(s), x1 = ldps<LA>(s + 4);
+    const __m128i h = _mm_packs_epi32(f32_lanes_to_f16<Near>(x0), f32_lanes_to_f16<Near>(x1));
+    const __m128i sign = _mm_packs_epi32(_mm_srai_epi32(_mm_castps_si128(x0), 31),
+                                         _mm_srai_epi32(_mm_castps_si128(x1), 31));
+    st<SA>(d, _mm_or_si128(h, _mm_and_si128(sign, _mm_set1_epi16(static_cast<int16_t>(0x8000)))));
+  }
+};
+
+}  // namespace
+
+extern "C" {
+
+SpStatus SPV(sp_convert_i8_f32)(const int8_t* src, float* dst, int32_t len) { return int_to_float(src, dst, len); }
+SpStatus SPV(sp_convert_u8_f32)(const uint8_t* src, float* dst, int32_t len) { return int_to_float(src, dst, len); }
+SpStatus SPV(sp_convert_i16_f32)(const int16_t* src, float* dst, int32_t len) { return int_to_float(src, dst, len); }
+SpStatus SPV(sp_convert_u16_f32)(const uint16_t* src, float* dst, int32_t len) {
+  return int_to_float(src, dst, len);
+}
+SpStatus SPV(sp_convert_i32_f32)(const int32_t* src, float* dst, int32_t len) { return int_to_float(src, dst, len); }
+SpStatus SPV(sp_convert_i32_f64)(const int32_t* src, double* dst, int32_t len) {
+  return int_to_float(src, dst, len);
+}
+
+SpStatus SPV(sp_convert_f32_i8_sfs)(const float* src, int8_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
+  return float_to_small(src, dst, len, rnd, sf);
+}
+SpStatus SPV(sp_convert_f32_u8_sfs)(const float* src, uint8_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
+  return float_to_small(src, dst, len, rnd, sf);
+}
+SpStatus SPV(sp_convert_f32_i16_sfs)(const float* src, int16_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
+  return float_to_small(src, dst, len, rnd, sf);
+}
+SpStatus SPV(sp_convert_f32_u16_sfs)(const float* src, uint16_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
+  return float_to_small(src, dst, len, rnd, sf);
+}
+
+SpStatus SPV(sp_convert_f32_i32_sfs)(const float* src, int32_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
+  return rounded<F32ToI32>(src, dst, len, rnd, sf != 0, _mm_set1_pd(pow2_neg_f64(sf)));
+}
+
+SpStatus SPV(sp_convert_f64_i32_sfs)(const double* src, int32_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
+  return rounded<F64ToI32>(src, dst, len, rnd, sf != 0, _mm_set1_pd(pow2_neg_f64(sf)));
+}
+
+SpStatus SPV(sp_convert_f16_i16_sfs)(const sp_f16* src, int16_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
+  // Nonzero finite halves lie in [2^-24, 65504]: from sf 40 up every one
+  // gives 0, from -40 down every one saturates, and 2^40 keeps 0 x 2^-sf at 0.
+  const int32_t k = sf > 40 ? 40 : (sf < -40 ? -40 : sf);
+  return rounded<F16ToI16>(src, dst, len, rnd, k != 0, _mm_set1_ps(std::ldexp(1.0f, -k)));
+}
+
+SpStatus SPV(sp_convert_i16_f16)(const int16_t* src, sp_f16* dst, int32_t len, SpRoundMode rnd) {
+  const SpStatus st = args(src, dst, len);
+  if (st != SP_OK) return st;
+  if (rnd == SP_RND_NEAR) {
+    stream(I16ToF16<true>{}, dst, len, src);
+  } else {
+    stream(I16ToF16<false>{}, dst, len, src);
+  }
+  return SP_OK;
+}
+
+SpStatus SPV(sp_convert_f16_f32)(const sp_f16* src, float* dst, int32_t len) {
+  const SpStatus st = args(src, dst, len);
+  if (st != SP_OK) return st;
+  stream(F16ToF32{}, dst, len, src);
+  return SP_OK;
+}
+
+SpStatus SPV(sp_convert_f32_f16)(const float* src, sp_f16* dst, int32_t len, SpRoundMode rnd) {
+  const SpStatus st = args(src, dst, len);
+  if (st != SP_OK) return st;
+  by_mode(rnd == SP_RND_NEAR, false, [&](auto near, auto) { stream(F32ToF16<decltype(near)::value>{}, dst, len, src); });
+  return SP_OK;
+}
+
+}  // extern "C"

@@ -1,0 +1,40 @@
+/* Processor variants 1 and 2 of the conversions (sp/vector/convert.h): the
+ * same arguments, checks, status codes and results as the baseline. No
+ * dispatch row: each variant's transforms call them by name. */
+#ifndef SP_V1_CONVERT_H
+#define SP_V1_CONVERT_H
+
+#include "sp/sp.h"
+#include "sp/v1/variant.h"
+
+extern "C" {
+
+SP_VARIANT_DECL(SpStatus, sp_convert_i8_f32, (const int8_t* src, float* dst, int32_t len))
+SP_VARIANT_DECL(SpStatus, sp_convert_u8_f32, (const uint8_t* src, float* dst, int32_t len))
+SP_VARIANT_DECL(SpStatus, sp_convert_i16_f32, (const int16_t* src, float* dst, int32_t len))
+SP_VARIANT_DECL(SpStatus, sp_convert_u16_f32, (const uint16_t* src, float* dst, int32_t len))
+SP_VARIANT_DECL(SpStatus, sp_convert_i32_f32, (const int32_t* src, float* dst, int32_t len))
+SP_VARIANT_DECL(SpStatus, sp_convert_i32_f64, (const int32_t* src, double* dst, int32_t len))
+
+SP_VARIANT_DECL(SpStatus, sp_convert_f32_i8_sfs,
+                (const float* src, int8_t* dst, int32_t len, SpRoundMode rnd, int32_t sf))
+SP_VARIANT_DECL(SpStatus, sp_convert_f32_u8_sfs,
+                (const float* src, uint8_t* dst, int32_t len, SpRoundMode rnd, int32_t sf))
+SP_VARIANT_DECL(SpStatus, sp_convert_f32_i16_sfs,
+                (const float* src, int16_t* dst, int32_t len, SpRoundMode rnd, int32_t sf))
+SP_VARIANT_DECL(SpStatus, sp_convert_f32_u16_sfs,
+                (const float* src, uint16_t* dst, int32_t len, SpRoundMode rnd, int32_t sf))
+SP_VARIANT_DECL(SpStatus, sp_convert_f32_i32_sfs,
+                (const float* src, int32_t* dst, int32_t len, SpRoundMode rnd, int32_t sf))
+SP_VARIANT_DECL(SpStatus, sp_convert_f64_i32_sfs,
+                (const double* src, int32_t* dst, int32_t len, SpRoundMode rnd, int32_t sf))
+
+SP_VARIANT_DECL(SpStatus, sp_convert_f16_i16_sfs,
+                (const sp_f16* src, int16_t* dst, int32_t len, SpRoundMode rnd, int32_t sf))
+SP_VARIANT_DECL(SpStatus, sp_convert_i16_f16, (const int16_t* src, sp_f16* dst, int32_t len, SpRoundMode rnd))
+SP_VARIANT_DECL(SpStatus, sp_convert_f16_f32, (const sp_f16* src, float* dst, int32_t len))
+SP_VARIANT_DECL(SpStatus, sp_convert_f32_f16, (const float* src, sp_f16* dst, int32_t len, SpRoundMode rnd))
+
+}  // extern "C"
+
+#endif /* SP_V1_CONVERT_H */
