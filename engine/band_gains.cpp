@@ -165,7 +165,10 @@ void SbComputeGains(EcInstance* inst, int16_t path, int16_t nlp, const int16_t* 
         cnLevels[b] = A == kBgNoComfortNoise ? kBgNoComfortNoise
                                              : static_cast<int16_t>(4 * (A >> 4) + (A & 3));
       }
-      if (send && search.ConvState <= 2 && search.ConvGoodBlocks > 1) {
+      // Start-up attenuation of the linear canceller: it belongs to the
+      // configuration without NLP and comfort noise, so switching either on
+      // ends it as well.
+      if (send && search.ConvState <= 2 && search.ConvGoodBlocks > 1 && !EcCfgNlp(inst) && EcCfgCn(inst) == 0) {
         g >>= (search.ConvGoodBlocks >> 3) % 32;
         if (g < 160) g = 160;
       }

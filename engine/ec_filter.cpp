@@ -47,7 +47,8 @@ uint8_t InstallBookkeeping(EcInstance* inst, int16_t partition) {
     kind = 3;
   }
   f.FilterInstallKind = kind;
-  if (inst->Search.ConvState == 2) inst->Search.ConvState = 3;
+  // A running filter ends the start-up from whichever state it is in.
+  if (inst->Search.ConvState < 3) inst->Search.ConvState = 3;
   return kind;
 }
 

@@ -19,6 +19,9 @@ namespace {
 
 constexpr int kBins = 256;  // values of a spectrum (pk2) or accumulator
 constexpr int16_t kSearchLengthMax = 256;
+// Longest start-up in blocks, counted from the first active ones: about 5 s,
+// longer than a whole search window (256 frames) with its estimation.
+constexpr int16_t kConvStartUpBlocks = 1300;
 
 // acc += v, saturated: sums over up to 256 frames of full-scale products
 // would otherwise wrap into the opposite sign.
@@ -211,12 +214,15 @@ void EcUpdateRestartHistory(EcInstance* inst) {
 void EcConvergenceState(EcInstance* inst) {
   EcSearchState& s = inst->Search;
   const int32_t E = inst->NearTracker.BlockEnergy;
+  int32_t a = 0, b = 0;
+  DspSumI16(inst->Sb.EchoLevel, 32, &a);
+  DspSumI16(inst->Nf.ErrorLevel, 32, &b);
+  // The level sums mean something only once the first frame has been
+  // analysed; before that both are 0 and would end the start-up at once.
+  const bool levels = inst->SampleCount >= static_cast<uint32_t>(3 * kEcBlock);
   if (s.ConvState == 0) {
     if (E > 100) s.ConvActiveBlocks = IncWrap(s.ConvActiveBlocks, 32767);
-    int32_t a = 0, b = 0;
-    DspSumI16(inst->Sb.EchoLevel, 32, &a);
-    DspSumI16(inst->Nf.ErrorLevel, 32, &b);
-    if (E > 0 && s.ConvActiveBlocks > 1) {
+    if (E > 0 && s.ConvActiveBlocks > 1 && levels) {
       bool settle = false;
       if (static_cast<int64_t>(b) + 128 > a) {
         settle = true;
@@ -229,12 +235,22 @@ void EcConvergenceState(EcInstance* inst) {
     if (s.ConvActiveBlocks <= 50) return;
     s.ConvState = 1;
   }
-  if (s.ConvState == 1) {
+  if (s.ConvState == 1 || s.ConvState == 2) {
     s.ConvActiveBlocks = IncWrap(s.ConvActiveBlocks, 32767);
-    s.ConvQuietBlocks = E > 999 ? 0 : IncWrap(s.ConvQuietBlocks, 32767);
-    if (s.ConvQuietBlocks > 10) {
-      s.EvaluateRequest = 1;
-      s.ConvState = 2;
+    if (s.ConvState == 1) {
+      s.ConvQuietBlocks = E > 999 ? 0 : IncWrap(s.ConvQuietBlocks, 32767);
+      if (s.ConvQuietBlocks > 10) {
+        s.EvaluateRequest = 1;
+        s.ConvState = 2;
+      }
+    }
+    // The start-up (and the band gains' attenuation that goes with it) ends
+    // when the error stands above the expected echo, that is when the send
+    // path carries more than echo, and in any case after a bounded time: an
+    // error that is never quiet, or estimates that are all rejected, would
+    // otherwise hold the near end down for the whole call.
+    if ((E > 0 && levels && static_cast<int64_t>(b) + 128 > a) || s.ConvActiveBlocks > kConvStartUpBlocks) {
+      s.ConvState = 3;
     }
   }
 }
@@ -316,7 +332,7 @@ void EstimationStep(EcInstance* inst) {
 void EcSearchControl(EcInstance* inst) {
   EcSearchState& s = inst->Search;
   const int16_t phase = inst->BlockPhase;
-  if (!EcCfgNlp(inst) && EcCfgCn(inst) == 0 && s.ConvState < 2) EcConvergenceState(inst);
+  if (!EcCfgNlp(inst) && EcCfgCn(inst) == 0 && s.ConvState < 3) EcConvergenceState(inst);
   if (phase == 0) {
     if (s.SearchLength < s.SearchLengthLimit && s.EvaluateRequest == 0) {
       ++s.SearchLength;

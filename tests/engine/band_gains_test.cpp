@@ -75,6 +75,36 @@ TEST(SbComputeGains, BandRules) {
   }
 }
 
+// The linear canceller's start-up shifts the passing send-path gains right
+// by ConvGoodBlocks / 8 (at least 160) while the start-up runs; switching NLP
+// or comfort noise on, or the end of the start-up, lifts it.
+TEST(SbComputeGains, StartUpAttenuationOnlyWhileTheLinearStartUpRuns) {
+  struct Case {
+    const char* what;
+    uint32_t flags;
+    int16_t state;
+    int16_t gain;
+  } cases[] = {
+      {"linear, start-up", 0, 1, 16384 >> 6},
+      {"linear, start-up waiting for a filter", 0, 2, 16384 >> 6},
+      {"linear, start-up over", 0, 3, 16384},
+      {"NLP switched on", kCfgFlagNlp, 1, 16384},
+      {"comfort noise switched on", 1u << kCfgFlagCnShift, 2, 16384},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EngineInstance e;
+    ASSERT_TRUE(e.laidOut);
+    e->Cfg.ConfigFlags = c.flags;
+    e->Bg.GainHold = 30;
+    e->Search.ConvState = c.state;
+    e->Search.ConvGoodBlocks = 50;
+    // Signal above the echo: every band passes.
+    const Out o = Compute(e.inst, 1, (c.flags & kCfgFlagNlp) != 0 ? 1 : 0, Bands(20, -100, -10, -10));
+    EXPECT_EQ(o.gains[10], c.gain);
+  }
+}
+
 TEST(SbComputeGains, NeighboursCoverANotch) {
   EngineInstance e;
   ASSERT_TRUE(e.laidOut);

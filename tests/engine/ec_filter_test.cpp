@@ -283,7 +283,7 @@ TEST(EcInstallFilter, InstallKindsAndCandidateSetUp) {
   for (int i = 0; i < kTaps; ++i) rf.Solution[i] = 0x30000 + i;
   rf.SolutionExp = -20;
   rf.BestQuality = rf.Quality = 20;
-  fx.inst->Search.ConvState = 2;
+  fx.inst->Search.ConvState = 1;  // a filter ends the start-up from any state
   struct Step {
     int16_t partition;
     uint8_t kind;

@@ -267,10 +267,11 @@ TEST(EcUpdateRestartHistory, RequestTable) {
 
 // The start-up convergence state: 51 blocks of activity, then 11 quiet
 // blocks ask for an evaluation; an error level near the echo level ends the
-// test at once.
+// test at once, but only once the first frame has given levels.
 TEST(EcConvergenceState, ActivityThenQuietRequestsEvaluation) {
   EcFixture fx(4, 0);
   EcSearchState& s = fx.inst->Search;
+  fx.inst->SampleCount = 3 * 32;  // the first frame has been analysed
   for (int b = 0; b < 32; ++b) {
     fx.inst->Sb.EchoLevel[b] = 10;
     fx.inst->Nf.ErrorLevel[b] = 2;  // b + 128 <= a: good blocks
@@ -291,15 +292,50 @@ TEST(EcConvergenceState, ActivityThenQuietRequestsEvaluation) {
   EXPECT_EQ(s.EvaluateRequest, 1);
   EXPECT_EQ(s.ConvState, 2);
 
+  // Before the first frame analysis both level sums are 0: no verdict.
   EcFixture fy(4, 0);
   fy.inst->NearTracker.BlockEnergy = 5000;
+  for (int k = 0; k < 3; ++k) {
+    EcConvergenceState(fy.inst);
+    fy.inst->SampleCount += 32;
+    EXPECT_EQ(fy.inst->Search.ConvState, 0) << k;
+  }
   for (int b = 0; b < 32; ++b) fy.inst->Nf.ErrorLevel[b] = 5;  // b + 128 > a
-  EcConvergenceState(fy.inst);
-  EXPECT_EQ(fy.inst->Search.ConvState, 0);
   EcConvergenceState(fy.inst);
   EXPECT_EQ(fy.inst->Search.ConvState, 3);
   for (int k = 0; k < 60; ++k) EcConvergenceState(fy.inst);
   EXPECT_EQ(fy.inst->Search.ConvState, 3);
+}
+
+// The start-up ends in states 1 and 2 too: at once when the error stands
+// above the expected echo, otherwise after about 5 s (1300 blocks counted
+// from the first active ones), even when the error is never quiet or no
+// filter is ever installed.
+TEST(EcConvergenceState, StartUpEndsOnTheNearEndOrAfterABoundedTime) {
+  for (int16_t state : {1, 2}) {
+    for (bool nearEnd : {false, true}) {
+      SCOPED_TRACE(state * 10 + nearEnd);
+      EcFixture fx(4, 0);
+      EcSearchState& s = fx.inst->Search;
+      fx.inst->SampleCount = 1000 * 32;
+      s.ConvState = state;
+      s.ConvActiveBlocks = 52;
+      s.ConvGoodBlocks = 50;
+      for (int b = 0; b < 32; ++b) {
+        fx.inst->Sb.EchoLevel[b] = 10;
+        fx.inst->Nf.ErrorLevel[b] = nearEnd ? 8 : 2;  // 256 + 128 > 320, or 64 + 128 <= 320
+      }
+      fx.inst->NearTracker.BlockEnergy = 5000;  // never quiet
+      int calls = 0;
+      while (s.ConvState != 3 && calls < 5000) {
+        EcConvergenceState(fx.inst);
+        ++calls;
+      }
+      EXPECT_EQ(s.ConvState, 3);
+      EXPECT_EQ(calls, nearEnd ? 1 : 1300 - 52 + 1);
+      EXPECT_EQ(s.EvaluateRequest, 0);
+    }
+  }
 }
 
 // From the refinement set-up on: steps four blocks apart, the first pass

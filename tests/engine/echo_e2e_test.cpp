@@ -114,6 +114,56 @@ TEST_P(EchoConvergence, InstallsCancelsAndFollowsAPathMove) {
   EXPECT_GT(r.erleAfterMoveDb, 38.0) << sc.what;
 }
 
+// The linear canceller's start-up (NLP and comfort noise off) may hold the
+// send path down while it has nothing better, but not for the call: no echo,
+// Sin silent for 0.5 s and then line noise at -45 dBFS with near-end speech
+// from 4 s, the far end white noise at -10 dBFS for 3 s or for the whole
+// call. Sout must carry the near end like Sin within a few dB from
+// `checkFrom` on (the start-up state used to stick and keep Sout about 36 dB
+// down for good).
+TEST(EchoStartUp, DoesNotHoldTheNearEndDown) {
+  struct Case {
+    const char* what;
+    double farSeconds;
+    double checkFrom;
+  } cases[] = {{"far end for 3 s", 3.0, 4.0}, {"far end throughout", 12.0, 8.0}};
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(cs.what);
+    const size_t n = static_cast<size_t>(12 * kRate);
+    const std::vector<double> line = sig::Noise(n, 41, 32768.0 * std::pow(10.0, -45.0 / 20.0));
+    const std::vector<double> white = sig::Noise(n, 42, 32768.0 * std::pow(10.0, -10.0 / 20.0));
+    const sig::Talker talker = sig::SpeechLike(n, 43, 3000.0);
+    std::vector<int16_t> rin(n), sin(n), rout(n), sout(n);
+    for (size_t t = 0; t < n; ++t) {
+      rin[t] = t < static_cast<size_t>(cs.farSeconds * kRate) ? sig::Clip(white[t]) : 0;
+      const double near = t < static_cast<size_t>(4 * kRate) ? 0.0 : talker.samples[t];
+      sin[t] = t < static_cast<size_t>(kRate / 2) ? 0 : sig::Clip(line[t] + near);
+    }
+    EcChannelConfig c = et::DefaultConfig();
+    c.NlpEnable = 0;
+    c.CnEnable = 0;
+    c.RinDcRemoval = 0;
+    c.SinDcRemoval = 0;
+    c.ToneDetectEnable = 0;
+    c.TailLength = 128;
+    et::Channel ch(c);
+    ASSERT_EQ(ch.initStatus, KELVRA_EC_OK);
+    for (size_t t = 0; t + kBlock <= n; t += kBlock)
+      ASSERT_EQ(ch.Process(&rin[t], &sin[t], &rout[t], &sout[t]), KELVRA_EC_OK);
+    // Sout is one block behind Sin.
+    const size_t from = static_cast<size_t>(cs.checkFrom * kRate);
+    double ps = 0, po = 0;
+    for (size_t t = from; t + kBlock < n; ++t) {
+      ps += double(sin[t]) * sin[t];
+      po += double(sout[t + kBlock]) * sout[t + kBlock];
+    }
+    const double db = 10.0 * std::log10(po / ps);
+    std::printf("[ %s ] Sout against Sin from %.0f s: %.1f dB\n", cs.what, cs.checkFrom, db);
+    EXPECT_GT(db, -3.0);
+    EXPECT_LT(db, 1.0);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, EchoConvergence,
                          ::testing::Values(Scenario{"6 dB ERL", 6.0, 150, 300, 21, 4000.0},
                                            Scenario{"12 dB ERL", 12.0, 170, 420, 22, 4000.0},
