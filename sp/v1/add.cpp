@@ -38,6 +38,7 @@ using frame::Dst;
 using frame::kF32;
 using frame::kF64;
 using frame::kInt;
+using frame::Lanes;
 using frame::NtAbove;
 using frame::NtAlways;
 using frame::NtaAbove;
@@ -49,14 +50,6 @@ using frame::T0Ahead;
 using frame::V;
 
 // ---- Lane operations -------------------------------------------------------------
-// kW: bytes per destination element (a complex element counts as one, so
-// heads keep whole elements); kS0, kS1: bytes of each input per destination
-// element; kDom: the stores' domain.
-
-template <int W, int S0 = W, int S1 = W, int D = kInt>
-struct Lanes {
-  static constexpr int kW = W, kS0 = S0, kS1 = S1, kDom = D;
-};
 
 inline V zero() { return _mm_setzero_si128(); }
 inline V ones() { return _mm_set1_epi32(-1); }
@@ -285,12 +278,25 @@ inline SpStatus zero_w32_n(int32_t* d, int64_t n) {
   return by_int32(n, [=](int64_t k, int32_t c) { return SPV(sp_zero_ci16)(reinterpret_cast<sp_ci16*>(d + k), c); });
 }
 
+// Element j of an array that may sit at any byte address (the kernels
+// accept destinations that are not a multiple of the element size).
+template <class T>
+inline T at(const T* p, int64_t j) {
+  T v;
+  __builtin_memcpy(&v, p + j, sizeof v);
+  return v;
+}
+template <class T>
+inline void put(T* p, int64_t j, T v) {
+  __builtin_memcpy(p + j, &v, sizeof v);
+}
+
 // The 32-bit sign saturation of sf < -30, in the entry.
 template <class A, class B>
 void sign32(A a, B b, int32_t* d, int64_t n) {
   for (int64_t j = 0; j < n; ++j) {
     const int64_t s = static_cast<int64_t>(a(j)) + b(j);
-    d[j] = s > 0 ? INT32_MAX : (s < 0 ? INT32_MIN : 0);
+    put(d, j, s > 0 ? INT32_MAX : (s < 0 ? INT32_MIN : 0));
   }
 }
 
@@ -687,7 +693,7 @@ SpStatus add_i32_ip_sfs(const int32_t* src, int32_t* srcdst, int64_t n, int32_t 
     case kZero: return zero_w32_n(srcdst, n);
     case kShl: SPV(sp_add_i32_ip_sfs_k4)(src, srcdst, n, -sf); break;
     case kSign:
-      sign32([=](int64_t j) { return src[j]; }, [=](int64_t j) { return srcdst[j]; }, srcdst, n);
+      sign32([=](int64_t j) { return at(src, j); }, [=](int64_t j) { return at(srcdst, j); }, srcdst, n);
       break;
   }
   return SP_OK;
@@ -702,7 +708,7 @@ SpStatus add_i32_sfs(const int32_t* src1, const int32_t* src2, int32_t* dst, int
     case kZero: return zero_w32_n(dst, n);
     case kShl: SPV(sp_add_i32_sfs_k4)(src1, src2, dst, n, -sf); break;
     case kSign:
-      sign32([=](int64_t j) { return src1[j]; }, [=](int64_t j) { return src2[j]; }, dst, n);
+      sign32([=](int64_t j) { return at(src1, j); }, [=](int64_t j) { return at(src2, j); }, dst, n);
       break;
   }
   return SP_OK;
@@ -938,8 +944,8 @@ SpStatus SPV(sp_add_u32)(const uint32_t* src1, const uint32_t* src2, uint32_t* d
   const SpStatus st = check(len, src1, src2, dst);
   if (st != SP_OK) return st;
   for (int32_t j = 0; j < len; ++j) {
-    const uint64_t s = static_cast<uint64_t>(src1[j]) + src2[j];
-    dst[j] = s > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(s);
+    const uint64_t s = static_cast<uint64_t>(at(src1, j)) + at(src2, j);
+    put(dst, j, s > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(s));
   }
   return SP_OK;
 }
@@ -971,7 +977,7 @@ SpStatus SPV(sp_addc_i32_ip_sfs)(int32_t val, int32_t* srcdst, int32_t len, int3
     case kRound: SPV(sp_addc_i32_ip_sfs_k3)(val, srcdst, len, sf); break;
     case kZero: return zero_w32_n(srcdst, len);
     case kShl: SPV(sp_addc_i32_ip_sfs_k4)(val, srcdst, len, -sf); break;
-    case kSign: sign32([=](int64_t j) { return srcdst[j]; }, [=](int64_t) { return val; }, srcdst, len); break;
+    case kSign: sign32([=](int64_t j) { return at(srcdst, j); }, [=](int64_t) { return val; }, srcdst, len); break;
   }
   return SP_OK;
 }
@@ -988,7 +994,7 @@ SpStatus SPV(sp_addc_i32_sfs)(const int32_t* src, int32_t val, int32_t* dst, int
     case kRound: SPV(sp_addc_i32_sfs_k3)(src, val, dst, len, sf); break;
     case kZero: return zero_w32_n(dst, len);
     case kShl: SPV(sp_addc_i32_sfs_k4)(src, val, dst, len, -sf); break;
-    case kSign: sign32([=](int64_t j) { return src[j]; }, [=](int64_t) { return val; }, dst, len); break;
+    case kSign: sign32([=](int64_t j) { return at(src, j); }, [=](int64_t) { return val; }, dst, len); break;
   }
   return SP_OK;
 }
@@ -1004,7 +1010,7 @@ SpStatus SPV(sp_addc_ci32_ip_sfs)(sp_ci32 val, sp_ci32* srcdst, int32_t len, int
     case kZero: return zero_w32_n(d, twice(len));
     case kShl: SPV(sp_addc_ci32_ip_sfs_k4)(val, srcdst, len, -sf); break;
     case kSign:
-      sign32([=](int64_t j) { return d[j]; }, [=](int64_t j) { return (j & 1) ? val.im : val.re; }, d, twice(len));
+      sign32([=](int64_t j) { return at(d, j); }, [=](int64_t j) { return (j & 1) ? val.im : val.re; }, d, twice(len));
       break;
   }
   return SP_OK;
@@ -1022,7 +1028,7 @@ SpStatus SPV(sp_addc_ci32_sfs)(const sp_ci32* src, sp_ci32 val, sp_ci32* dst, in
     case kZero: return zero_w32_n(d, twice(len));
     case kShl: SPV(sp_addc_ci32_sfs_k4)(src, val, dst, len, -sf); break;
     case kSign:
-      sign32([=](int64_t j) { return s[j]; }, [=](int64_t j) { return (j & 1) ? val.im : val.re; }, d, twice(len));
+      sign32([=](int64_t j) { return at(s, j); }, [=](int64_t j) { return (j & 1) ? val.im : val.re; }, d, twice(len));
       break;
   }
   return SP_OK;

@@ -101,6 +101,14 @@ SP_FRAME_INLINE void store(uint8_t* p, V v) {
   }
 }
 
+// An operation's element sizes: kW bytes per destination element (a complex
+// element counts as one, so heads keep whole elements); kS0, kS1 bytes of
+// each input per destination element; kDom the stores' domain.
+template <int W, int S0 = W, int S1 = W, int D = kInt>
+struct Lanes {
+  static constexpr int kW = W, kS0 = S0, kS1 = S1, kDom = D;
+};
+
 // ---- Operation inputs --------------------------------------------------------
 // An input is a source array, the destination itself (in-place forms), or a
 // constant vector already laid out in phase with the destination's elements.
