@@ -714,24 +714,48 @@ SpStatus add_i32_sfs(const int32_t* src1, const int32_t* src2, int32_t* dst, int
   return SP_OK;
 }
 
-SpStatus add_f32(const float* src1, const float* src2, float* dst, int64_t n) {
-  const SpStatus st = check(n, src1, src2, dst);
-  if (st == SP_OK) SPV(sp_add_f32_k1)(src1, src2, dst, n);
+// Entries that check their arrays and call one kernel: two arrays, or one
+// array in place (the complex forms pass twice their length).
+template <class A, class B, class D>
+SpStatus add_vv(const A* a, const B* b, D* d, int64_t n, void (*k)(const A*, const B*, D*, int64_t)) {
+  const SpStatus st = check(n, a, b, d);
+  if (st == SP_OK) k(a, b, d, n);
   return st;
 }
-SpStatus add_f32_ip(const float* src, float* srcdst, int64_t n) {
-  const SpStatus st = check(n, src, srcdst);
-  if (st == SP_OK) SPV(sp_add_f32_ip_k1)(src, srcdst, n);
+template <class A, class D>
+SpStatus add_vv_ip(const A* a, D* d, int64_t n, void (*k)(const A*, D*, int64_t)) {
+  const SpStatus st = check(n, a, d);
+  if (st == SP_OK) k(a, d, n);
   return st;
 }
-SpStatus add_f64(const double* src1, const double* src2, double* dst, int64_t n) {
-  const SpStatus st = check(n, src1, src2, dst);
-  if (st == SP_OK) SPV(sp_add_f64_k1)(src1, src2, dst, n);
+
+// Float constants, both precisions: a real constant that is zero or a NaN
+// leaves the data (in place) or copies it (copy()); complex constants are
+// never tested.
+template <class F>
+SpStatus addc_ip(F val, F* srcdst, int32_t len, void (*k)(F*, int64_t, F)) {
+  const SpStatus st = check(len, srcdst);
+  if (st == SP_OK && !zero_or_nan(val)) k(srcdst, len, val);
   return st;
 }
-SpStatus add_f64_ip(const double* src, double* srcdst, int64_t n) {
-  const SpStatus st = check(n, src, srcdst);
-  if (st == SP_OK) SPV(sp_add_f64_ip_k1)(src, srcdst, n);
+template <class F, class Copy>
+SpStatus addc(const F* src, F val, F* dst, int32_t len, void (*k)(const F*, F*, int64_t, F), Copy copy) {
+  const SpStatus st = check(len, src, dst);
+  if (st != SP_OK) return st;
+  if (zero_or_nan(val)) return copy();
+  k(src, dst, len, val);
+  return SP_OK;
+}
+template <class C>
+SpStatus addc_complex_ip(C val, C* srcdst, int32_t len, void (*k)(C*, int64_t, C)) {
+  const SpStatus st = check(len, srcdst);
+  if (st == SP_OK) k(srcdst, len, val);
+  return st;
+}
+template <class C>
+SpStatus addc_complex(const C* src, C val, C* dst, int32_t len, void (*k)(const C*, C*, int64_t, C)) {
+  const SpStatus st = check(len, src, dst);
+  if (st == SP_OK) k(src, dst, len, val);
   return st;
 }
 
@@ -818,15 +842,11 @@ SpStatus SPV(sp_add_u8_sfs)(const uint8_t* src1, const uint8_t* src2, uint8_t* d
 }
 
 SpStatus SPV(sp_add_u8_i16)(const uint8_t* src1, const uint8_t* src2, int16_t* dst, int32_t len) {
-  const SpStatus st = check(len, src1, src2, dst);
-  if (st == SP_OK) SPV(sp_add_u8_i16_k1)(src1, src2, dst, len);
-  return st;
+  return add_vv(src1, src2, dst, len, &SPV(sp_add_u8_i16_k1));
 }
 
 SpStatus SPV(sp_add_u16)(const uint16_t* src1, const uint16_t* src2, uint16_t* dst, int32_t len) {
-  const SpStatus st = check(len, src1, src2, dst);
-  if (st == SP_OK) SPV(sp_add_u16_k1)(src1, src2, dst, len);
-  return st;
+  return add_vv(src1, src2, dst, len, &SPV(sp_add_u16_k1));
 }
 
 // ---- Signed 16-bit ----
@@ -899,15 +919,11 @@ SpStatus SPV(sp_addc_ci16_sfs)(const sp_ci16* src, sp_ci16 val, sp_ci16* dst, in
 }
 
 SpStatus SPV(sp_add_i16_ip)(const int16_t* src, int16_t* srcdst, int32_t len) {
-  const SpStatus st = check(len, src, srcdst);
-  if (st == SP_OK) SPV(sp_add_i16_ip_k1)(src, srcdst, len);
-  return st;
+  return add_vv_ip(src, srcdst, len, &SPV(sp_add_i16_ip_k1));
 }
 
 SpStatus SPV(sp_add_i16)(const int16_t* src1, const int16_t* src2, int16_t* dst, int32_t len) {
-  const SpStatus st = check(len, src1, src2, dst);
-  if (st == SP_OK) SPV(sp_add_i16_k1)(src1, src2, dst, len);
-  return st;
+  return add_vv(src1, src2, dst, len, &SPV(sp_add_i16_k1));
 }
 
 SpStatus SPV(sp_add_i16_ip_sfs)(const int16_t* src, int16_t* srcdst, int32_t len, int32_t sf) {
@@ -927,15 +943,11 @@ SpStatus SPV(sp_add_ci16_sfs)(const sp_ci16* src1, const sp_ci16* src2, sp_ci16*
 }
 
 SpStatus SPV(sp_add_i16_i32_ip)(const int16_t* src, int32_t* srcdst, int32_t len) {
-  const SpStatus st = check(len, src, srcdst);
-  if (st == SP_OK) SPV(sp_add_i16_i32_ip_k1)(src, srcdst, len);
-  return st;
+  return add_vv_ip(src, srcdst, len, &SPV(sp_add_i16_i32_ip_k1));
 }
 
 SpStatus SPV(sp_add_i16_f32)(const int16_t* src1, const int16_t* src2, float* dst, int32_t len) {
-  const SpStatus st = check(len, src1, src2, dst);
-  if (st == SP_OK) SPV(sp_add_i16_f32_k1)(src1, src2, dst, len);
-  return st;
+  return add_vv(src1, src2, dst, len, &SPV(sp_add_i16_f32_k1));
 }
 
 // ---- 32-bit ----
@@ -1034,87 +1046,69 @@ SpStatus SPV(sp_addc_ci32_sfs)(const sp_ci32* src, sp_ci32 val, sp_ci32* dst, in
   return SP_OK;
 }
 
-// ---- Single precision ----
+// ---- Floating point ----
 
 SpStatus SPV(sp_addc_f32_ip)(float val, float* srcdst, int32_t len) {
-  const SpStatus st = check(len, srcdst);
-  if (st == SP_OK && !zero_or_nan(val)) SPV(sp_addc_f32_ip_k1)(srcdst, len, val);
-  return st;
+  return addc_ip(val, srcdst, len, &SPV(sp_addc_f32_ip_k1));
+}
+SpStatus SPV(sp_addc_f64_ip)(double val, double* srcdst, int32_t len) {
+  return addc_ip(val, srcdst, len, &SPV(sp_addc_f64_ip_k1));
 }
 SpStatus SPV(sp_addc_f32)(const float* src, float val, float* dst, int32_t len) {
-  const SpStatus st = check(len, src, dst);
-  if (st != SP_OK) return st;
-  if (zero_or_nan(val)) {
+  return addc(src, val, dst, len, &SPV(sp_addc_f32_k1), [=] {
     return SPV(sp_copy_i32)(reinterpret_cast<const int32_t*>(src), reinterpret_cast<int32_t*>(dst), len);
-  }
-  SPV(sp_addc_f32_k1)(src, dst, len, val);
-  return SP_OK;
-}
-SpStatus SPV(sp_addc_cf32_ip)(sp_cf32 val, sp_cf32* srcdst, int32_t len) {
-  const SpStatus st = check(len, srcdst);
-  if (st == SP_OK) SPV(sp_addc_cf32_ip_k1)(srcdst, len, val);
-  return st;
-}
-SpStatus SPV(sp_addc_cf32)(const sp_cf32* src, sp_cf32 val, sp_cf32* dst, int32_t len) {
-  const SpStatus st = check(len, src, dst);
-  if (st == SP_OK) SPV(sp_addc_cf32_k1)(src, dst, len, val);
-  return st;
-}
-SpStatus SPV(sp_add_f32_ip)(const float* src, float* srcdst, int32_t len) { return add_f32_ip(src, srcdst, len); }
-SpStatus SPV(sp_add_f32)(const float* src1, const float* src2, float* dst, int32_t len) {
-  return add_f32(src1, src2, dst, len);
-}
-SpStatus SPV(sp_add_cf32_ip)(const sp_cf32* src, sp_cf32* srcdst, int32_t len) {
-  if (len < 1) return SP_ERR_SIZE;
-  return add_f32_ip(scalars<sp_cf32, float>(src), scalars<sp_cf32, float>(srcdst), twice(len));
-}
-SpStatus SPV(sp_add_cf32)(const sp_cf32* src1, const sp_cf32* src2, sp_cf32* dst, int32_t len) {
-  if (len < 1) return SP_ERR_SIZE;
-  return add_f32(scalars<sp_cf32, float>(src1), scalars<sp_cf32, float>(src2), scalars<sp_cf32, float>(dst),
-                 twice(len));
-}
-
-// ---- Double precision ----
-
-SpStatus SPV(sp_addc_f64_ip)(double val, double* srcdst, int32_t len) {
-  const SpStatus st = check(len, srcdst);
-  if (st == SP_OK && !zero_or_nan(val)) SPV(sp_addc_f64_ip_k1)(srcdst, len, val);
-  return st;
+  });
 }
 SpStatus SPV(sp_addc_f64)(const double* src, double val, double* dst, int32_t len) {
-  const SpStatus st = check(len, src, dst);
-  if (st != SP_OK) return st;
-  if (zero_or_nan(val)) {
-    // 8 len bytes, in pieces an int32 count can hold.
+  // 8 len bytes, in pieces an int32 count can hold.
+  return addc(src, val, dst, len, &SPV(sp_addc_f64_k1), [=] {
     const uint8_t* s = reinterpret_cast<const uint8_t*>(src);
     uint8_t* d = reinterpret_cast<uint8_t*>(dst);
     return by_int32(8 * static_cast<int64_t>(len), [=](int64_t k, int32_t c) { return SPV(sp_copy_u8)(s + k, d + k, c); });
-  }
-  SPV(sp_addc_f64_k1)(src, dst, len, val);
-  return SP_OK;
+  });
+}
+SpStatus SPV(sp_addc_cf32_ip)(sp_cf32 val, sp_cf32* srcdst, int32_t len) {
+  return addc_complex_ip(val, srcdst, len, &SPV(sp_addc_cf32_ip_k1));
 }
 SpStatus SPV(sp_addc_cf64_ip)(sp_cf64 val, sp_cf64* srcdst, int32_t len) {
-  const SpStatus st = check(len, srcdst);
-  if (st == SP_OK) SPV(sp_addc_cf64_ip_k1)(srcdst, len, val);
-  return st;
+  return addc_complex_ip(val, srcdst, len, &SPV(sp_addc_cf64_ip_k1));
+}
+SpStatus SPV(sp_addc_cf32)(const sp_cf32* src, sp_cf32 val, sp_cf32* dst, int32_t len) {
+  return addc_complex(src, val, dst, len, &SPV(sp_addc_cf32_k1));
 }
 SpStatus SPV(sp_addc_cf64)(const sp_cf64* src, sp_cf64 val, sp_cf64* dst, int32_t len) {
-  const SpStatus st = check(len, src, dst);
-  if (st == SP_OK) SPV(sp_addc_cf64_k1)(src, dst, len, val);
-  return st;
+  return addc_complex(src, val, dst, len, &SPV(sp_addc_cf64_k1));
 }
-SpStatus SPV(sp_add_f64_ip)(const double* src, double* srcdst, int32_t len) { return add_f64_ip(src, srcdst, len); }
+SpStatus SPV(sp_add_f32_ip)(const float* src, float* srcdst, int32_t len) {
+  return add_vv_ip(src, srcdst, len, &SPV(sp_add_f32_ip_k1));
+}
+SpStatus SPV(sp_add_f64_ip)(const double* src, double* srcdst, int32_t len) {
+  return add_vv_ip(src, srcdst, len, &SPV(sp_add_f64_ip_k1));
+}
+SpStatus SPV(sp_add_f32)(const float* src1, const float* src2, float* dst, int32_t len) {
+  return add_vv(src1, src2, dst, len, &SPV(sp_add_f32_k1));
+}
 SpStatus SPV(sp_add_f64)(const double* src1, const double* src2, double* dst, int32_t len) {
-  return add_f64(src1, src2, dst, len);
+  return add_vv(src1, src2, dst, len, &SPV(sp_add_f64_k1));
+}
+SpStatus SPV(sp_add_cf32_ip)(const sp_cf32* src, sp_cf32* srcdst, int32_t len) {
+  if (len < 1) return SP_ERR_SIZE;
+  return add_vv_ip(scalars<sp_cf32, float>(src), scalars<sp_cf32, float>(srcdst), twice(len), &SPV(sp_add_f32_ip_k1));
 }
 SpStatus SPV(sp_add_cf64_ip)(const sp_cf64* src, sp_cf64* srcdst, int32_t len) {
   if (len < 1) return SP_ERR_SIZE;
-  return add_f64_ip(scalars<sp_cf64, double>(src), scalars<sp_cf64, double>(srcdst), twice(len));
+  return add_vv_ip(scalars<sp_cf64, double>(src), scalars<sp_cf64, double>(srcdst), twice(len),
+                   &SPV(sp_add_f64_ip_k1));
+}
+SpStatus SPV(sp_add_cf32)(const sp_cf32* src1, const sp_cf32* src2, sp_cf32* dst, int32_t len) {
+  if (len < 1) return SP_ERR_SIZE;
+  return add_vv(scalars<sp_cf32, float>(src1), scalars<sp_cf32, float>(src2), scalars<sp_cf32, float>(dst),
+                twice(len), &SPV(sp_add_f32_k1));
 }
 SpStatus SPV(sp_add_cf64)(const sp_cf64* src1, const sp_cf64* src2, sp_cf64* dst, int32_t len) {
   if (len < 1) return SP_ERR_SIZE;
-  return add_f64(scalars<sp_cf64, double>(src1), scalars<sp_cf64, double>(src2), scalars<sp_cf64, double>(dst),
-                 twice(len));
+  return add_vv(scalars<sp_cf64, double>(src1), scalars<sp_cf64, double>(src2), scalars<sp_cf64, double>(dst),
+                twice(len), &SPV(sp_add_f64_k1));
 }
 
 }  // extern "C"
