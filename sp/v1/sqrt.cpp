@@ -14,7 +14,9 @@
 //
 // Float roots: SQRTPS / SQRTPD (correctly rounded, as the baseline's double
 // root rounded to float is), with the baseline's zero and negative-input
-// rules. Complex and wide-integer roots run the baseline's algorithm.
+// rules. Complex float roots: the baseline's formulas, two lanes at a time in
+// double precision. Complex 16-bit and wide-integer roots run the baseline's
+// algorithm.
 #include "sp/v1/variant.h"
 
 #include <emmintrin.h>
@@ -232,6 +234,58 @@ bool float_roots(const F* src, F* dst, int64_t len) {
   return op.any();
 }
 
+// ---- Complex float roots -----------------------------------------------------------
+// The baseline's principal root, two lanes at a time in double precision with
+// the same operations: a = x/2, b = y/2, h = sqrt(a a + b b); a > 0: re =
+// sqrt(a + h), im = b / re; a < 0: im = +-sqrt(h - a) (the sign of b), re =
+// b / im; otherwise (zero or NaN) re = sqrt(|b|), im = re with the sign of b.
+// Every lane computes all three forms and keeps its own, so each result
+// comes from the same IEEE operations as the baseline's.
+struct CRoot {
+  __m128d re, im;
+};
+inline CRoot croot(__m128d x, __m128d y) {
+  const __m128d half = _mm_set1_pd(0.5), z = _mm_setzero_pd();
+  const __m128d sign = _mm_set1_pd(-0.0);
+  const __m128d a = _mm_mul_pd(x, half), b = _mm_mul_pd(y, half);
+  const __m128d h = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(a, a), _mm_mul_pd(b, b)));
+  const __m128d gt = _mm_cmpgt_pd(a, z), lt = _mm_cmplt_pd(a, z), bneg = _mm_and_pd(_mm_cmplt_pd(b, z), sign);
+  const __m128d re_p = _mm_sqrt_pd(_mm_add_pd(a, h));
+  const __m128d im_p = _mm_div_pd(b, re_p);
+  const __m128d im_n = _mm_xor_pd(_mm_sqrt_pd(_mm_sub_pd(h, a)), bneg);
+  const __m128d re_n = _mm_div_pd(b, im_n);
+  const __m128d re_z = _mm_sqrt_pd(_mm_xor_pd(b, bneg));
+  const __m128d im_z = _mm_xor_pd(re_z, bneg);
+  const __m128d other = _mm_andnot_pd(_mm_or_pd(gt, lt), _mm_castsi128_pd(_mm_set1_epi32(-1)));
+  auto pick = [&](__m128d p, __m128d n, __m128d o) {
+    return _mm_or_pd(_mm_or_pd(_mm_and_pd(gt, p), _mm_and_pd(lt, n)), _mm_and_pd(other, o));
+  };
+  return {pick(re_p, re_n, re_z), pick(im_p, im_n, im_z)};
+}
+
+// Two complex floats per vector: widened, rooted, rounded back.
+struct CRootF32 : Lanes<8, 8, 8, kF32> {
+  V operator()(V a, V) const {
+    const __m128 v = _mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(a), 0xD8);  // x0 x1 y0 y1
+    const CRoot r = croot(_mm_cvtps_pd(v), _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+    const __m128 re = _mm_cvtpd_ps(r.re), im = _mm_cvtpd_ps(r.im);
+    return _mm_castps_si128(_mm_unpacklo_ps(re, im));
+  }
+};
+// One complex double per vector.
+struct CRootF64 : Lanes<16, 16, 16, kF64> {
+  V operator()(V a, V) const {
+    const __m128d v = _mm_castsi128_pd(a);
+    const CRoot r = croot(_mm_unpacklo_pd(v, v), _mm_unpackhi_pd(v, v));
+    return _mm_castpd_si128(_mm_unpacklo_pd(r.re, r.im));
+  }
+};
+
+template <class Op, class C>
+void complex_roots(const C* src, C* dst, int64_t len) {
+  run<Shape<32 / sizeof(C)>>(Op{}, Arr(src), Cst{zero()}, dst, len);
+}
+
 // Pointers in argument order, then the length.
 template <class... P>
 inline SpStatus check(int64_t len, const P*... p) {
@@ -312,12 +366,29 @@ SpStatus SPV(sp_sqrt_f64)(const double* src, double* dst, int32_t len) {
   return st != SP_OK ? st : warn_if(SPV(sp_sqrt_f64_ip_k1)(src, dst, len) != 0);
 }
 
-// The complex and wide-integer members run the baseline's algorithm (the
-// baseline's own functions, so the two cannot drift apart).
-SpStatus SPV(sp_sqrt_cf32_ip)(sp_cf32* srcdst, int32_t len) { return sp_sqrt_cf32_ip(srcdst, len); }
-SpStatus SPV(sp_sqrt_cf32)(const sp_cf32* src, sp_cf32* dst, int32_t len) { return sp_sqrt_cf32(src, dst, len); }
-SpStatus SPV(sp_sqrt_cf64_ip)(sp_cf64* srcdst, int32_t len) { return sp_sqrt_cf64_ip(srcdst, len); }
-SpStatus SPV(sp_sqrt_cf64)(const sp_cf64* src, sp_cf64* dst, int32_t len) { return sp_sqrt_cf64(src, dst, len); }
+SpStatus SPV(sp_sqrt_cf32_ip)(sp_cf32* srcdst, int32_t len) {
+  const SpStatus st = check(len, srcdst);
+  if (st == SP_OK) complex_roots<CRootF32>(srcdst, srcdst, len);
+  return st;
+}
+SpStatus SPV(sp_sqrt_cf32)(const sp_cf32* src, sp_cf32* dst, int32_t len) {
+  const SpStatus st = check(len, src, dst);
+  if (st == SP_OK) complex_roots<CRootF32>(src, dst, len);
+  return st;
+}
+SpStatus SPV(sp_sqrt_cf64_ip)(sp_cf64* srcdst, int32_t len) {
+  const SpStatus st = check(len, srcdst);
+  if (st == SP_OK) complex_roots<CRootF64>(srcdst, srcdst, len);
+  return st;
+}
+SpStatus SPV(sp_sqrt_cf64)(const sp_cf64* src, sp_cf64* dst, int32_t len) {
+  const SpStatus st = check(len, src, dst);
+  if (st == SP_OK) complex_roots<CRootF64>(src, dst, len);
+  return st;
+}
+
+// The complex 16-bit and wide-integer members run the baseline's algorithm
+// (the baseline's own functions, so the two cannot drift apart).
 SpStatus SPV(sp_sqrt_ci16_ip_sfs)(sp_ci16* srcdst, int32_t len, int32_t sf) {
   return sp_sqrt_ci16_ip_sfs(srcdst, len, sf);
 }

@@ -201,9 +201,9 @@ const Entry kEntries[] = {
     entry<SqrtI16Ip>("SqrtI16Ip"),   entry<SqrtI16>("SqrtI16"),       entry<SqrtU16Ip>("SqrtU16Ip"),
     entry<SqrtU16>("SqrtU16"),       entry<SqrtU8Ip>("SqrtU8Ip"),     entry<SqrtU8>("SqrtU8"),
     entry<SqrtF32Ip>("SqrtF32Ip"),   entry<SqrtF32>("SqrtF32"),       entry<SqrtF64Ip>("SqrtF64Ip"),
-    entry<SqrtF64>("SqrtF64"),       // Members that run the baseline's element loops need aligned elements.
-    entry<SqrtCf32Ip>("SqrtCf32Ip", false), entry<SqrtCf32>("SqrtCf32", false),
-    entry<SqrtCf64Ip>("SqrtCf64Ip", false), entry<SqrtCf64>("SqrtCf64", false),
+    entry<SqrtF64>("SqrtF64"),       entry<SqrtCf32Ip>("SqrtCf32Ip"),        entry<SqrtCf32>("SqrtCf32"),
+    entry<SqrtCf64Ip>("SqrtCf64Ip"),        entry<SqrtCf64>("SqrtCf64"),
+    // Members that run the baseline's element loops need aligned elements.
     entry<SqrtCi16Ip>("SqrtCi16Ip", false), entry<SqrtCi16>("SqrtCi16", false),
     entry<SqrtI64Ip>("SqrtI64Ip", false),   entry<SqrtI64>("SqrtI64", false),
     entry<SqrtI32I16>("SqrtI32I16", false), entry<SqrtI64I16>("SqrtI64I16", false),
