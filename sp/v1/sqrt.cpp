@@ -287,7 +287,13 @@ void complex_roots(const C* src, C* dst, int64_t len) {
   run<Shape<32 / sizeof(C)>>(Op{}, Arr(src), Cst{zero()}, dst, len);
 }
 
-inline SpStatus warn_if(bool neg) { return neg ? SP_WARN_SQRT_NEGATIVE : SP_OK; }
+// Checks the arrays, runs roots() and reports the negative inputs it met.
+template <class S, class D, class Roots>
+SpStatus entry(const S* src, D* dst, int32_t len, Roots roots) {
+  const SpStatus st = check(len, src, dst);
+  if (st != SP_OK) return st;
+  return roots() ? SP_WARN_SQRT_NEGATIVE : SP_OK;
+}
 
 }  // namespace
 
@@ -312,73 +318,42 @@ int32_t SPV(sp_sqrt_f32_ip_k2)(const float* src, float* dst, int32_t len) { retu
 int32_t SPV(sp_sqrt_f64_ip_k1)(const double* src, double* dst, int32_t len) { return float_roots(src, dst, len); }
 
 // ---- Entries ----
+// In-place entries pass their array as both source and destination; the
+// check then tests it once, as the baseline does.
 
 SpStatus SPV(sp_sqrt_i16_ip_sfs)(int16_t* srcdst, int32_t len, int32_t sf) {
-  const SpStatus st = check(len, srcdst);
-  return st != SP_OK ? st : warn_if(SPV(sp_sqrt_i16_ip_sfs_k1)(srcdst, len, sf) != 0);
+  return entry(srcdst, srcdst, len, [=] { return SPV(sp_sqrt_i16_ip_sfs_k1)(srcdst, len, sf) != 0; });
 }
 SpStatus SPV(sp_sqrt_i16_sfs)(const int16_t* src, int16_t* dst, int32_t len, int32_t sf) {
-  const SpStatus st = check(len, src, dst);
-  return st != SP_OK ? st : warn_if(SPV(sp_sqrt_i16_ip_sfs_k2)(src, dst, len, sf) != 0);
+  return entry(src, dst, len, [=] { return SPV(sp_sqrt_i16_ip_sfs_k2)(src, dst, len, sf) != 0; });
 }
-
 SpStatus SPV(sp_sqrt_u16_ip_sfs)(uint16_t* srcdst, int32_t len, int32_t sf) {
-  const SpStatus st = check(len, srcdst);
-  if (st == SP_OK) SPV(sp_sqrt_kernel_u16)(srcdst, srcdst, len, sf);
-  return st;
+  return SPV(sp_sqrt_u16_sfs)(srcdst, srcdst, len, sf);
 }
 SpStatus SPV(sp_sqrt_u16_sfs)(const uint16_t* src, uint16_t* dst, int32_t len, int32_t sf) {
-  const SpStatus st = check(len, src, dst);
-  if (st == SP_OK) SPV(sp_sqrt_kernel_u16)(src, dst, len, sf);
-  return st;
+  return entry(src, dst, len, [=] { return SPV(sp_sqrt_kernel_u16)(src, dst, len, sf), false; });
 }
 SpStatus SPV(sp_sqrt_u8_ip_sfs)(uint8_t* srcdst, int32_t len, int32_t sf) {
-  const SpStatus st = check(len, srcdst);
-  if (st == SP_OK) SPV(sp_sqrt_kernel_u8)(srcdst, srcdst, len, sf);
-  return st;
+  return SPV(sp_sqrt_u8_sfs)(srcdst, srcdst, len, sf);
 }
 SpStatus SPV(sp_sqrt_u8_sfs)(const uint8_t* src, uint8_t* dst, int32_t len, int32_t sf) {
-  const SpStatus st = check(len, src, dst);
-  if (st == SP_OK) SPV(sp_sqrt_kernel_u8)(src, dst, len, sf);
-  return st;
+  return entry(src, dst, len, [=] { return SPV(sp_sqrt_kernel_u8)(src, dst, len, sf), false; });
 }
-
-SpStatus SPV(sp_sqrt_f32_ip)(float* srcdst, int32_t len) {
-  const SpStatus st = check(len, srcdst);
-  return st != SP_OK ? st : warn_if(SPV(sp_sqrt_f32_ip_k2)(srcdst, srcdst, len) != 0);
-}
+SpStatus SPV(sp_sqrt_f32_ip)(float* srcdst, int32_t len) { return SPV(sp_sqrt_f32)(srcdst, srcdst, len); }
 SpStatus SPV(sp_sqrt_f32)(const float* src, float* dst, int32_t len) {
-  const SpStatus st = check(len, src, dst);
-  return st != SP_OK ? st : warn_if(SPV(sp_sqrt_f32_ip_k2)(src, dst, len) != 0);
+  return entry(src, dst, len, [=] { return SPV(sp_sqrt_f32_ip_k2)(src, dst, len) != 0; });
 }
-SpStatus SPV(sp_sqrt_f64_ip)(double* srcdst, int32_t len) {
-  const SpStatus st = check(len, srcdst);
-  return st != SP_OK ? st : warn_if(SPV(sp_sqrt_f64_ip_k1)(srcdst, srcdst, len) != 0);
-}
+SpStatus SPV(sp_sqrt_f64_ip)(double* srcdst, int32_t len) { return SPV(sp_sqrt_f64)(srcdst, srcdst, len); }
 SpStatus SPV(sp_sqrt_f64)(const double* src, double* dst, int32_t len) {
-  const SpStatus st = check(len, src, dst);
-  return st != SP_OK ? st : warn_if(SPV(sp_sqrt_f64_ip_k1)(src, dst, len) != 0);
+  return entry(src, dst, len, [=] { return SPV(sp_sqrt_f64_ip_k1)(src, dst, len) != 0; });
 }
-
-SpStatus SPV(sp_sqrt_cf32_ip)(sp_cf32* srcdst, int32_t len) {
-  const SpStatus st = check(len, srcdst);
-  if (st == SP_OK) complex_roots<CRootF32>(srcdst, srcdst, len);
-  return st;
-}
+SpStatus SPV(sp_sqrt_cf32_ip)(sp_cf32* srcdst, int32_t len) { return SPV(sp_sqrt_cf32)(srcdst, srcdst, len); }
 SpStatus SPV(sp_sqrt_cf32)(const sp_cf32* src, sp_cf32* dst, int32_t len) {
-  const SpStatus st = check(len, src, dst);
-  if (st == SP_OK) complex_roots<CRootF32>(src, dst, len);
-  return st;
+  return entry(src, dst, len, [=] { return complex_roots<CRootF32>(src, dst, len), false; });
 }
-SpStatus SPV(sp_sqrt_cf64_ip)(sp_cf64* srcdst, int32_t len) {
-  const SpStatus st = check(len, srcdst);
-  if (st == SP_OK) complex_roots<CRootF64>(srcdst, srcdst, len);
-  return st;
-}
+SpStatus SPV(sp_sqrt_cf64_ip)(sp_cf64* srcdst, int32_t len) { return SPV(sp_sqrt_cf64)(srcdst, srcdst, len); }
 SpStatus SPV(sp_sqrt_cf64)(const sp_cf64* src, sp_cf64* dst, int32_t len) {
-  const SpStatus st = check(len, src, dst);
-  if (st == SP_OK) complex_roots<CRootF64>(src, dst, len);
-  return st;
+  return entry(src, dst, len, [=] { return complex_roots<CRootF64>(src, dst, len), false; });
 }
 
 // The complex 16-bit and wide-integer members run the baseline's algorithm
