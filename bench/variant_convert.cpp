@@ -35,19 +35,7 @@ struct Data {
 };
 
 
-#define CONV_BENCH(name, fn, args)                                                         \
-  void BM_##name##_v0(benchmark::State& s) {                                               \
-    bench_run<Data>(s, [](Data& d, int32_t n) { return fn args; });                                     \
-  }                                                                                        \
-  void BM_##name##_v1(benchmark::State& s) {                                               \
-    bench_run<Data>(s, [](Data& d, int32_t n) { return fn##_v1 args; });                                \
-  }                                                                                        \
-  void BM_##name##_v2(benchmark::State& s) {                                               \
-    bench_run<Data>(s, [](Data& d, int32_t n) { return fn##_v2 args; });                                \
-  }                                                                                        \
-  BENCHMARK(BM_##name##_v0)->Arg(32)->Arg(128)->Arg(256)->Arg(65536);                      \
-  BENCHMARK(BM_##name##_v1)->Arg(32)->Arg(128)->Arg(256)->Arg(65536);                      \
-  BENCHMARK(BM_##name##_v2)->Arg(32)->Arg(128)->Arg(256)->Arg(65536)
+#define CONV_BENCH(name, fn, args) BENCH_VARIANTS(Data, name, fn args, fn##_v1 args, fn##_v2 args)
 
 CONV_BENCH(f32_i16_sfs, sp_convert_f32_i16_sfs, (d.f32.data(), d.i16.data(), n, SP_RND_NEAR, 3));
 CONV_BENCH(i16_f32, sp_convert_i16_f32, (d.i16.data(), d.f32.data(), n));

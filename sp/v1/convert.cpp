@@ -32,10 +32,6 @@ inline SpStatus args(const void* src, const void* dst, int32_t len) {
   return SP_OK;
 }
 
-// The baseline's multipliers 2^-sf (past the clamps nothing changes).
-inline float mult_f32(int32_t sf) { return std::ldexp(1.0f, -(sf > 300 ? 300 : (sf < -300 ? -300 : sf))); }
-inline double mult_f64(int32_t sf) { return std::ldexp(1.0, -(sf > 1100 ? 1100 : (sf < -1100 ? -1100 : sf))); }
-
 using Yes = std::true_type;
 using No = std::false_type;
 
@@ -203,7 +199,7 @@ struct ToSmall {
 
 template <class D>
 SpStatus float_to_small(const float* src, D* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
-  return rounded<ToSmall<D>::template K>(src, dst, len, rnd, sf != 0, _mm_set1_ps(mult_f32(sf)));
+  return rounded<ToSmall<D>::template K>(src, dst, len, rnd, sf != 0, _mm_set1_ps(pow2_neg_f32(sf)));
 }
 
 // Two double lanes scaled, clamped at 2147483647.0 (a NaN passes and gives
@@ -400,11 +396,11 @@ SpStatus SPV(sp_convert_f32_u16_sfs)(const float* src, uint16_t* dst, int32_t le
 }
 
 SpStatus SPV(sp_convert_f32_i32_sfs)(const float* src, int32_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
-  return rounded<F32ToI32>(src, dst, len, rnd, sf != 0, _mm_set1_pd(mult_f64(sf)));
+  return rounded<F32ToI32>(src, dst, len, rnd, sf != 0, _mm_set1_pd(pow2_neg_f64(sf)));
 }
 
 SpStatus SPV(sp_convert_f64_i32_sfs)(const double* src, int32_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
-  return rounded<F64ToI32>(src, dst, len, rnd, sf != 0, _mm_set1_pd(mult_f64(sf)));
+  return rounded<F64ToI32>(src, dst, len, rnd, sf != 0, _mm_set1_pd(pow2_neg_f64(sf)));
 }
 
 SpStatus SPV(sp_convert_f16_i16_sfs)(const sp_f16* src, int16_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {

@@ -19,6 +19,7 @@
 #include <emmintrin.h>
 #include <pmmintrin.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <tuple>
@@ -135,6 +136,11 @@ void stream(const K& k, D* d, int64_t n, const S0* s0, const S*... s) {
   }
   if (n > 0) stream_part(k, d, n, s0, s...);
 }
+
+// 2^-sf as the baseline forms it (the same clamps, past which nothing
+// changes: 0 or infinity), in single and double precision.
+inline float pow2_neg_f32(int32_t sf) { return std::ldexp(1.0f, -(sf > 300 ? 300 : (sf < -300 ? -300 : sf))); }
+inline double pow2_neg_f64(int32_t sf) { return std::ldexp(1.0, -(sf > 1100 ? 1100 : (sf < -1100 ? -1100 : sf))); }
 
 // Rounding control to nearest for the duration of a kernel: nearest_begin
 // returns the caller's MXCSR, nearest_end loads it back whole (DAZ, FTZ,

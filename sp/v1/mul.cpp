@@ -1,0 +1,838 @@
+// Multiplication, processor variants 1 and 2 (one source; sp/v2/mul.cpp
+// builds it again). Results, statuses and case boundaries are the
+// baseline's:
+//   - 8- and 16-bit integer products are exact in 32-bit lanes (pmullw and
+//     pmulhw, pmaddwd for complex sums, the one sum of 2^31 marked and
+//     handled apart); scaling rounds with ties to even by the same integer
+//     formula as the baseline and packssdw saturates;
+//   - 32-bit products go through double precision only where that is exact
+//     (no scale factor, or a constant below 2^21 in magnitude); the other
+//     cases, and the complex 32-bit forms, are exact scalar code;
+//   - float products use the baseline's operations in the same order, so
+//     only the payload picked between two NaNs can differ;
+//   - float-to-int16 products round as the baseline does (halves away from
+//     zero with its nudge for odd values, NaN to 0).
+#include "sp/v1/variant.h"
+
+#include "sp/v1/mul.h"
+
+#include <limits>
+#include <type_traits>
+
+#include "sp/core/sp_dispatch.h"
+#include "sp/v1/copy.h"
+#include "sp/v1/mul_cf32.h"
+#include "sp/v1/stream.h"
+
+namespace {
+
+template <class... P>
+inline SpStatus args(int64_t len, const P*... p) {
+  if ((!p || ...)) return SP_ERR_NULL;
+  if (len < 1) return SP_ERR_SIZE;
+  return SP_OK;
+}
+
+// Where the scaled result is 0 for every product (|p| 2^-sf <= 1/2).
+constexpr int32_t kZeroU8 = 16;
+constexpr int32_t kZeroI16 = 30;
+constexpr int32_t kZeroU16I16 = 31;
+constexpr int32_t kZeroCI16 = 31;
+constexpr int32_t kZeroI32 = 62;
+constexpr int32_t kZeroCI32 = 63;
+
+// ---- Zero and copy of the destination's element size -----------------------------
+
+inline SpStatus zero(uint8_t* d, int32_t n) { return SPV(sp_zero_u8)(d, n); }
+inline SpStatus zero(int16_t* d, int32_t n) { return SPV(sp_zero_i16)(d, n); }
+inline SpStatus zero(int32_t* d, int32_t n) { return SPV(sp_zero_i32)(d, n); }
+inline SpStatus zero(sp_ci16* d, int32_t n) { return SPV(sp_zero_ci16)(d, n); }
+inline SpStatus zero(sp_ci32* d, int32_t n) { return SPV(sp_zero_ci32)(d, n); }
+inline SpStatus zero(float* d, int32_t n) { return SPV(sp_zero_f32)(d, n); }
+inline SpStatus zero(double* d, int32_t n) { return SPV(sp_zero_f64)(d, n); }
+inline SpStatus copy(const uint8_t* s, uint8_t* d, int32_t n) { return SPV(sp_copy_u8)(s, d, n); }
+inline SpStatus copy(const int16_t* s, int16_t* d, int32_t n) { return SPV(sp_copy_i16)(s, d, n); }
+inline SpStatus copy(const int32_t* s, int32_t* d, int32_t n) { return SPV(sp_copy_i32)(s, d, n); }
+inline SpStatus copy(const float* s, float* d, int32_t n) { return SPV(sp_copy_f32)(s, d, n); }
+inline SpStatus copy(const double* s, double* d, int32_t n) { return SPV(sp_copy_f64)(s, d, n); }
+
+// ---- Exact scalar scaling ------------------------------------------------------------
+
+using i128 = __int128;
+
+template <class T>
+inline T sat_to(i128 v) {
+  using L = std::numeric_limits<T>;
+  return v > L::max() ? L::max() : (v < L::min() ? L::min() : static_cast<T>(v));
+}
+
+// v 2^-sf with ties to even, saturated; |v| <= 2^63 and sf <= 64 here.
+template <class T>
+inline T scale_exact(i128 v, int32_t sf) {
+  if (sf > 0) {
+    i128 q = v >> sf;
+    const i128 r = v - q * (static_cast<i128>(1) << sf);
+    const i128 half = static_cast<i128>(1) << (sf - 1);
+    if (r > half || (r == half && (q & 1) != 0)) ++q;
+    return sat_to<T>(q);
+  }
+  // Past 2^40 every nonzero value has long saturated.
+  const int32_t s = sf < -40 ? 40 : -sf;
+  return sat_to<T>(v * (static_cast<i128>(1) << s));
+}
+
+template <class T, class F>
+inline void exact_loop(T* d, int64_t n, int32_t sf, F value) {
+  for (int64_t j = 0; j < n; ++j) d[j] = scale_exact<T>(value(j), sf);
+}
+
+// Complex 32-bit products a x b, both parts read before either is written.
+template <class B>
+inline void exact_cmul32(const sp_ci32* a, B b, sp_ci32* d, int64_t n, int32_t sf) {
+  for (int64_t k = 0; k < n; ++k) {
+    const sp_ci32 x = a[k], y = b(k);
+    const i128 re = static_cast<i128>(x.re) * y.re - static_cast<i128>(x.im) * y.im;
+    const i128 im = static_cast<i128>(x.re) * y.im + static_cast<i128>(x.im) * y.re;
+    d[k].re = scale_exact<int32_t>(re, sf);
+    d[k].im = scale_exact<int32_t>(im, sf);
+  }
+}
+
+// ---- Scaling int32 lanes ----------------------------------------------------------
+
+enum { kSat = 0, kShr = 1, kShl = 2 };
+template <int C>
+using Case = std::integral_constant<int, C>;
+
+struct Scale {
+  __m128i cnt;  // sf - 1 (right shifts)
+  __m128i add;  // 2^(sf-1) - 1
+  __m128i up;   // 16 - s for left shifts by s = min(-sf, 16)
+};
+
+inline Scale make_scale(int32_t sf) {
+  Scale k{_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+  if (sf > 0) {
+    k.cnt = _mm_cvtsi32_si128(sf - 1);
+    k.add = _mm_set1_epi32(static_cast<int32_t>((uint32_t{1} << (sf - 1)) - 1u));
+  } else if (sf < 0) {
+    k.up = _mm_cvtsi32_si128(16 - (sf < -16 ? 16 : -sf));
+  }
+  return k;
+}
+
+// Calls f(case, scale) with the case of sf: no scaling, rounding right
+// shift, saturating left shift.
+template <class F>
+inline void by_case(int32_t sf, F&& f) {
+  const Scale k = make_scale(sf);
+  if (sf == 0) {
+    f(Case<kSat>{}, k);
+  } else if (sf > 0) {
+    f(Case<kShr>{}, k);
+  } else {
+    f(Case<kShl>{}, k);
+  }
+}
+
+// x 2^-sf with ties to even, as (h + ((l + 2^(sf-1) - 1 + bit sf of x) >> 1))
+// >> (sf - 1) with h = x >> 1 and l = x & 1, so no sum leaves 32 bits even for
+// |x| up to 2^31. Lanes marked in over hold 2^31 (read as INT32_MIN).
+template <bool Over>
+inline __m128i shr_even(__m128i p, __m128i over, const Scale& k) {
+  const __m128i one = _mm_set1_epi32(1);
+  __m128i h = _mm_srai_epi32(p, 1);
+  if constexpr (Over) h = _mm_xor_si128(h, _mm_and_si128(over, _mm_set1_epi32(INT32_MIN)));
+  const __m128i bit = _mm_and_si128(_mm_srl_epi32(h, k.cnt), one);
+  const __m128i c = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_and_si128(p, one), k.add), bit), 1);
+  return _mm_sra_epi32(_mm_add_epi32(h, c), k.cnt);
+}
+
+// Eight int32 results (p0: lanes 0-3, p1: 4-7) scaled by the case and
+// saturated to int16. A left shift saturates to 16 bits first, then moves
+// the word up by s inside its 32-bit lane and saturates again.
+template <int C, bool Over = false>
+inline __m128i finish16(__m128i p0, __m128i p1, const Scale& k, __m128i o0 = _mm_setzero_si128(),
+                        __m128i o1 = _mm_setzero_si128()) {
+  if constexpr (C == kShr) {
+    return _mm_packs_epi32(shr_even<Over>(p0, o0, k), shr_even<Over>(p1, o1, k));
+  } else {
+    if constexpr (Over) {  // 2^31 saturates up
+      p0 = _mm_xor_si128(p0, o0);
+      p1 = _mm_xor_si128(p1, o1);
+    }
+    const __m128i q = _mm_packs_epi32(p0, p1);
+    if constexpr (C == kSat) return q;
+    const __m128i z = _mm_setzero_si128();
+    return _mm_packs_epi32(_mm_sra_epi32(_mm_unpacklo_epi16(z, q), k.up),
+                           _mm_sra_epi32(_mm_unpackhi_epi16(z, q), k.up));
+  }
+}
+
+// ---- 8- and 16-bit products --------------------------------------------------------
+
+// Exact int32 products of eight int16 pairs: elements 0-3 in lo, 4-7 in hi.
+inline void prod_i16(__m128i a, __m128i b, __m128i& lo, __m128i& hi) {
+  const __m128i l = _mm_mullo_epi16(a, b), h = _mm_mulhi_epi16(a, b);
+  lo = _mm_unpacklo_epi16(l, h);
+  hi = _mm_unpackhi_epi16(l, h);
+}
+
+// Unsigned a times signed b: the signed high half plus b where a's top bit
+// is set (a = a_signed + 2^16 there).
+inline void prod_u16_i16(__m128i a, __m128i b, __m128i& lo, __m128i& hi) {
+  const __m128i l = _mm_mullo_epi16(a, b);
+  const __m128i h = _mm_add_epi16(_mm_mulhi_epi16(a, b), _mm_and_si128(_mm_srai_epi16(a, 15), b));
+  lo = _mm_unpacklo_epi16(l, h);
+  hi = _mm_unpackhi_epi16(l, h);
+}
+
+struct VecI16 {
+  template <bool LA>
+  void get(__m128i& lo, __m128i& hi, const int16_t* a, const int16_t* b) const {
+    prod_i16(ld<LA>(a), ld<LA>(b), lo, hi);
+  }
+};
+struct ConstI16 {
+  __m128i v;
+  template <bool LA>
+  void get(__m128i& lo, __m128i& hi, const int16_t* a) const {
+    prod_i16(ld<LA>(a), v, lo, hi);
+  }
+};
+struct VecU16I16 {
+  template <bool LA>
+  void get(__m128i& lo, __m128i& hi, const uint16_t* a, const int16_t* b) const {
+    prod_u16_i16(ld<LA>(a), ld<LA>(b), lo, hi);
+  }
+};
+
+// Eight products to int16.
+template <int C, class P>
+struct ToI16 {
+  static constexpr int N = 8;
+  static constexpr bool kHeadOnSrc = false;
+  P prod;
+  Scale k;
+  template <bool LA, bool SA, class... S>
+  void step(int16_t* d, const S*... s) const {
+    __m128i lo, hi;
+    prod.template get<LA>(lo, hi, s...);
+    st<SA>(d, finish16<C>(lo, hi, k));
+  }
+};
+
+// Eight int16 products to int32 (sf >= 0: no saturation is needed).
+template <int C>
+struct ToI32 {
+  static constexpr int N = 8;
+  static constexpr bool kHeadOnSrc = false;
+  Scale k;
+  template <bool LA, bool SA>
+  void step(int32_t* d, const int16_t* a, const int16_t* b) const {
+    __m128i lo, hi;
+    prod_i16(ld<LA>(a), ld<LA>(b), lo, hi);
+    if constexpr (C == kShr) {
+      lo = shr_even<false>(lo, lo, k);
+      hi = shr_even<false>(hi, hi, k);
+    }
+    st<SA>(d, lo);
+    st<SA>(d + 4, hi);
+  }
+};
+
+// Eight int16 products to float, rounded once by the caller's rounding
+// control; a zero product takes the sign of the two factors, as a float
+// product of the two does.
+struct ToF32 {
+  static constexpr int N = 8;
+  static constexpr bool kHeadOnSrc = false;
+  static inline __m128 four(__m128i p, __m128i sign_words) {
+    const __m128i sign = _mm_and_si128(sign_words, _mm_set1_epi32(INT32_MIN));
+    const __m128i zero_sign = _mm_and_si128(_mm_cmpeq_epi32(p, _mm_setzero_si128()), sign);
+    return _mm_or_ps(_mm_cvtepi32_ps(p), _mm_castsi128_ps(zero_sign));
+  }
+  template <bool LA, bool SA>
+  void step(float* d, const int16_t* a, const int16_t* b) const {
+    const __m128i x = ld<LA>(a), y = ld<LA>(b), z = _mm_setzero_si128();
+    __m128i lo, hi;
+    prod_i16(x, y, lo, hi);
+    const __m128i sx = _mm_xor_si128(x, y);
+    stps<SA>(d, four(lo, _mm_unpacklo_epi16(z, sx)));
+    stps<SA>(d + 4, four(hi, _mm_unpackhi_epi16(z, sx)));
+  }
+};
+
+// Sixteen unsigned byte products (at most 65025, so unsigned 16-bit).
+struct VecU8 {
+  template <bool LA>
+  void get(__m128i& lo, __m128i& hi, const uint8_t* a, const uint8_t* b) const {
+    const __m128i x = ld<LA>(a), y = ld<LA>(b), z = _mm_setzero_si128();
+    lo = _mm_mullo_epi16(_mm_unpacklo_epi8(x, z), _mm_unpacklo_epi8(y, z));
+    hi = _mm_mullo_epi16(_mm_unpackhi_epi8(x, z), _mm_unpackhi_epi8(y, z));
+  }
+};
+struct ConstU8 {
+  __m128i v;  // the constant in every 16-bit lane
+  template <bool LA>
+  void get(__m128i& lo, __m128i& hi, const uint8_t* a) const {
+    const __m128i x = ld<LA>(a), z = _mm_setzero_si128();
+    lo = _mm_mullo_epi16(_mm_unpacklo_epi8(x, z), v);
+    hi = _mm_mullo_epi16(_mm_unpackhi_epi8(x, z), v);
+  }
+};
+
+template <int C, class P>
+struct ToU8 {
+  static constexpr int N = 16;
+  static constexpr bool kHeadOnSrc = false;
+  P prod;
+  Scale k;
+  static inline __m128i eight(__m128i p16, const Scale& k) {
+    const __m128i z = _mm_setzero_si128();
+    return finish16<C>(_mm_unpacklo_epi16(p16, z), _mm_unpackhi_epi16(p16, z), k);
+  }
+  template <bool LA, bool SA, class... S>
+  void step(uint8_t* d, const S*... s) const {
+    __m128i lo, hi;
+    prod.template get<LA>(lo, hi, s...);
+    st<SA>(d, _mm_packus_epi16(eight(lo, k), eight(hi, k)));
+  }
+};
+
+// The low 16 bits of sixteen byte products.
+struct U8ToI16 {
+  static constexpr int N = 16;
+  static constexpr bool kHeadOnSrc = false;
+  template <bool LA, bool SA>
+  void step(int16_t* d, const uint8_t* a, const uint8_t* b) const {
+    __m128i lo, hi;
+    VecU8{}.get<LA>(lo, hi, a, b);
+    st<SA>(d, lo);
+    st<SA>(d + 8, hi);
+  }
+};
+
+// Complex int16 products of four elements: re and im in int32 lanes; im is
+// 2^31 (read as INT32_MIN) only when all four factors are -32768.
+inline void cprod16(__m128i a, __m128i b, __m128i& re, __m128i& im, __m128i& over) {
+  const __m128i swapped = _mm_shufflehi_epi16(_mm_shufflelo_epi16(b, 0xB1), 0xB1);
+  im = _mm_madd_epi16(a, swapped);
+  over = _mm_cmpeq_epi32(im, _mm_set1_epi32(INT32_MIN));
+  __m128i lo, hi;
+  prod_i16(a, b, lo, hi);
+  const __m128 l = _mm_castsi128_ps(lo), h = _mm_castsi128_ps(hi);
+  re = _mm_sub_epi32(_mm_castps_si128(_mm_shuffle_ps(l, h, _MM_SHUFFLE(2, 0, 2, 0))),
+                     _mm_castps_si128(_mm_shuffle_ps(l, h, _MM_SHUFFLE(3, 1, 3, 1))));
+}
+
+struct VecCI16 {
+  template <bool LA>
+  void get(__m128i& re, __m128i& im, __m128i& over, const sp_ci16* a, const sp_ci16* b) const {
+    cprod16(ld<LA>(a), ld<LA>(b), re, im, over);
+  }
+};
+struct ConstCI16 {
+  __m128i v;  // the constant in every element
+  template <bool LA>
+  void get(__m128i& re, __m128i& im, __m128i& over, const sp_ci16* a) const {
+    cprod16(ld<LA>(a), v, re, im, over);
+  }
+};
+
+template <int C, class P>
+struct ToCI16 {
+  static constexpr int N = 4;
+  static constexpr bool kHeadOnSrc = false;
+  P prod;
+  Scale k;
+  template <bool LA, bool SA, class... S>
+  void step(sp_ci16* d, const S*... s) const {
+    __m128i re, im, over;
+    prod.template get<LA>(re, im, over, s...);
+    const __m128i r = finish16<C, true>(re, im, k, _mm_setzero_si128(), over);
+    st<SA>(d, _mm_unpacklo_epi16(r, _mm_srli_si128(r, 8)));
+  }
+};
+
+// Streams kernel make(case, scale) for the case of sf.
+template <class Make, class D, class... S>
+inline void run_scaled(int32_t sf, Make make, D* d, int64_t n, const S*... s) {
+  by_case(sf, [&](auto c, const Scale& k) { stream(make(c, k), d, n, s...); });
+}
+
+inline __m128i bcast_ci16(sp_ci16 v) {
+  return _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(v.re)) |
+                                             (static_cast<uint32_t>(static_cast<uint16_t>(v.im)) << 16)));
+}
+
+// ---- 32-bit products in double precision ----------------------------------------
+
+// Four products a x b, exact in double (|a x b| < 2^53) or far past the
+// int32 range; Scaled multiplies by 2^-sf (exact) and rounds to nearest under
+// the rounding control set to nearest, else truncates the exact value.
+template <bool Scaled>
+inline __m128i mul_i32_lanes(__m128i a, __m128i b, __m128d m) {
+  const auto two = [&](__m128i x, __m128i y) {
+    __m128d p = _mm_mul_pd(_mm_cvtepi32_pd(x), _mm_cvtepi32_pd(y));
+    if constexpr (Scaled) p = _mm_mul_pd(p, m);
+    p = _mm_max_pd(_mm_min_pd(p, _mm_set1_pd(2147483647.0)), _mm_set1_pd(-2147483648.0));
+    return Scaled ? _mm_cvtpd_epi32(p) : _mm_cvttpd_epi32(p);
+  };
+  return _mm_unpacklo_epi64(two(a, b), two(_mm_srli_si128(a, 8), _mm_srli_si128(b, 8)));
+}
+
+template <bool Scaled>
+struct MulI32 {
+  static constexpr int N = 4;
+  static constexpr bool kHeadOnSrc = false;
+  __m128d m;
+  template <bool LA, bool SA>
+  void step(int32_t* d, const int32_t* a, const int32_t* b) const {
+    st<SA>(d, mul_i32_lanes<Scaled>(ld<LA>(a), ld<LA>(b), m));
+  }
+};
+template <bool Scaled>
+struct MulcI32 {
+  static constexpr int N = 4;
+  static constexpr bool kHeadOnSrc = false;
+  __m128d m;
+  __m128i v;
+  template <bool LA, bool SA>
+  void step(int32_t* d, const int32_t* a) const {
+    st<SA>(d, mul_i32_lanes<Scaled>(ld<LA>(a), v, m));
+  }
+};
+
+// ---- Entries shared by the integer families -----------------------------------------
+
+// src x val scaled, with the constant shortcuts of the baseline (0 clears, 1
+// at sf 0 keeps or copies, past the zero threshold clears).
+template <class T, class Kernel>
+inline SpStatus mulc_int(const T* src, T val, T* dst, int32_t len, int32_t sf, int32_t zero_above, Kernel kernel) {
+  const SpStatus st = args(len, src, dst);
+  if (st != SP_OK) return st;
+  if (val == 0) return zero(dst, len);
+  if (val == 1 && sf == 0) return src == dst ? SP_OK : copy(src, dst, len);
+  if (sf > zero_above) return zero(dst, len);
+  kernel();
+  return SP_OK;
+}
+
+// Element-wise products: checks, the zero threshold, then the kernel.
+template <class D, class Kernel, class... S>
+inline SpStatus mul_int(D* dst, int32_t len, int32_t sf, int32_t zero_above, Kernel kernel, const S*... src) {
+  const SpStatus st = args(len, src..., dst);
+  if (st != SP_OK) return st;
+  if (sf > zero_above) return zero(dst, len);
+  kernel();
+  return SP_OK;
+}
+
+inline SpStatus mulc_u8(const uint8_t* src, uint8_t val, uint8_t* dst, int32_t len, int32_t sf) {
+  return mulc_int(src, val, dst, len, sf, kZeroU8, [&] {
+    run_scaled(
+        sf, [&](auto c, const Scale& k) { return ToU8<decltype(c)::value, ConstU8>{{_mm_set1_epi16(val)}, k}; }, dst,
+        len, src);
+  });
+}
+
+inline SpStatus mulc_i16(const int16_t* src, int16_t val, int16_t* dst, int32_t len, int32_t sf) {
+  return mulc_int(src, val, dst, len, sf, kZeroI16, [&] {
+    run_scaled(
+        sf, [&](auto c, const Scale& k) { return ToI16<decltype(c)::value, ConstI16>{{_mm_set1_epi16(val)}, k}; },
+        dst, len, src);
+  });
+}
+
+inline void mul_i16_kernel(const int16_t* a, const int16_t* b, int16_t* d, int32_t len, int32_t sf) {
+  run_scaled(
+      sf, [](auto c, const Scale& k) { return ToI16<decltype(c)::value, VecI16>{{}, k}; }, d, len, a, b);
+}
+
+inline void mul_ci16_kernel(const sp_ci16* a, const sp_ci16* b, sp_ci16* d, int32_t len, int32_t sf) {
+  run_scaled(
+      sf, [](auto c, const Scale& k) { return ToCI16<decltype(c)::value, VecCI16>{{}, k}; }, d, len, a, b);
+}
+
+inline void mulc_ci16_kernel(const sp_ci16* a, sp_ci16 val, sp_ci16* d, int32_t len, int32_t sf) {
+  const __m128i v = bcast_ci16(val);
+  run_scaled(
+      sf, [&](auto c, const Scale& k) { return ToCI16<decltype(c)::value, ConstCI16>{{v}, k}; }, d, len, a);
+}
+
+inline void mul_u8_kernel(const uint8_t* a, const uint8_t* b, uint8_t* d, int32_t len, int32_t sf) {
+  run_scaled(
+      sf, [](auto c, const Scale& k) { return ToU8<decltype(c)::value, VecU8>{{}, k}; }, d, len, a, b);
+}
+
+// 32-bit constant: double lanes when exact, else exact scalar code.
+inline void mulc_i32_kernel(const int32_t* src, int32_t val, int32_t* dst, int32_t len, int32_t sf) {
+  const __m128i v = _mm_set1_epi32(val);
+  if (sf == 0) {
+    stream(MulcI32<false>{_mm_setzero_pd(), v}, dst, len, src);
+  } else if (val >= -(1 << 21) && val <= (1 << 21)) {
+    // |product| <= 2^52: exact, and so is its product with 2^-sf; from sf
+    // -32 down every nonzero product saturates.
+    const __m128d m = _mm_set1_pd(pow2_neg_f64(sf < -32 ? -32 : sf));
+    const uint32_t csr = nearest_begin();
+    stream(MulcI32<true>{m, v}, dst, len, src);
+    nearest_end(csr);
+  } else {
+    exact_loop(dst, len, sf, [=](int64_t j) { return static_cast<i128>(src[j]) * val; });
+  }
+}
+
+inline void mul_i32_kernel(const int32_t* a, const int32_t* b, int32_t* d, int32_t len, int32_t sf) {
+  if (sf == 0) {
+    stream(MulI32<false>{_mm_setzero_pd()}, d, len, a, b);
+  } else {
+    exact_loop(d, len, sf, [=](int64_t j) { return static_cast<i128>(a[j]) * b[j]; });
+  }
+}
+
+// ---- Floats ---------------------------------------------------------------------------
+
+template <class F>
+struct MulF {
+  static constexpr int N = 16 / sizeof(F) * 2;
+  static constexpr bool kHeadOnSrc = false;
+  template <bool LA, bool SA>
+  void step(F* d, const F* a, const F* b) const {
+    if constexpr (std::is_same_v<F, float>) {
+      stps<SA>(d, _mm_mul_ps(ldps<LA>(a), ldps<LA>(b)));
+      stps<SA>(d + 4, _mm_mul_ps(ldps<LA>(a + 4), ldps<LA>(b + 4)));
+    } else {
+      stpd<SA>(d, _mm_mul_pd(ldpd<LA>(a), ldpd<LA>(b)));
+      stpd<SA>(d + 2, _mm_mul_pd(ldpd<LA>(a + 2), ldpd<LA>(b + 2)));
+    }
+  }
+};
+template <class F>
+struct MulcF {
+  static constexpr int N = 16 / sizeof(F) * 2;
+  static constexpr bool kHeadOnSrc = false;
+  F v;
+  template <bool LA, bool SA>
+  void step(F* d, const F* a) const {
+    if constexpr (std::is_same_v<F, float>) {
+      const __m128 c = _mm_set1_ps(v);
+      stps<SA>(d, _mm_mul_ps(ldps<LA>(a), c));
+      stps<SA>(d + 4, _mm_mul_ps(ldps<LA>(a + 4), c));
+    } else {
+      const __m128d c = _mm_set1_pd(v);
+      stpd<SA>(d, _mm_mul_pd(ldpd<LA>(a), c));
+      stpd<SA>(d + 2, _mm_mul_pd(ldpd<LA>(a + 2), c));
+    }
+  }
+};
+
+// (xr yr - xi yi, xi yr + xr yi) for two complex doubles' worth of lanes.
+inline __m128d cmul_pd(__m128d x, __m128d y) {
+  const __m128d t1 = _mm_mul_pd(x, _mm_movedup_pd(y));
+  const __m128d t2 = _mm_mul_pd(_mm_shuffle_pd(x, x, 1), _mm_unpackhi_pd(y, y));
+  return _mm_addsub_pd(t1, t2);
+}
+
+struct MulCF64 {
+  static constexpr int N = 2;
+  static constexpr bool kHeadOnSrc = false;
+  template <bool LA, bool SA>
+  void step(sp_cf64* d, const sp_cf64* a, const sp_cf64* b) const {
+    const double* x = &a->re;
+    const double* y = &b->re;
+    stpd<SA>(&d->re, cmul_pd(ldpd<LA>(x), ldpd<LA>(y)));
+    stpd<SA>(&d[1].re, cmul_pd(ldpd<LA>(x + 2), ldpd<LA>(y + 2)));
+  }
+};
+struct MulcCF64 {
+  static constexpr int N = 2;
+  static constexpr bool kHeadOnSrc = false;
+  __m128d v;
+  template <bool LA, bool SA>
+  void step(sp_cf64* d, const sp_cf64* a) const {
+    const double* x = &a->re;
+    stpd<SA>(&d->re, cmul_pd(ldpd<LA>(x), v));
+    stpd<SA>(&d[1].re, cmul_pd(ldpd<LA>(x + 2), v));
+  }
+};
+struct MulcCF32 {
+  static constexpr int N = 4;
+  static constexpr bool kHeadOnSrc = false;
+  __m128 v;
+  template <bool LA, bool SA>
+  void step(sp_cf32* d, const sp_cf32* a) const {
+    const float* x = &a->re;
+    stps<SA>(&d->re, cmul_ps(ldps<LA>(x), v, DupSse3{}));
+    stps<SA>(&d[2].re, cmul_ps(ldps<LA>(x + 4), v, DupSse3{}));
+  }
+};
+
+// Real float constants: 1 or NaN keeps (or copies) the data, 0 clears it.
+template <class F>
+inline SpStatus mulc_f(const F* src, F val, F* dst, int32_t len) {
+  const SpStatus st = args(len, src, dst);
+  if (st != SP_OK) return st;
+  if (!(val < F(1)) && !(val > F(1))) return src == dst ? SP_OK : copy(src, dst, len);
+  if (val == F(0)) return zero(dst, len);
+  stream(MulcF<F>{val}, dst, len, src);
+  return SP_OK;
+}
+
+template <class F, class K, class... S>
+inline SpStatus mul_f(F* dst, int32_t len, K kernel, const S*... src) {
+  const SpStatus st = args(len, src..., dst);
+  if (st != SP_OK) return st;
+  stream(kernel, dst, len, src...);
+  return SP_OK;
+}
+
+// ---- Float times a constant into int16 ------------------------------------------------
+
+inline __m128 select_ps(__m128 mask, __m128 yes, __m128 no) {
+  return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+}
+
+// The baseline's rounding to int16: a half added away from zero (below and
+// at zero: subtracted), 2^-23 more when trunc(x) is odd, then truncation and
+// saturation; NaN gives 0. The additions round under the caller's control,
+// as the baseline's do.
+inline __m128i round16_lanes(__m128 x) {
+  const __m128 pos = _mm_cmpgt_ps(x, _mm_setzero_ps());
+  __m128 y = _mm_add_ps(x, select_ps(pos, _mm_set1_ps(0.5f), _mm_set1_ps(-0.5f)));
+  // trunc(x) odd: cvttps2dq is exact below 2^31; beyond it gives
+  // 0x80000000, even, as every float that large is.
+  const __m128i one = _mm_set1_epi32(1);
+  const __m128 odd = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_cvttps_epi32(x), one), one));
+  y = _mm_add_ps(y, _mm_and_ps(odd, select_ps(pos, _mm_set1_ps(0x1p-23f), _mm_set1_ps(-0x1p-23f))));
+  const __m128i r = _mm_cvttps_epi32(_mm_min_ps(y, _mm_set1_ps(32768.0f)));
+  return _mm_andnot_si128(_mm_castps_si128(_mm_cmpunord_ps(y, y)), r);
+}
+
+template <bool Clamp>
+struct MulcF32I16 {
+  static constexpr int N = 8;
+  static constexpr bool kHeadOnSrc = false;
+  __m128 v;
+  inline __m128i four(__m128 x) const {
+    x = _mm_mul_ps(x, v);
+    if constexpr (Clamp) {  // NaN passes (second operand)
+      x = _mm_min_ps(_mm_set1_ps(32767.0f), _mm_max_ps(_mm_set1_ps(-32768.0f), x));
+    }
+    return round16_lanes(x);
+  }
+  template <bool LA, bool SA>
+  void step(int16_t* d, const float* s) const {
+    st<SA>(d, _mm_packs_epi32(four(ldps<LA>(s)), four(ldps<LA>(s + 4))));
+  }
+};
+
+}  // namespace
+
+extern "C" {
+
+// ---- Unsigned 8-bit ----
+
+SpStatus SPV(sp_mulc_u8_ip_sfs)(uint8_t val, uint8_t* srcdst, int32_t len, int32_t sf) {
+  return mulc_u8(srcdst, val, srcdst, len, sf);
+}
+SpStatus SPV(sp_mulc_u8_sfs)(const uint8_t* src, uint8_t val, uint8_t* dst, int32_t len, int32_t sf) {
+  return mulc_u8(src, val, dst, len, sf);
+}
+SpStatus SPV(sp_mul_u8_ip_sfs)(const uint8_t* src, uint8_t* srcdst, int32_t len, int32_t sf) {
+  return mul_int(srcdst, len, sf, kZeroU8, [&] { mul_u8_kernel(src, srcdst, srcdst, len, sf); }, src);
+}
+SpStatus SPV(sp_mul_u8_sfs)(const uint8_t* src1, const uint8_t* src2, uint8_t* dst, int32_t len, int32_t sf) {
+  return mul_int(dst, len, sf, kZeroU8, [&] { mul_u8_kernel(src1, src2, dst, len, sf); }, src1, src2);
+}
+SpStatus SPV(sp_mul_u8_i16)(const uint8_t* src1, const uint8_t* src2, int16_t* dst, int32_t len) {
+  const SpStatus st = args(len, src1, src2, dst);
+  if (st != SP_OK) return st;
+  stream(U8ToI16{}, dst, len, src1, src2);
+  return SP_OK;
+}
+
+// ---- Signed 16-bit ----
+
+SpStatus SPV(sp_mulc_i16_ip)(int16_t val, int16_t* srcdst, int32_t len) {
+  const SpStatus st = args(len, srcdst);
+  if (st != SP_OK || val == 1) return st;
+  if (val == 0) return zero(srcdst, len);
+  stream(ToI16<kSat, ConstI16>{{_mm_set1_epi16(val)}, make_scale(0)}, srcdst, len, srcdst);
+  return SP_OK;
+}
+SpStatus SPV(sp_mulc_i16_ip_sfs)(int16_t val, int16_t* srcdst, int32_t len, int32_t sf) {
+  return mulc_i16(srcdst, val, srcdst, len, sf);
+}
+SpStatus SPV(sp_mulc_i16_sfs)(const int16_t* src, int16_t val, int16_t* dst, int32_t len, int32_t sf) {
+  return mulc_i16(src, val, dst, len, sf);
+}
+SpStatus SPV(sp_mulc_ci16_ip_sfs)(sp_ci16 val, sp_ci16* srcdst, int32_t len, int32_t sf) {
+  return mul_int(srcdst, len, sf, kZeroCI16, [&] { mulc_ci16_kernel(srcdst, val, srcdst, len, sf); });
+}
+SpStatus SPV(sp_mulc_ci16_sfs)(const sp_ci16* src, sp_ci16 val, sp_ci16* dst, int32_t len, int32_t sf) {
+  return mul_int(dst, len, sf, kZeroCI16, [&] { mulc_ci16_kernel(src, val, dst, len, sf); }, src);
+}
+SpStatus SPV(sp_mul_i16_ip)(const int16_t* src, int16_t* srcdst, int32_t len) {
+  return mul_int(srcdst, len, 0, kZeroI16, [&] { mul_i16_kernel(src, srcdst, srcdst, len, 0); }, src);
+}
+SpStatus SPV(sp_mul_i16_ip_sfs)(const int16_t* src, int16_t* srcdst, int32_t len, int32_t sf) {
+  return mul_int(srcdst, len, sf, kZeroI16, [&] { mul_i16_kernel(src, srcdst, srcdst, len, sf); }, src);
+}
+SpStatus SPV(sp_mul_ci16_ip_sfs)(const sp_ci16* src, sp_ci16* srcdst, int32_t len, int32_t sf) {
+  return mul_int(srcdst, len, sf, kZeroCI16, [&] { mul_ci16_kernel(src, srcdst, srcdst, len, sf); }, src);
+}
+SpStatus SPV(sp_mul_i16)(const int16_t* src1, const int16_t* src2, int16_t* dst, int32_t len) {
+  return mul_int(dst, len, 0, kZeroI16, [&] { mul_i16_kernel(src1, src2, dst, len, 0); }, src1, src2);
+}
+SpStatus SPV(sp_mul_i16_f32)(const int16_t* src1, const int16_t* src2, float* dst, int32_t len) {
+  return mul_f(dst, len, ToF32{}, src1, src2);
+}
+SpStatus SPV(sp_mul_i16_i32_sfs)(const int16_t* src1, const int16_t* src2, int32_t* dst, int32_t len, int32_t sf) {
+  return mul_int(
+      dst, len, sf, kZeroI16,
+      [&] {
+        if (sf == 0) {
+          stream(ToI32<kSat>{make_scale(0)}, dst, len, src1, src2);
+        } else if (sf > 0) {
+          stream(ToI32<kShr>{make_scale(sf)}, dst, len, src1, src2);
+        } else {
+          exact_loop(dst, len, sf, [=](int64_t j) { return static_cast<i128>(src1[j]) * src2[j]; });
+        }
+      },
+      src1, src2);
+}
+SpStatus SPV(sp_mul_i16_sfs)(const int16_t* src1, const int16_t* src2, int16_t* dst, int32_t len, int32_t sf) {
+  return mul_int(dst, len, sf, kZeroI16, [&] { mul_i16_kernel(src1, src2, dst, len, sf); }, src1, src2);
+}
+SpStatus SPV(sp_mul_u16_i16_sfs)(const uint16_t* src1, const int16_t* src2, int16_t* dst, int32_t len, int32_t sf) {
+  return mul_int(
+      dst, len, sf, kZeroU16I16,
+      [&] {
+        run_scaled(
+            sf, [](auto c, const Scale& k) { return ToI16<decltype(c)::value, VecU16I16>{{}, k}; }, dst, len, src1,
+            src2);
+      },
+      src1, src2);
+}
+SpStatus SPV(sp_mul_ci16_sfs)(const sp_ci16* src1, const sp_ci16* src2, sp_ci16* dst, int32_t len, int32_t sf) {
+  return mul_int(dst, len, sf, kZeroCI16, [&] { mul_ci16_kernel(src1, src2, dst, len, sf); }, src1, src2);
+}
+
+// ---- 32-bit ----
+
+SpStatus SPV(sp_mulc_i32_ip_sfs)(int32_t val, int32_t* srcdst, int32_t len, int32_t sf) {
+  return mulc_int(srcdst, val, srcdst, len, sf, kZeroI32, [&] { mulc_i32_kernel(srcdst, val, srcdst, len, sf); });
+}
+SpStatus SPV(sp_mulc_i32_sfs)(const int32_t* src, int32_t val, int32_t* dst, int32_t len, int32_t sf) {
+  return mulc_int(src, val, dst, len, sf, kZeroI32, [&] { mulc_i32_kernel(src, val, dst, len, sf); });
+}
+SpStatus SPV(sp_mulc_ci32_ip_sfs)(sp_ci32 val, sp_ci32* srcdst, int32_t len, int32_t sf) {
+  return mul_int(srcdst, len, sf, kZeroCI32, [&] { exact_cmul32(srcdst, [=](int64_t) { return val; }, srcdst, len, sf); });
+}
+SpStatus SPV(sp_mulc_ci32_sfs)(const sp_ci32* src, sp_ci32 val, sp_ci32* dst, int32_t len, int32_t sf) {
+  return mul_int(dst, len, sf, kZeroCI32, [&] { exact_cmul32(src, [=](int64_t) { return val; }, dst, len, sf); }, src);
+}
+SpStatus SPV(sp_mul_i32_ci32_ip_sfs)(const int32_t* src, sp_ci32* srcdst, int32_t len, int32_t sf) {
+  return mul_int(
+      srcdst, len, sf, kZeroI32,
+      [&] {
+        int32_t* b = &srcdst->re;
+        exact_loop(b, 2 * static_cast<int64_t>(len), sf, [=](int64_t j) { return static_cast<i128>(src[j >> 1]) * b[j]; });
+      },
+      src);
+}
+SpStatus SPV(sp_mul_i32_ci32_sfs)(const int32_t* src1, const sp_ci32* src2, sp_ci32* dst, int32_t len, int32_t sf) {
+  return mul_int(
+      dst, len, sf, kZeroI32,
+      [&] {
+        const int32_t* b = &src2->re;
+        exact_loop(&dst->re, 2 * static_cast<int64_t>(len), sf,
+                   [=](int64_t j) { return static_cast<i128>(src1[j >> 1]) * b[j]; });
+      },
+      src1, src2);
+}
+SpStatus SPV(sp_mul_i32_ip_sfs)(const int32_t* src, int32_t* srcdst, int32_t len, int32_t sf) {
+  return mul_int(srcdst, len, sf, kZeroI32, [&] { mul_i32_kernel(src, srcdst, srcdst, len, sf); }, src);
+}
+SpStatus SPV(sp_mul_i32_sfs)(const int32_t* src1, const int32_t* src2, int32_t* dst, int32_t len, int32_t sf) {
+  return mul_int(dst, len, sf, kZeroI32, [&] { mul_i32_kernel(src1, src2, dst, len, sf); }, src1, src2);
+}
+SpStatus SPV(sp_mul_ci32_ip_sfs)(const sp_ci32* src, sp_ci32* srcdst, int32_t len, int32_t sf) {
+  return mul_int(srcdst, len, sf, kZeroCI32, [&] { exact_cmul32(src, [=](int64_t k) { return srcdst[k]; }, srcdst, len, sf); }, src);
+}
+SpStatus SPV(sp_mul_ci32_sfs)(const sp_ci32* src1, const sp_ci32* src2, sp_ci32* dst, int32_t len, int32_t sf) {
+  return mul_int(
+      dst, len, sf, kZeroCI32, [&] { exact_cmul32(src1, [=](int64_t k) { return src2[k]; }, dst, len, sf); }, src1, src2);
+}
+
+// ---- Floats ----
+
+SpStatus SPV(sp_mulc_f32_ip)(float val, float* srcdst, int32_t len) { return mulc_f(srcdst, val, srcdst, len); }
+SpStatus SPV(sp_mulc_f32)(const float* src, float val, float* dst, int32_t len) { return mulc_f(src, val, dst, len); }
+SpStatus SPV(sp_mulc_f64_ip)(double val, double* srcdst, int32_t len) { return mulc_f(srcdst, val, srcdst, len); }
+SpStatus SPV(sp_mulc_f64)(const double* src, double val, double* dst, int32_t len) {
+  return mulc_f(src, val, dst, len);
+}
+SpStatus SPV(sp_mul_f32_ip)(const float* src, float* srcdst, int32_t len) {
+  return mul_f(srcdst, len, MulF<float>{}, src, static_cast<const float*>(srcdst));
+}
+SpStatus SPV(sp_mul_f32)(const float* src1, const float* src2, float* dst, int32_t len) {
+  return mul_f(dst, len, MulF<float>{}, src1, src2);
+}
+SpStatus SPV(sp_mul_f64_ip)(const double* src, double* srcdst, int32_t len) {
+  return mul_f(srcdst, len, MulF<double>{}, src, static_cast<const double*>(srcdst));
+}
+SpStatus SPV(sp_mul_f64)(const double* src1, const double* src2, double* dst, int32_t len) {
+  return mul_f(dst, len, MulF<double>{}, src1, src2);
+}
+SpStatus SPV(sp_mulc_cf32_ip)(sp_cf32 val, sp_cf32* srcdst, int32_t len) {
+  return mul_f(srcdst, len, MulcCF32{_mm_setr_ps(val.re, val.im, val.re, val.im)}, static_cast<const sp_cf32*>(srcdst));
+}
+SpStatus SPV(sp_mulc_cf32)(const sp_cf32* src, sp_cf32 val, sp_cf32* dst, int32_t len) {
+  return mul_f(dst, len, MulcCF32{_mm_setr_ps(val.re, val.im, val.re, val.im)}, src);
+}
+SpStatus SPV(sp_mul_cf32_ip)(const sp_cf32* src, sp_cf32* srcdst, int32_t len) {
+  const SpStatus st = args(len, src, srcdst);
+  if (st != SP_OK) return st;
+  SPV(sp_mul_cf32_ip_k1)(src, srcdst, len);
+  return SP_OK;
+}
+SpStatus SPV(sp_mul_cf32)(const sp_cf32* src1, const sp_cf32* src2, sp_cf32* dst, int32_t len) {
+  const SpStatus st = args(len, src1, src2, dst);
+  if (st != SP_OK) return st;
+  SPV(sp_mul_cf32_k1)(src1, src2, dst, len);
+  return SP_OK;
+}
+SpStatus SPV(sp_mulc_cf64_ip)(sp_cf64 val, sp_cf64* srcdst, int32_t len) {
+  return mul_f(srcdst, len, MulcCF64{_mm_setr_pd(val.re, val.im)}, static_cast<const sp_cf64*>(srcdst));
+}
+SpStatus SPV(sp_mulc_cf64)(const sp_cf64* src, sp_cf64 val, sp_cf64* dst, int32_t len) {
+  return mul_f(dst, len, MulcCF64{_mm_setr_pd(val.re, val.im)}, src);
+}
+SpStatus SPV(sp_mul_cf64_ip)(const sp_cf64* src, sp_cf64* srcdst, int32_t len) {
+  return mul_f(srcdst, len, MulCF64{}, src, static_cast<const sp_cf64*>(srcdst));
+}
+SpStatus SPV(sp_mul_cf64)(const sp_cf64* src1, const sp_cf64* src2, sp_cf64* dst, int32_t len) {
+  return mul_f(dst, len, MulCF64{}, src1, src2);
+}
+
+#if SP_VARIANT == 1
+// Variant 2 has kernels of its own (sp/v2/mul_cf32.cpp).
+void SPV(sp_mul_cf32_ip_k1)(const sp_cf32* src, sp_cf32* srcdst, int32_t len) {
+  stream(MulCF32<DupSse3>{}, srcdst, len, src, static_cast<const sp_cf32*>(srcdst));
+}
+void SPV(sp_mul_cf32_k1)(const sp_cf32* src1, const sp_cf32* src2, sp_cf32* dst, int32_t len) {
+  stream(MulCF32<DupSse3>{}, dst, len, src1, src2);
+}
+#endif
+
+SpStatus SPV(sp_mulc_f32_i16)(const float* src, float val, int16_t* dst, int32_t len) {
+  return mul_f(dst, len, MulcF32I16<false>{_mm_set1_ps(val)}, src);
+}
+SpStatus SPV(sp_mulc_f32_i16_sfs)(const float* src, float val, int16_t* dst, int32_t len, int32_t sf) {
+  const float v = val * pow2_neg_f32(sf);
+  return mul_f(dst, len, MulcF32I16<true>{_mm_set1_ps(v)}, src);
+}
+
+}  // extern "C"

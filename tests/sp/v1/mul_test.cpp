@@ -1,0 +1,379 @@
+// Multiplication variants against the baseline, bit for bit, for every
+// member: every placement and length around the step sizes under every
+// MXCSR mode, scale factors around each case boundary, constants with the
+// shortcut values, and sources mixing each type's extremes.
+//
+// Allow-list (departures the variants are permitted): in the float families
+// (real and complex, single and double precision) a result that is a NaN
+// may carry another NaN's payload than the baseline's when two NaNs meet,
+// because the order of the operands of a sum or product is not the
+// baseline's in every path. Such results compare as equal when both are
+// NaNs; every other bit must match.
+#include "sp/v1/mul.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sp/core/sp_dispatch.h"
+#include "sp/vector/mul.h"
+#include "tests/common/test_data.h"
+#include "tests/common/variant_bench.h"
+
+namespace {
+
+// The constants of one case, one per element type.
+struct Consts {
+  uint8_t u8;
+  int16_t i16;
+  int32_t i32;
+  float f32;
+  double f64;
+  sp_ci16 ci16;
+  sp_ci32 ci32;
+  sp_cf32 cf32;
+  sp_cf64 cf64;
+};
+
+Consts random_consts(td::Rng& r) {
+  // Shortcut values (0, 1, NaN) come up often enough to be met every sweep.
+  const int64_t pick = r.range(0, 7);
+  Consts k{};
+  k.u8 = pick == 0 ? 0 : pick == 1 ? 1 : td::random_scalar<uint8_t>(r, 0.3);
+  k.i16 = pick == 0 ? 0 : pick == 1 ? 1 : td::random_scalar<int16_t>(r, 0.3);
+  k.i32 = pick == 0 ? 0 : pick == 1 ? 1 : pick == 2 ? static_cast<int32_t>(r.range(-(1 << 21), 1 << 21))
+                                                    : td::random_scalar<int32_t>(r, 0.3);
+  k.f32 = pick == 0 ? 0.0f : pick == 1 ? 1.0f : td::random_scalar<float>(r, 0.3, true);
+  k.f64 = pick == 0 ? -0.0 : pick == 1 ? 1.0 : td::random_scalar<double>(r, 0.3, true);
+  k.ci16 = td::random_vector<sp_ci16>(r, 1, 0.4)[0];
+  k.ci32 = td::random_vector<sp_ci32>(r, 1, 0.4)[0];
+  k.cf32 = td::random_vector<sp_cf32>(r, 1, 0.3, true)[0];
+  k.cf64 = td::random_vector<sp_cf64>(r, 1, 0.3, true)[0];
+  return k;
+}
+
+// A member under test, uniformly: variant v on sources a, b (b unused by
+// one-source members) and destination d, which in-place members also read.
+template <class A, class B, class D>
+using Fn = std::function<SpStatus(int v, const A*, const B*, D*, int32_t, int32_t, const Consts&)>;
+
+template <class A, class B, class D>
+std::string compare(const vb::Case& c, const Fn<A, B, D>& f, int32_t sf, bool nan_payload_free) {
+  td::Rng r(c.seed);
+  const size_t n = static_cast<size_t>(c.len);
+  const Consts k = random_consts(r);
+  td::Guarded<A> a(n, 0xA5, c.off[1]);
+  td::Guarded<B> b(n, 0xA5, c.off[2]);
+  a.load(td::random_vector<A>(r, n, 0.3, true));
+  b.load(td::random_vector<B>(r, n, 0.3, true));
+  const std::vector<D> init = td::random_vector<D>(r, n, 0.3, true);
+  td::Guarded<D> want(n, 0x5A, c.off[0]), got(n, 0x5A, c.off[0]);
+  want.load(init);
+  got.load(init);
+  const SpStatus s0 = f(0, a.data(), b.data(), want.data(), c.len, sf, k);
+  const SpStatus s1 = f(c.variant, a.data(), b.data(), got.data(), c.len, sf, k);
+  const std::string at = " (sf " + std::to_string(sf) + ")";
+  if (s0 != s1) return "status " + std::to_string(s1) + ", baseline " + std::to_string(s0) + at;
+  if (!a.unchanged() || !b.unchanged()) return "a source changed" + at;
+  if (!got.guards_intact()) return "variant wrote outside its destination" + at;
+  const std::vector<D> w = want.values(), g = got.values();
+  for (size_t i = 0; i < n; ++i) {
+    const bool same = nan_payload_free ? td::same_value(w[i], g[i]) : td::same_bits(w[i], g[i]);
+    if (!same) {
+      return "element " + std::to_string(i) + ": baseline " + td::to_text(w[i]) + ", variant " + td::to_text(g[i]) + at;
+    }
+  }
+  return "";
+}
+
+// Scale factors: every case boundary of the families and the far ends.
+const std::vector<int32_t>& scale_factors() {
+  static const std::vector<int32_t> v = td::sf_around({1, 2, 8, 15, 16, 17, 30, 31, 32, 62, 63, 64, -7, -8, -15,
+                                                       -16, -30, -31, -32, 21, 24, 40});
+  return v;
+}
+
+// Every length up to 24 with every placement of the three arrays, the
+// lengths around the steps with three placements, under three MXCSR modes
+// (nearest; toward zero; down with DAZ and FTZ), the scale factor rotating
+// with the case; then long vectors under the default mode with every scale
+// factor.
+template <class A, class B, class D>
+void sweep(const Fn<A, B, D>& f, bool scaled, bool nan_payload_free = false) {
+  const std::vector<int32_t>& sfs = scaled ? scale_factors() : std::vector<int32_t>{0};
+  vb::Sweep s;
+  s.lens = vb::lengths({16, 32, 48}, 24);
+  s.offs = vb::placements({sizeof(D), sizeof(A), sizeof(B)});
+  s.all_placements_upto = 24;
+  const std::vector<vb::FpMode> modes = vb::fp_modes();
+  s.modes = {modes[0], modes[3], modes[5]};
+  std::string bad = vb::run_cases(s, [&](const vb::Case& c) {
+    return compare<A, B, D>(c, f, sfs[c.seed % sfs.size()], nan_payload_free);
+  });
+  ASSERT_EQ(bad, "");
+  vb::Sweep l;
+  l.lens = {331};
+  l.offs = {{0, 0, 0, 0}, {16 - sizeof(D), sizeof(A), 0, 0}};
+  l.modes = vb::fp_default_only();
+  for (int32_t sf : sfs) {
+    bad = vb::run_cases(l, [&](const vb::Case& c) { return compare<A, B, D>(c, f, sf, nan_payload_free); });
+    ASSERT_EQ(bad, "");
+  }
+}
+
+#define PICK(name, v) ((v) == 0 ? &name : (v) == 1 ? &name##_v1 : &name##_v2)
+#define ROW_PICK(name, v) VB_PICK(name, v)
+
+#define VV_SFS(name) [](int v, auto a, auto b, auto d, int32_t n, int32_t sf, const Consts&) { return PICK(name, v)(a, b, d, n, sf); }
+#define VV(name) [](int v, auto a, auto b, auto d, int32_t n, int32_t, const Consts&) { return PICK(name, v)(a, b, d, n); }
+#define IP_SFS(name) [](int v, auto a, auto, auto d, int32_t n, int32_t sf, const Consts&) { return PICK(name, v)(a, d, n, sf); }
+#define IP(name) [](int v, auto a, auto, auto d, int32_t n, int32_t, const Consts&) { return PICK(name, v)(a, d, n); }
+
+TEST(MulVariants, Unsigned8) {
+  sweep<uint8_t, uint8_t, uint8_t>(
+      [](int v, const uint8_t* a, const uint8_t*, uint8_t* d, int32_t n, int32_t sf, const Consts& k) {
+        return PICK(sp_mulc_u8_sfs, v)(a, k.u8, d, n, sf);
+      },
+      true);
+  sweep<uint8_t, uint8_t, uint8_t>(
+      [](int v, const uint8_t*, const uint8_t*, uint8_t* d, int32_t n, int32_t sf, const Consts& k) {
+        return PICK(sp_mulc_u8_ip_sfs, v)(k.u8, d, n, sf);
+      },
+      true);
+  sweep<uint8_t, uint8_t, uint8_t>(IP_SFS(sp_mul_u8_ip_sfs), true);
+  sweep<uint8_t, uint8_t, uint8_t>(VV_SFS(sp_mul_u8_sfs), true);
+  sweep<uint8_t, uint8_t, int16_t>(VV(sp_mul_u8_i16), false);
+}
+
+TEST(MulVariants, Signed16Rows) {
+  // Rows 48 and 25, also with the destination the same array as a source.
+  sweep<int16_t, int16_t, int16_t>(
+      [](int v, const int16_t* a, const int16_t* b, int16_t* d, int32_t n, int32_t sf, const Consts&) {
+        return ROW_PICK(sp_mul_i16_sfs, v)(a, b, d, n, sf);
+      },
+      true);
+  sweep<int16_t, int16_t, int16_t>(
+      [](int v, const int16_t*, const int16_t* b, int16_t* d, int32_t n, int32_t sf, const Consts&) {
+        return ROW_PICK(sp_mul_i16_sfs, v)(d, b, d, n, sf);
+      },
+      true);
+  sweep<int16_t, int16_t, int16_t>(
+      [](int v, const int16_t* a, const int16_t*, int16_t* d, int32_t n, int32_t sf, const Consts& k) {
+        return ROW_PICK(sp_mulc_i16_sfs, v)(a, k.i16, d, n, sf);
+      },
+      true);
+  sweep<int16_t, int16_t, int16_t>(
+      [](int v, const int16_t*, const int16_t*, int16_t* d, int32_t n, int32_t sf, const Consts& k) {
+        return ROW_PICK(sp_mulc_i16_sfs, v)(d, k.i16, d, n, sf);
+      },
+      true);
+}
+
+TEST(MulVariants, Signed16Members) {
+  sweep<int16_t, int16_t, int16_t>(
+      [](int v, const int16_t*, const int16_t*, int16_t* d, int32_t n, int32_t, const Consts& k) {
+        return PICK(sp_mulc_i16_ip, v)(k.i16, d, n);
+      },
+      false);
+  sweep<int16_t, int16_t, int16_t>(
+      [](int v, const int16_t*, const int16_t*, int16_t* d, int32_t n, int32_t sf, const Consts& k) {
+        return PICK(sp_mulc_i16_ip_sfs, v)(k.i16, d, n, sf);
+      },
+      true);
+  sweep<int16_t, int16_t, int16_t>(IP(sp_mul_i16_ip), false);
+  sweep<int16_t, int16_t, int16_t>(IP_SFS(sp_mul_i16_ip_sfs), true);
+  sweep<int16_t, int16_t, int16_t>(VV(sp_mul_i16), false);
+  sweep<int16_t, int16_t, float>(VV(sp_mul_i16_f32), false);
+  sweep<int16_t, int16_t, int32_t>(VV_SFS(sp_mul_i16_i32_sfs), true);
+  sweep<uint16_t, int16_t, int16_t>(VV_SFS(sp_mul_u16_i16_sfs), true);
+}
+
+TEST(MulVariants, Complex16) {
+  sweep<sp_ci16, sp_ci16, sp_ci16>(
+      [](int v, const sp_ci16* a, const sp_ci16*, sp_ci16* d, int32_t n, int32_t sf, const Consts& k) {
+        return PICK(sp_mulc_ci16_sfs, v)(a, k.ci16, d, n, sf);
+      },
+      true);
+  sweep<sp_ci16, sp_ci16, sp_ci16>(
+      [](int v, const sp_ci16*, const sp_ci16*, sp_ci16* d, int32_t n, int32_t sf, const Consts& k) {
+        return PICK(sp_mulc_ci16_ip_sfs, v)(k.ci16, d, n, sf);
+      },
+      true);
+  sweep<sp_ci16, sp_ci16, sp_ci16>(IP_SFS(sp_mul_ci16_ip_sfs), true);
+  sweep<sp_ci16, sp_ci16, sp_ci16>(VV_SFS(sp_mul_ci16_sfs), true);
+}
+
+TEST(MulVariants, Signed32) {
+  sweep<int32_t, int32_t, int32_t>(
+      [](int v, const int32_t*, const int32_t*, int32_t* d, int32_t n, int32_t sf, const Consts& k) {
+        return ROW_PICK(sp_mulc_i32_ip_sfs, v)(k.i32, d, n, sf);
+      },
+      true);
+  sweep<int32_t, int32_t, int32_t>(
+      [](int v, const int32_t* a, const int32_t*, int32_t* d, int32_t n, int32_t sf, const Consts& k) {
+        return PICK(sp_mulc_i32_sfs, v)(a, k.i32, d, n, sf);
+      },
+      true);
+  sweep<int32_t, int32_t, int32_t>(IP_SFS(sp_mul_i32_ip_sfs), true);
+  sweep<int32_t, int32_t, int32_t>(VV_SFS(sp_mul_i32_sfs), true);
+  sweep<int32_t, sp_ci32, sp_ci32>(IP_SFS(sp_mul_i32_ci32_ip_sfs), true);
+  sweep<int32_t, sp_ci32, sp_ci32>(VV_SFS(sp_mul_i32_ci32_sfs), true);
+  sweep<sp_ci32, sp_ci32, sp_ci32>(IP_SFS(sp_mul_ci32_ip_sfs), true);
+  sweep<sp_ci32, sp_ci32, sp_ci32>(VV_SFS(sp_mul_ci32_sfs), true);
+  sweep<sp_ci32, sp_ci32, sp_ci32>(
+      [](int v, const sp_ci32* a, const sp_ci32*, sp_ci32* d, int32_t n, int32_t sf, const Consts& k) {
+        return PICK(sp_mulc_ci32_sfs, v)(a, k.ci32, d, n, sf);
+      },
+      true);
+  sweep<sp_ci32, sp_ci32, sp_ci32>(
+      [](int v, const sp_ci32*, const sp_ci32*, sp_ci32* d, int32_t n, int32_t sf, const Consts& k) {
+        return PICK(sp_mulc_ci32_ip_sfs, v)(k.ci32, d, n, sf);
+      },
+      true);
+}
+
+template <class F, class C>
+void float_family(F Consts::*real, C Consts::*cplx) {
+  using FA = F;
+  sweep<FA, FA, FA>(
+      [real](int v, const FA* a, const FA*, FA* d, int32_t n, int32_t, const Consts& k) {
+        if constexpr (std::is_same_v<F, float>) return PICK(sp_mulc_f32, v)(a, k.*real, d, n);
+        else return PICK(sp_mulc_f64, v)(a, k.*real, d, n);
+      },
+      false, true);
+  sweep<FA, FA, FA>(
+      [real](int v, const FA*, const FA*, FA* d, int32_t n, int32_t, const Consts& k) {
+        if constexpr (std::is_same_v<F, float>) return PICK(sp_mulc_f32_ip, v)(k.*real, d, n);
+        else return PICK(sp_mulc_f64_ip, v)(k.*real, d, n);
+      },
+      false, true);
+  sweep<C, C, C>(
+      [cplx](int v, const C* a, const C*, C* d, int32_t n, int32_t, const Consts& k) {
+        if constexpr (std::is_same_v<F, float>) return PICK(sp_mulc_cf32, v)(a, k.*cplx, d, n);
+        else return PICK(sp_mulc_cf64, v)(a, k.*cplx, d, n);
+      },
+      false, true);
+  sweep<C, C, C>(
+      [cplx](int v, const C*, const C*, C* d, int32_t n, int32_t, const Consts& k) {
+        if constexpr (std::is_same_v<F, float>) return PICK(sp_mulc_cf32_ip, v)(k.*cplx, d, n);
+        else return PICK(sp_mulc_cf64_ip, v)(k.*cplx, d, n);
+      },
+      false, true);
+}
+
+TEST(MulVariants, Float32) {
+  float_family(&Consts::f32, &Consts::cf32);
+  sweep<float, float, float>(IP(sp_mul_f32_ip), false, true);
+  sweep<float, float, float>(VV(sp_mul_f32), false, true);
+  sweep<sp_cf32, sp_cf32, sp_cf32>(IP(sp_mul_cf32_ip), false, true);
+  sweep<sp_cf32, sp_cf32, sp_cf32>(VV(sp_mul_cf32), false, true);
+}
+
+TEST(MulVariants, Float64) {
+  float_family(&Consts::f64, &Consts::cf64);
+  sweep<double, double, double>(IP(sp_mul_f64_ip), false, true);
+  sweep<double, double, double>(VV(sp_mul_f64), false, true);
+  sweep<sp_cf64, sp_cf64, sp_cf64>(IP(sp_mul_cf64_ip), false, true);
+  sweep<sp_cf64, sp_cf64, sp_cf64>(VV(sp_mul_cf64), false, true);
+}
+
+TEST(MulVariants, FloatToInt16) {
+  sweep<float, float, int16_t>(
+      [](int v, const float* a, const float*, int16_t* d, int32_t n, int32_t, const Consts& k) {
+        return PICK(sp_mulc_f32_i16, v)(a, k.f32, d, n);
+      },
+      false);
+  sweep<float, float, int16_t>(
+      [](int v, const float* a, const float*, int16_t* d, int32_t n, int32_t sf, const Consts& k) {
+        return PICK(sp_mulc_f32_i16_sfs, v)(a, k.f32, d, n, sf);
+      },
+      true);
+}
+
+// Values at the rounding points of the float-to-int16 products: halves and
+// their neighbours, with the constant 1 and with a scale factor.
+TEST(MulVariants, FloatToInt16Halves) {
+  std::vector<float> x;
+  for (int32_t i = -70000; i <= 70000; i += 7) {
+    const float h = static_cast<float>(i) + 0.5f;
+    x.insert(x.end(), {h, std::nextafter(h, 0.0f), std::nextafter(h, 1e9f), std::nextafter(h, -1e9f)});
+  }
+  std::vector<int16_t> want(x.size()), got(x.size());
+  for (int v = 1; v <= 2; ++v) {
+    for (int32_t sf : {0, 1, -1, 200, -200}) {
+      ASSERT_EQ(sp_mulc_f32_i16_sfs(x.data(), 1.0f, want.data(), static_cast<int32_t>(x.size()), sf), SP_OK);
+      ASSERT_EQ(PICK(sp_mulc_f32_i16_sfs, v)(x.data(), 1.0f, got.data(), static_cast<int32_t>(x.size()), sf), SP_OK);
+      ASSERT_EQ(vb::same_bits(want, got), "") << "v" << v << " sf " << sf;
+    }
+    ASSERT_EQ(sp_mulc_f32_i16(x.data(), 1.0f, want.data(), static_cast<int32_t>(x.size())), SP_OK);
+    ASSERT_EQ(PICK(sp_mulc_f32_i16, v)(x.data(), 1.0f, got.data(), static_cast<int32_t>(x.size())), SP_OK);
+    ASSERT_EQ(vb::same_bits(want, got), "") << "v" << v;
+  }
+}
+
+// The exact 32-bit products where double precision would round: a constant
+// above 2^21 and factors near 2^31 at scale factors where the last bit
+// counts.
+TEST(MulVariants, Signed32LastBit) {
+  const int32_t a[4] = {2147483647, -2147483647 - 1, 1073741823, -1073741825};
+  for (int v = 1; v <= 2; ++v) {
+    for (int32_t sf = -33; sf <= 64; ++sf) {
+      int32_t want[4], got[4], w2[4], g2[4];
+      ASSERT_EQ(sp_mulc_i32_sfs(a, 1073741823, want, 4, sf), PICK(sp_mulc_i32_sfs, v)(a, 1073741823, got, 4, sf));
+      ASSERT_EQ(sp_mul_i32_sfs(a, a, w2, 4, sf), PICK(sp_mul_i32_sfs, v)(a, a, g2, 4, sf));
+      for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(want[i], got[i]) << "v" << v << " sf " << sf << " i " << i;
+        ASSERT_EQ(w2[i], g2[i]) << "v" << v << " sf " << sf << " i " << i;
+      }
+    }
+  }
+}
+
+// Null pointers and sizes give the baseline's status (pointers first, in
+// argument order) and write nothing, for one member of each shape.
+TEST(MulVariants, ArgumentErrors) {
+  const int16_t one[4] = {1, 2, 3, 4};
+  struct Row {
+    const int16_t* a;
+    const int16_t* b;
+    bool dst;
+    int32_t n;
+  };
+  const Row rows[] = {{nullptr, one, true, 4}, {one, nullptr, true, 4}, {one, one, false, 4},
+                      {nullptr, nullptr, false, 0}, {one, one, true, 0}, {one, one, true, -3}};
+  for (int v = 1; v <= 2; ++v) {
+    for (const Row& r : rows) {
+      int16_t d[4];
+      int32_t d32[4];
+      // Runs the variant on fresh buffers: same status as the baseline, and
+      // nothing written on an error.
+      const auto same = [&](auto variant, auto baseline) {
+        for (int i = 0; i < 4; ++i) d[i] = 7, d32[i] = 7;
+        const SpStatus got = variant();
+        bool untouched = true;
+        for (int i = 0; i < 4; ++i) untouched = untouched && d[i] == 7 && d32[i] == 7;
+        EXPECT_TRUE(got == SP_OK || untouched) << "v" << v;
+        EXPECT_EQ(got, baseline()) << "v" << v;
+      };
+      int16_t* p = r.dst ? d : nullptr;
+      int32_t* p32 = r.dst ? d32 : nullptr;
+      same([&] { return VB_PICK(sp_mul_i16_sfs, v)(r.a, r.b, p, r.n, 15); },
+           [&] { return sp_mul_i16_sfs_v0(r.a, r.b, p, r.n, 15); });
+      same([&] { return VB_PICK(sp_mulc_i16_sfs, v)(r.a, 3, p, r.n, 8); },
+           [&] { return sp_mulc_i16_sfs_v0(r.a, 3, p, r.n, 8); });
+      same([&] { return VB_PICK(sp_mulc_i16_sfs, v)(r.a, 0, p, r.n, 8); },
+           [&] { return sp_mulc_i16_sfs_v0(r.a, 0, p, r.n, 8); });
+      same([&] { return PICK(sp_mul_i16_ip_sfs, v)(r.a, p, r.n, 40); },
+           [&] { return sp_mul_i16_ip_sfs(r.a, p, r.n, 40); });
+      same([&] { return PICK(sp_mulc_i16_ip, v)(1, p, r.n); }, [&] { return sp_mulc_i16_ip(1, p, r.n); });
+      same([&] { return VB_PICK(sp_mulc_i32_ip_sfs, v)(1, p32, r.n, 0); },
+           [&] { return sp_mulc_i32_ip_sfs_v0(1, p32, r.n, 0); });
+      same([&] { return VB_PICK(sp_mulc_i32_ip_sfs, v)(0, p32, r.n, 0); },
+           [&] { return sp_mulc_i32_ip_sfs_v0(0, p32, r.n, 0); });
+    }
+  }
+}
+
+}  // namespace
