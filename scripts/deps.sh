@@ -2,9 +2,13 @@
 # Installs the build tools and test libraries when they are missing.
 set -euo pipefail
 need=()
-pkgs=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev)
+# libfftw3-dev: benchmarks only (the library itself needs nothing but the C++
+# standard library); they compare the transforms with its plans.
+pkgs=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev)
 # COMPILER=clang (scripts/build.sh) also needs clang and its sanitizer runtime.
 [ "${COMPILER:-}" = clang ] && pkgs+=(clang libclang-rt-dev)
+# Further packages a caller names (scripts/qemu_tests.sh: qemu-user).
+pkgs+=("$@")
 for p in "${pkgs[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
 done

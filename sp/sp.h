@@ -62,7 +62,11 @@ typedef int32_t SpRoundMode;
 #define SP_FFT_DIV_BY_SQRTN 4
 #define SP_FFT_NODIV_BY_ANY 8
 
-/* Opaque transform specs; their layouts live in sp/fft. */
+/* Opaque transform specs; their layouts live in sp/fft. A spec records the
+ * processor variant it was made under and is used with that variant only:
+ * after a change of variant every transform, work-size query and release
+ * refuses it with SP_ERR_SPEC_KIND (the variants lay out their tables
+ * differently), so specs are made after the variant is selected. */
 typedef struct SpFftSpecI16 SpFftSpecI16;
 typedef struct SpFftSpecI32 SpFftSpecI32;
 typedef struct SpFftSpecF32 SpFftSpecF32;

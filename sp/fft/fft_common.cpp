@@ -4,24 +4,17 @@
 
 namespace sp::fft {
 
+namespace {
+struct BaselineMemory {
+  static uint8_t* alloc(int32_t bytes) { return sp_malloc_u8_v0(bytes); }
+  static void release(void* p) { sp_free_aligned_v0(p); }
+};
+}  // namespace
+
 int32_t work_acquire(int32_t work_bytes, uint8_t* given, WorkArea* w) {
-  w->area = nullptr;
-  w->own = nullptr;
-  if (work_bytes < 1) return SP_OK;
-  if (given != nullptr) {
-    w->area = align16(given);
-    return SP_OK;
-  }
-  w->own = sp_malloc_u8_v0(work_bytes);
-  if (w->own == nullptr) return SP_ERR_NO_MEMORY;
-  w->area = w->own;
-  return SP_OK;
+  return acquire<BaselineMemory>(work_bytes, given, w);
 }
 
-void work_release(WorkArea* w) {
-  if (w->own != nullptr) sp_free_aligned_v0(w->own);
-  w->own = nullptr;
-  w->area = nullptr;
-}
+void work_release(WorkArea* w) { release_work<BaselineMemory>(w); }
 
 }  // namespace sp::fft

@@ -20,12 +20,49 @@ namespace sp::fft {
 template <typename T>
 struct Fam;
 
+// Radix-4 twiddle bytes reserved for complex order m.
+template <typename T>
+int64_t direct_twiddle_bytes(int32_t m) {
+  const int64_t mm = int64_t{1} << m;
+  return sizeof(T) == 4 ? round_up16(8 * mm + 8) : 16 * (mm + 1);
+}
+
+
+// What the baseline drivers take from their family: the element type, the
+// spec record, memory, tables and kernels. A processor variant supplies a
+// traits record of its own with the same members and its own kernels.
 template <>
 struct Fam<float> {
+  using T = float;
   using Spec = SpFftSpecF32;
+  static constexpr int32_t kVariant = 0;
+  static constexpr int32_t kFused = 0;    // no fused kernels: every order is permuted first
   static constexpr int32_t kCx = SP_FFT_KIND_CF32, kSplit = SP_FFT_KIND_SPLIT_F32, kReal = SP_FFT_KIND_REAL_F32;
   static constexpr int32_t kDirect = 10;  // largest complex order of the radix-4 path
   static constexpr int32_t kHeader = SP_FFT_SPEC_F32_HEADER;
+  static uint8_t* alloc(int32_t bytes) { return sp_malloc_u8_v0(bytes); }
+  static void release(void* p) { sp_free_aligned_v0(p); }
+  static int64_t direct_twiddle_bytes(int32_t m) { return sp::fft::direct_twiddle_bytes<T>(m); }
+  static int64_t direct_work(int32_t) { return 0; }
+  static uint8_t* bitrev_init(int32_t m, void* p) { return sp_bitrev_table_init(m, p); }
+  static uint8_t* twiddles(int32_t m, const T* sine, int32_t so, uint8_t* out) {
+    return twiddles_init<T>(m, sine, so, out);
+  }
+  static uint8_t* real_fwd_tw(int32_t order, const T* sine, uint8_t* out) { return real_fwd_twiddles<T>(order, sine, out); }
+  static uint8_t* real_inv_tw(int32_t order, const T* sine, uint8_t* out) { return real_inv_twiddles<T>(order, sine, out); }
+  static void scale_n(T* d, int64_t n, T f) { scale<T>(d, n, f); }
+  template <bool Inv>
+  static void radix4_cx_k(const Spec* sp, Cx<T>* d, int32_t n, uint8_t*) { radix4_cx<T, Inv>(d, n, sp->twiddles); }
+  template <bool Inv>
+  static void radix4_split_k(const Spec* sp, T* re, T* im, int32_t n, uint8_t*) {
+    radix4_split<T, Inv>(re, im, n, sp->twiddles);
+  }
+  template <bool Inv>
+  static void fused_cx_k(const Spec*, const Cx<T>*, Cx<T>*, int32_t, uint8_t*) {}
+  template <bool Inv>
+  static void fused_split_k(const Spec*, const T*, const T*, T*, T*, int32_t, uint8_t*) {}
+  static void post(Cx<T>* z, int32_t mm, const Spec* sp) { real_post<T>(z, mm, 1, sp->real_fwd); }
+  static void pre(const Cx<T>* x, Cx<T>* z, int32_t mm, const Spec* sp) { real_pre<T>(x, z, mm, -1, sp->real_inv); }
   static const SpFftSmallKernel32* small() { return SpFftSmallKernels32; }
   static float factor_n(int64_t n) { return 1.0f / static_cast<float>(n); }
   static float factor_sqrt(int64_t n) { return static_cast<float>(1.0 / std::sqrt(static_cast<double>(n))); }
@@ -57,10 +94,36 @@ struct Fam<float> {
 
 template <>
 struct Fam<double> {
+  using T = double;
   using Spec = SpFftSpecF64;
+  static constexpr int32_t kVariant = 0;
+  static constexpr int32_t kFused = 0;
   static constexpr int32_t kCx = SP_FFT_KIND_CF64, kSplit = SP_FFT_KIND_SPLIT_F64, kReal = SP_FFT_KIND_REAL_F64;
   static constexpr int32_t kDirect = 9;
   static constexpr int32_t kHeader = SP_FFT_SPEC_F64_HEADER;
+  static uint8_t* alloc(int32_t bytes) { return sp_malloc_u8_v0(bytes); }
+  static void release(void* p) { sp_free_aligned_v0(p); }
+  static int64_t direct_twiddle_bytes(int32_t m) { return sp::fft::direct_twiddle_bytes<T>(m); }
+  static int64_t direct_work(int32_t) { return 0; }
+  static uint8_t* bitrev_init(int32_t m, void* p) { return sp_bitrev_table_init(m, p); }
+  static uint8_t* twiddles(int32_t m, const T* sine, int32_t so, uint8_t* out) {
+    return twiddles_init<T>(m, sine, so, out);
+  }
+  static uint8_t* real_fwd_tw(int32_t order, const T* sine, uint8_t* out) { return real_fwd_twiddles<T>(order, sine, out); }
+  static uint8_t* real_inv_tw(int32_t order, const T* sine, uint8_t* out) { return real_inv_twiddles<T>(order, sine, out); }
+  static void scale_n(T* d, int64_t n, T f) { scale<T>(d, n, f); }
+  template <bool Inv>
+  static void radix4_cx_k(const Spec* sp, Cx<T>* d, int32_t n, uint8_t*) { radix4_cx<T, Inv>(d, n, sp->twiddles); }
+  template <bool Inv>
+  static void radix4_split_k(const Spec* sp, T* re, T* im, int32_t n, uint8_t*) {
+    radix4_split<T, Inv>(re, im, n, sp->twiddles);
+  }
+  template <bool Inv>
+  static void fused_cx_k(const Spec*, const Cx<T>*, Cx<T>*, int32_t, uint8_t*) {}
+  template <bool Inv>
+  static void fused_split_k(const Spec*, const T*, const T*, T*, T*, int32_t, uint8_t*) {}
+  static void post(Cx<T>* z, int32_t mm, const Spec* sp) { real_post<T>(z, mm, 1, sp->real_fwd); }
+  static void pre(const Cx<T>* x, Cx<T>* z, int32_t mm, const Spec* sp) { real_pre<T>(x, z, mm, -1, sp->real_inv); }
   static const SpFftSmallKernel64* small() { return SpFftSmallKernels64; }
   static double factor_n(int64_t n) { return 1.0 / static_cast<double>(n); }
   static double factor_sqrt(int64_t n) { return 1.0 / std::sqrt(static_cast<double>(n)); }
@@ -91,36 +154,31 @@ struct Fam<double> {
 };
 
 // ---- Sizes (64-bit) ----
-
-// Radix-4 twiddle bytes reserved for complex order m.
-template <typename T>
-int64_t direct_twiddle_bytes(int32_t m) {
-  const int64_t mm = int64_t{1} << m;
-  return sizeof(T) == 4 ? round_up16(8 * mm + 8) : 16 * (mm + 1);
-}
+// Every template below takes the family's traits F (Fam<float>, Fam<double>
+// or a processor variant's own record) and works on F::T.
 
 // Tables of complex order m: twiddles or large-order tables plus the
 // bit-reversal table; the construction scratch and work area beyond the sine
 // table.
-template <typename T>
+template <typename F>
 void tables_size(int32_t m, int64_t* tb, int64_t* ti, int64_t* tw) {
   const int64_t mm = int64_t{1} << m;
   const int64_t rev = round_up16(4 * (mm / 4 + 1));
-  if (m > Fam<T>::kDirect) {
-    Fam<T>::large_size(m, tb, ti, tw);
+  if (m > F::kDirect) {
+    F::large_size(m, tb, ti, tw);
   } else {
-    *tb = direct_twiddle_bytes<T>(m);
+    *tb = F::direct_twiddle_bytes(m);
     *ti = 0;
-    *tw = 0;
+    *tw = F::direct_work(m);
   }
   *tb += rev;
 }
 
 // Bytes of the two real tables of real order n.
-template <typename T>
+template <typename F>
 int64_t real_tables_bytes(int32_t order) {
   const int64_t n = int64_t{1} << order;
-  return 2 * round_up16(static_cast<int64_t>(sizeof(Cx<T>)) * (n / 4));
+  return 2 * round_up16(static_cast<int64_t>(sizeof(Cx<typename F::T>)) * (n / 4));
 }
 
 struct Sizes {
@@ -128,32 +186,29 @@ struct Sizes {
 };
 
 // The sizes a public query reports, before the 32-bit check.
-template <typename T>
+template <typename F>
 Sizes public_sizes(int32_t order, bool real) {
-  const int64_t small_spec = Fam<T>::kHeader == 128 ? 144 : 152;
+  const int64_t small_spec = F::kHeader == 128 ? 144 : 152;
   if (order <= 3) return {small_spec, 0, 0};
   const int32_t m = real ? order - 1 : order;
   int64_t tb, ti, tw;
-  tables_size<T>(m, &tb, &ti, &tw);
-  const int64_t base = Fam<T>::kHeader == 128 ? 144 : 160;
+  tables_size<F>(m, &tb, &ti, &tw);
+  const int64_t base = F::kHeader == 128 ? 144 : 160;
   Sizes s;
-  s.spec = base + tb + (real ? real_tables_bytes<T>(order) : 0);
-  s.init = Fam<T>::sine_bytes(order) + ti + 16;
+  s.spec = base + tb + (real ? real_tables_bytes<F>(order) : 0);
+  s.init = F::sine_bytes(order) + ti + 16;
   s.work = tw > 0 ? tw + 16 : 0;
   return s;
 }
 
-template <typename T>
-bool sizes_fit(const Sizes& s) {
-  return fits_i32(s.spec) && fits_i32(s.init) && fits_i32(s.work);
-}
+inline bool sizes_fit(const Sizes& s) { return fits_i32(s.spec) && fits_i32(s.init) && fits_i32(s.work); }
 
-template <typename T>
+template <typename F>
 SpStatus get_size(int32_t order, bool real, int32_t* spec_bytes, int32_t* init_bytes, int32_t* work_bytes) {
   if (!order_valid(order)) return SP_ERR_FFT_ORDER;
   if (spec_bytes == nullptr || init_bytes == nullptr || work_bytes == nullptr) return SP_ERR_NULL;
-  const Sizes s = public_sizes<T>(order, real);
-  if (!sizes_fit<T>(s)) return SP_ERR_NO_MEMORY;
+  const Sizes s = public_sizes<F>(order, real);
+  if (!sizes_fit(s)) return SP_ERR_NO_MEMORY;
   *spec_bytes = static_cast<int32_t>(s.spec);
   *init_bytes = static_cast<int32_t>(s.init);
   *work_bytes = static_cast<int32_t>(s.work);
@@ -162,22 +217,22 @@ SpStatus get_size(int32_t order, bool real, int32_t* spec_bytes, int32_t* init_b
 
 // ---- Construction ----
 
-template <typename T>
-bool decode_flag(typename Fam<T>::Spec* s, int32_t flag) {
+template <typename F>
+bool decode_flag(typename F::Spec* s, int32_t flag) {
   const int64_t n = int64_t{1} << s->order;
   switch (flag) {
     case 1:
       s->fwd_scaled = 1;
-      s->factor = Fam<T>::factor_n(n);
+      s->factor = F::factor_n(n);
       return true;
     case 2:
       s->inv_scaled = 1;
-      s->factor = Fam<T>::factor_n(n);
+      s->factor = F::factor_n(n);
       return true;
     case 4:
       s->fwd_scaled = 1;
       s->inv_scaled = 1;
-      s->factor = Fam<T>::factor_sqrt(n);
+      s->factor = F::factor_sqrt(n);
       return true;
     case 8:
       return true;
@@ -186,115 +241,126 @@ bool decode_flag(typename Fam<T>::Spec* s, int32_t flag) {
   }
 }
 
-template <typename T>
-void fill_header(typename Fam<T>::Spec* s, int32_t kind, int32_t order, int32_t hint, int32_t owned) {
+template <typename F>
+void fill_header(typename F::Spec* s, int32_t kind, int32_t order, int32_t hint, int32_t owned) {
   std::memset(static_cast<void*>(s), 0, sizeof *s);
   s->kind = kind;
   s->order = order;
   s->hint = hint;
   s->owned = owned;
+  s->variant = F::kVariant;
 }
 
-template <typename T>
-void spec_release(typename Fam<T>::Spec* s) {
+// A spec of the kind, made by this family's variant (another variant's
+// tables have another layout).
+template <typename F>
+bool spec_is(const typename F::Spec* s, int32_t kind) {
+  return s->kind == kind && s->variant == F::kVariant;
+}
+
+template <typename F>
+void spec_release(typename F::Spec* s) {
   s->kind = 0;
   if (s->owned != 1) return;
-  sp_free_aligned_v0(s->bitrev);
-  sp_free_aligned_v0(s->twiddles);
-  sp_free_aligned_v0(s->real_fwd);
-  sp_free_aligned_v0(s->real_inv);
-  sp_free_aligned_v0(s);
+  F::release(s->bitrev);
+  F::release(s->twiddles);
+  F::release(s->real_fwd);
+  F::release(s->real_inv);
+  F::release(s);
 }
 
-template <typename T>
+template <typename F>
 uint8_t* alloc_block(int64_t bytes) {
   if (!fits_i32(bytes) || bytes < 1) return nullptr;
-  return sp_malloc_u8_v0(static_cast<int32_t>(bytes));
+  return F::alloc(static_cast<int32_t>(bytes));
 }
 
 // Tables of complex order m, each in a block of its own.
-template <typename T>
-SpStatus tables_alloc(typename Fam<T>::Spec* s, int32_t m, const T* sine, int32_t so) {
+template <typename F>
+SpStatus tables_alloc(typename F::Spec* s, int32_t m, const typename F::T* sine, int32_t so) {
+  using T = typename F::T;
   const int64_t mm = int64_t{1} << m;
-  s->bitrev = reinterpret_cast<int32_t*>(alloc_block<T>(round_up16(4 * (mm / 4 + 1))));
+  s->bitrev = reinterpret_cast<int32_t*>(alloc_block<F>(round_up16(4 * (mm / 4 + 1))));
   if (s->bitrev == nullptr) return SP_ERR_NO_MEMORY;
-  sp_bitrev_table_init(m, s->bitrev);
-  if (m <= Fam<T>::kDirect) {
-    uint8_t* tw = alloc_block<T>(direct_twiddle_bytes<T>(m));
+  F::bitrev_init(m, s->bitrev);
+  if (m <= F::kDirect) {
+    uint8_t* tw = alloc_block<F>(F::direct_twiddle_bytes(m));
     if (tw == nullptr) return SP_ERR_NO_MEMORY;
     s->twiddles = reinterpret_cast<Cx<T>*>(tw);
-    twiddles_init<T>(m, sine, so, tw);
-    s->work_bytes = 0;
+    F::twiddles(m, sine, so, tw);
+    s->work_bytes = static_cast<int32_t>(F::direct_work(m));
     return SP_OK;
   }
   int64_t ls, li, lw;
-  Fam<T>::large_size(m, &ls, &li, &lw);
-  uint8_t* area = alloc_block<T>(ls);
+  F::large_size(m, &ls, &li, &lw);
+  uint8_t* area = alloc_block<F>(ls);
   if (area == nullptr) return SP_ERR_NO_MEMORY;
   s->twiddles = reinterpret_cast<Cx<T>*>(area);  // the block starts with the leaf twiddles
   uint8_t* scratch = nullptr;
   if (li > 0) {
-    scratch = alloc_block<T>(li);
+    scratch = alloc_block<F>(li);
     if (scratch == nullptr) return SP_ERR_NO_MEMORY;
   }
-  Fam<T>::large_init(s, m, sine, so, area, scratch);
-  sp_free_aligned_v0(scratch);
+  F::large_init(s, m, sine, so, area, scratch);
+  F::release(scratch);
   return SP_OK;
 }
 
 // Tables of complex order m laid one after another from area on.
-template <typename T>
-uint8_t* tables_init(typename Fam<T>::Spec* s, int32_t m, const T* sine, int32_t so, uint8_t* area,
+template <typename F>
+uint8_t* tables_init(typename F::Spec* s, int32_t m, const typename F::T* sine, int32_t so, uint8_t* area,
                      uint8_t* scratch) {
+  using T = typename F::T;
   s->bitrev = reinterpret_cast<int32_t*>(area);
-  uint8_t* end = sp_bitrev_table_init(m, area);
-  if (m <= Fam<T>::kDirect) {
+  uint8_t* end = F::bitrev_init(m, area);
+  if (m <= F::kDirect) {
     s->twiddles = reinterpret_cast<Cx<T>*>(end);
-    s->work_bytes = 0;
-    return twiddles_init<T>(m, sine, so, end);
+    s->work_bytes = static_cast<int32_t>(F::direct_work(m));
+    return F::twiddles(m, sine, so, end);
   }
-  return Fam<T>::large_init(s, m, sine, so, end, scratch);
+  return F::large_init(s, m, sine, so, end, scratch);
 }
 
-template <typename T>
-SpStatus init_alloc(int32_t kind, typename Fam<T>::Spec** out, int32_t order, int32_t flag, int32_t hint) {
-  using Spec = typename Fam<T>::Spec;
+template <typename F>
+SpStatus init_alloc(int32_t kind, typename F::Spec** out, int32_t order, int32_t flag, int32_t hint) {
+  using T = typename F::T;
+  using Spec = typename F::Spec;
   if (out == nullptr) return SP_ERR_NULL;
   if (!order_valid(order)) return SP_ERR_FFT_ORDER;
-  const bool real = kind == Fam<T>::kReal;
-  if (!sizes_fit<T>(public_sizes<T>(order, real))) return SP_ERR_NO_MEMORY;
-  Spec* s = reinterpret_cast<Spec*>(sp_malloc_u8_v0(Fam<T>::kHeader));
+  const bool real = kind == F::kReal;
+  if (!sizes_fit(public_sizes<F>(order, real))) return SP_ERR_NO_MEMORY;
+  Spec* s = reinterpret_cast<Spec*>(F::alloc(F::kHeader));
   if (s == nullptr) return SP_ERR_NO_MEMORY;
-  fill_header<T>(s, kind, order, hint, 1);
-  if (!decode_flag<T>(s, flag)) {
-    sp_free_aligned_v0(s);
+  fill_header<F>(s, kind, order, hint, 1);
+  if (!decode_flag<F>(s, flag)) {
+    F::release(s);
     return SP_ERR_FFT_FLAG;
   }
   if (order > 3) {
-    T* sine = reinterpret_cast<T*>(alloc_block<T>(Fam<T>::sine_bytes(order)));
+    T* sine = reinterpret_cast<T*>(alloc_block<F>(F::sine_bytes(order)));
     if (sine == nullptr) {
-      spec_release<T>(s);
+      spec_release<F>(s);
       return SP_ERR_NO_MEMORY;
     }
-    Fam<T>::sine(order, sine);
+    F::sine(order, sine);
     const int32_t m = real ? order - 1 : order;
-    SpStatus st = tables_alloc<T>(s, m, sine, order);
+    SpStatus st = tables_alloc<F>(s, m, sine, order);
     if (st == SP_OK && real) {
-      const int64_t rb = real_tables_bytes<T>(order) / 2;
-      uint8_t* f = alloc_block<T>(rb);
-      uint8_t* i = f != nullptr ? alloc_block<T>(rb) : nullptr;
+      const int64_t rb = real_tables_bytes<F>(order) / 2;
+      uint8_t* f = alloc_block<F>(rb);
+      uint8_t* i = f != nullptr ? alloc_block<F>(rb) : nullptr;
       s->real_fwd = reinterpret_cast<Cx<T>*>(f);
       s->real_inv = reinterpret_cast<Cx<T>*>(i);
       if (i == nullptr) {
         st = SP_ERR_NO_MEMORY;
       } else {
-        real_fwd_twiddles<T>(order, sine, f);
-        real_inv_twiddles<T>(order, sine, i);
+        F::real_fwd_tw(order, sine, f);
+        F::real_inv_tw(order, sine, i);
       }
     }
-    sp_free_aligned_v0(sine);
+    F::release(sine);
     if (st != SP_OK) {
-      spec_release<T>(s);
+      spec_release<F>(s);
       return st;
     }
   }
@@ -302,18 +368,19 @@ SpStatus init_alloc(int32_t kind, typename Fam<T>::Spec** out, int32_t order, in
   return SP_OK;
 }
 
-template <typename T>
-SpStatus init_buf(int32_t kind, typename Fam<T>::Spec** out, int32_t order, int32_t flag, int32_t hint,
+template <typename F>
+SpStatus init_buf(int32_t kind, typename F::Spec** out, int32_t order, int32_t flag, int32_t hint,
                   uint8_t* spec_buf, uint8_t* init_buf) {
-  using Spec = typename Fam<T>::Spec;
+  using T = typename F::T;
+  using Spec = typename F::Spec;
   if (out == nullptr) return SP_ERR_NULL;
   if (!order_valid(order)) return SP_ERR_FFT_ORDER;
   if (spec_buf == nullptr) return SP_ERR_NULL;
-  const bool real = kind == Fam<T>::kReal;
-  if (!sizes_fit<T>(public_sizes<T>(order, real))) return SP_ERR_NO_MEMORY;
+  const bool real = kind == F::kReal;
+  if (!sizes_fit(public_sizes<F>(order, real))) return SP_ERR_NO_MEMORY;
   Spec* s = reinterpret_cast<Spec*>(align16(spec_buf));
-  fill_header<T>(s, kind, order, hint, 0);
-  if (!decode_flag<T>(s, flag)) {
+  fill_header<F>(s, kind, order, hint, 0);
+  if (!decode_flag<F>(s, flag)) {
     s->kind = 0;
     return SP_ERR_FFT_FLAG;
   }
@@ -323,101 +390,126 @@ SpStatus init_buf(int32_t kind, typename Fam<T>::Spec** out, int32_t order, int3
       return SP_ERR_NULL;
     }
     T* sine = reinterpret_cast<T*>(align16(init_buf));
-    uint8_t* scratch = Fam<T>::sine(order, sine);
+    uint8_t* scratch = F::sine(order, sine);
     const int32_t m = real ? order - 1 : order;
-    uint8_t* end = tables_init<T>(s, m, sine, order, reinterpret_cast<uint8_t*>(s) + Fam<T>::kHeader, scratch);
+    uint8_t* end = tables_init<F>(s, m, sine, order, reinterpret_cast<uint8_t*>(s) + F::kHeader, scratch);
     if (real) {
       end = align16(end);
       s->real_fwd = reinterpret_cast<Cx<T>*>(end);
-      end = real_fwd_twiddles<T>(order, sine, end);
+      end = F::real_fwd_tw(order, sine, end);
       s->real_inv = reinterpret_cast<Cx<T>*>(end);
-      real_inv_twiddles<T>(order, sine, end);
+      F::real_inv_tw(order, sine, end);
     }
   }
   *out = s;
   return SP_OK;
 }
 
-template <typename T>
-SpStatus get_bufsize(const typename Fam<T>::Spec* s, int32_t kind, int32_t* out) {
+template <typename F>
+SpStatus get_bufsize(const typename F::Spec* s, int32_t kind, int32_t* out) {
   if (s == nullptr || out == nullptr) return SP_ERR_NULL;
-  if (s->kind != kind) return SP_ERR_SPEC_KIND;
+  if (!spec_is<F>(s, kind)) return SP_ERR_SPEC_KIND;
   *out = s->work_bytes < 1 ? 0 : s->work_bytes + 16;
   return SP_OK;
 }
 
-template <typename T>
-SpStatus free_spec(typename Fam<T>::Spec* s, int32_t kind) {
+template <typename F>
+SpStatus free_spec(typename F::Spec* s, int32_t kind) {
   if (s == nullptr) return SP_ERR_NULL;
-  if (s->kind != kind) return SP_ERR_SPEC_KIND;
-  spec_release<T>(s);
+  if (!spec_is<F>(s, kind)) return SP_ERR_SPEC_KIND;
+  spec_release<F>(s);
   return SP_OK;
 }
 
 // ---- Transforms ----
 
-template <typename T, bool Inv>
-SpStatus transform_cx(const Cx<T>* src, Cx<T>* dst, const typename Fam<T>::Spec* s, uint8_t* work) {
+// The complex transform of 2^order (>= 4) values from src to dst (may be
+// src), natural order in and out, scaled when sc: a fused kernel that reads
+// through the bit reversal itself, or the permutation and then the radix-4
+// kernel or the large-order path.
+template <typename F, bool Inv>
+void cx_core(const Cx<typename F::T>* src, Cx<typename F::T>* dst, int32_t order, const typename F::Spec* s,
+             int32_t sc, uint8_t* work) {
+  using T = typename F::T;
+  const int32_t n = int32_t{1} << order;
+  const T f = static_cast<T>(s->factor);
+  if (order <= F::kFused) {
+    F::template fused_cx_k<Inv>(s, src, dst, n, work);
+  } else {
+    if (src == dst)
+      F::bitrev_cx_inplace(dst, n, s->bitrev);
+    else
+      F::bitrev_cx_copy(src, dst, n, s->bitrev);
+    if (order > F::kDirect) {
+      F::template large_cx<Inv>(s, dst, order, work);
+      return;  // the large-order path scales by itself
+    }
+    F::template radix4_cx_k<Inv>(s, dst, n, work);
+  }
+  if (sc == 1) F::scale_n(&dst[0].re, 2 * int64_t{n}, f);
+}
+
+template <typename F, bool Inv>
+SpStatus transform_cx(const Cx<typename F::T>* src, Cx<typename F::T>* dst, const typename F::Spec* s,
+                      uint8_t* work) {
+  using T = typename F::T;
   if (s == nullptr) return SP_ERR_NULL;
-  if (s->kind != Fam<T>::kCx) return SP_ERR_SPEC_KIND;
+  if (!spec_is<F>(s, F::kCx)) return SP_ERR_SPEC_KIND;
   if (src == nullptr || dst == nullptr) return SP_ERR_NULL;
   const int32_t order = s->order;
   const int32_t sc = Inv ? s->inv_scaled : s->fwd_scaled;
   const T f = static_cast<T>(s->factor);
   if (order <= 3) {
-    Fam<T>::small()[8 * Inv + 4 * sc + order](&src[0].re, nullptr, &dst[0].re, nullptr, f);
+    F::small()[8 * Inv + 4 * sc + order](&src[0].re, nullptr, &dst[0].re, nullptr, f);
     return SP_OK;
   }
   WorkArea w;
-  if (work_acquire(s->work_bytes, work, &w) != SP_OK) return SP_ERR_NO_MEMORY;
-  const int32_t n = int32_t{1} << order;
-  if (src == dst)
-    Fam<T>::bitrev_cx_inplace(dst, n, s->bitrev);
-  else
-    Fam<T>::bitrev_cx_copy(src, dst, n, s->bitrev);
-  if (order > Fam<T>::kDirect) {
-    Fam<T>::template large_cx<Inv>(s, dst, order, w.area);
-  } else {
-    radix4_cx<T, Inv>(dst, n, s->twiddles);
-    if (sc == 1) scale<T>(&dst[0].re, 2 * int64_t{n}, f);
-  }
-  work_release(&w);
+  if (acquire<F>(s->work_bytes, work, &w) != SP_OK) return SP_ERR_NO_MEMORY;
+  cx_core<F, Inv>(src, dst, order, s, sc, w.area);
+  release_work<F>(&w);
   return SP_OK;
 }
 
-template <typename T, bool Inv>
-SpStatus transform_split(const T* sre, const T* sim, T* dre, T* dim, const typename Fam<T>::Spec* s, uint8_t* work) {
+template <typename F, bool Inv>
+SpStatus transform_split(const typename F::T* sre, const typename F::T* sim, typename F::T* dre,
+                         typename F::T* dim, const typename F::Spec* s, uint8_t* work) {
+  using T = typename F::T;
   if (s == nullptr) return SP_ERR_NULL;
-  if (s->kind != Fam<T>::kSplit) return SP_ERR_SPEC_KIND;
+  if (!spec_is<F>(s, F::kSplit)) return SP_ERR_SPEC_KIND;
   if (sre == nullptr || sim == nullptr || dre == nullptr || dim == nullptr) return SP_ERR_NULL;
   const int32_t order = s->order;
   const int32_t sc = Inv ? s->inv_scaled : s->fwd_scaled;
   const T f = static_cast<T>(s->factor);
   if (order <= 3) {
-    Fam<T>::small()[16 + 8 * Inv + 4 * sc + order](sre, sim, dre, dim, f);
+    F::small()[16 + 8 * Inv + 4 * sc + order](sre, sim, dre, dim, f);
     return SP_OK;
   }
   WorkArea w;
-  if (work_acquire(s->work_bytes, work, &w) != SP_OK) return SP_ERR_NO_MEMORY;
+  if (acquire<F>(s->work_bytes, work, &w) != SP_OK) return SP_ERR_NO_MEMORY;
   const int32_t n = int32_t{1} << order;
-  if (sre == dre)
-    Fam<T>::bitrev_el_inplace(dre, n, s->bitrev);
-  else
-    Fam<T>::bitrev_el_copy(sre, dre, n, s->bitrev);
-  if (sim == dim)
-    Fam<T>::bitrev_el_inplace(dim, n, s->bitrev);
-  else
-    Fam<T>::bitrev_el_copy(sim, dim, n, s->bitrev);
-  if (order > Fam<T>::kDirect) {
-    Fam<T>::template large_split<Inv>(s, dre, dim, order, w.area);
+  if (order <= F::kFused) {
+    F::template fused_split_k<Inv>(s, sre, sim, dre, dim, n, w.area);
   } else {
-    radix4_split<T, Inv>(dre, dim, n, s->twiddles);
-    if (sc == 1) {
-      scale<T>(dre, n, f);
-      scale<T>(dim, n, f);
+    if (sre == dre)
+      F::bitrev_el_inplace(dre, n, s->bitrev);
+    else
+      F::bitrev_el_copy(sre, dre, n, s->bitrev);
+    if (sim == dim)
+      F::bitrev_el_inplace(dim, n, s->bitrev);
+    else
+      F::bitrev_el_copy(sim, dim, n, s->bitrev);
+    if (order > F::kDirect) {
+      F::template large_split<Inv>(s, dre, dim, order, w.area);
+      release_work<F>(&w);
+      return SP_OK;
     }
+    F::template radix4_split_k<Inv>(s, dre, dim, n, w.area);
   }
-  work_release(&w);
+  if (sc == 1) {
+    F::scale_n(dre, n, f);
+    F::scale_n(dim, n, f);
+  }
+  release_work<F>(&w);
   return SP_OK;
 }
 
@@ -441,54 +533,50 @@ void pk2_to_layout(T* d, int64_t n, Layout l) {
   }
 }
 
-template <typename T>
-SpStatus transform_real_fwd(const T* src, T* dst, const typename Fam<T>::Spec* s, uint8_t* work, Layout lay) {
+template <typename F>
+SpStatus transform_real_fwd(const typename F::T* src, typename F::T* dst, const typename F::Spec* s, uint8_t* work,
+                            Layout lay) {
+  using T = typename F::T;
   if (s == nullptr) return SP_ERR_NULL;
-  if (s->kind != Fam<T>::kReal) return SP_ERR_SPEC_KIND;
+  if (!spec_is<F>(s, F::kReal)) return SP_ERR_SPEC_KIND;
   if (src == nullptr || dst == nullptr) return SP_ERR_NULL;
   const int32_t order = s->order;
   const int32_t sc = s->fwd_scaled;
   const T f = static_cast<T>(s->factor);
   const int64_t n = int64_t{1} << order;
   if (order <= 3) {
-    Fam<T>::small()[32 + 4 * sc + order](src, nullptr, dst, nullptr, f);
+    F::small()[32 + 4 * sc + order](src, nullptr, dst, nullptr, f);
     pk2_to_layout<T>(dst, n, lay);
     return SP_OK;
   }
   WorkArea w;
-  if (work_acquire(s->work_bytes, work, &w) != SP_OK) return SP_ERR_NO_MEMORY;
+  if (acquire<F>(s->work_bytes, work, &w) != SP_OK) return SP_ERR_NO_MEMORY;
   const int32_t m = order - 1;
   const int32_t mm = int32_t{1} << m;
   Cx<T>* z = reinterpret_cast<Cx<T>*>(dst);
-  if (src == dst)
-    Fam<T>::bitrev_cx_inplace(dst, mm, s->bitrev);
-  else
-    Fam<T>::bitrev_cx_copy(src, dst, mm, s->bitrev);
-  if (m > Fam<T>::kDirect) {
-    Fam<T>::template large_cx<false>(s, z, m, w.area);
-  } else {
-    radix4_cx<T, false>(z, mm, s->twiddles);
-    if (sc == 1) scale<T>(dst, n, f);
-  }
+  cx_core<F, false>(reinterpret_cast<const Cx<T>*>(src), z, m, s, sc, w.area);
   const T a = dst[0], b = dst[1];
   dst[0] = a + b;
   dst[1] = a - b;
-  real_post<T>(z, mm, 1, s->real_fwd);
+  F::post(z, mm, s);
   pk2_to_layout<T>(dst, n, lay);
-  work_release(&w);
+  release_work<F>(&w);
   return SP_OK;
 }
 
-template <typename T>
-SpStatus transform_real_inv(const T* src, T* dst, const typename Fam<T>::Spec* s, uint8_t* work, Layout lay) {
+template <typename F>
+SpStatus transform_real_inv(const typename F::T* src, typename F::T* dst, const typename F::Spec* s, uint8_t* work,
+                            Layout lay) {
+  using T = typename F::T;
   if (s == nullptr) return SP_ERR_NULL;
-  if (s->kind != Fam<T>::kReal) return SP_ERR_SPEC_KIND;
+  if (!spec_is<F>(s, F::kReal)) return SP_ERR_SPEC_KIND;
   if (src == nullptr || dst == nullptr) return SP_ERR_NULL;
   const int32_t order = s->order;
   const int32_t sc = s->inv_scaled;
   const T f = static_cast<T>(s->factor);
   const int64_t n = int64_t{1} << order;
-  // pkn: into pk2 order in dst, from the top so src = dst is safe.
+  // pkn: into pk2 order in dst, from the top so src = dst is safe; every bin
+  // is in place before slots 0 and 1 are written.
   auto pkn_to_pk2 = [&]() {
     const T top = src[n - 1];
     for (int64_t i = n - 1; i >= 2; --i) dst[i] = src[i - 1];
@@ -496,7 +584,7 @@ SpStatus transform_real_inv(const T* src, T* dst, const typename Fam<T>::Spec* s
     dst[0] = src[0];
   };
   if (order <= 3) {
-    const auto kern = Fam<T>::small()[40 + 4 * sc + order];
+    const auto kern = F::small()[40 + 4 * sc + order];
     if (lay == Layout::Pk2) {
       kern(src, nullptr, dst, nullptr, f);
       return SP_OK;
@@ -515,7 +603,7 @@ SpStatus transform_real_inv(const T* src, T* dst, const typename Fam<T>::Spec* s
     return SP_OK;
   }
   WorkArea w;
-  if (work_acquire(s->work_bytes, work, &w) != SP_OK) return SP_ERR_NO_MEMORY;
+  if (acquire<F>(s->work_bytes, work, &w) != SP_OK) return SP_ERR_NO_MEMORY;
   const int32_t m = order - 1;
   const int32_t mm = int32_t{1} << m;
   const T* x = src;
@@ -527,15 +615,9 @@ SpStatus transform_real_inv(const T* src, T* dst, const typename Fam<T>::Spec* s
   dst[0] = x0 + xh;
   dst[1] = x0 - xh;
   Cx<T>* z = reinterpret_cast<Cx<T>*>(dst);
-  real_pre<T>(reinterpret_cast<const Cx<T>*>(x), z, mm, -1, s->real_inv);
-  Fam<T>::bitrev_cx_inplace(dst, mm, s->bitrev);
-  if (m > Fam<T>::kDirect) {
-    Fam<T>::template large_cx<true>(s, z, m, w.area);
-  } else {
-    radix4_cx<T, true>(z, mm, s->twiddles);
-    if (sc == 1) scale<T>(dst, n, f);
-  }
-  work_release(&w);
+  F::pre(reinterpret_cast<const Cx<T>*>(x), z, mm, s);
+  cx_core<F, true>(z, z, m, s, sc, w.area);
+  release_work<F>(&w);
   return SP_OK;
 }
 

@@ -24,6 +24,7 @@ struct SpFftSpecI16 {
   int32_t work_bytes;  /* work area a transform needs (no alignment slack) */
   int32_t float_path;  /* 1: computes through the embedded spec */
   int32_t owned;       /* 1: built by init-alloc, owns its single block */
+  int32_t variant;     /* processor variant that built it (tables differ) */
   int32_t* bitrev;     /* SpBitrevTable of the complex length (integer path) */
   int16_t* twiddles;   /* Q14 twiddles of the complex length (integer path) */
   int16_t* real_split; /* Q14 twiddles of the real split and merge (kind 3) */
@@ -38,6 +39,7 @@ struct SpFftSpecI32 {
   int32_t hint;       /* stored, never consulted */
   int32_t work_bytes; /* embedded work query plus the conversion area */
   int32_t owned;      /* 1: built by init-alloc */
+  int32_t variant;    /* processor variant that built it (tables differ) */
   union {
     SpFftSpecF64* f64; /* tags CI32, SPLIT_I32, REAL_I32 */
     SpFftSpecF32* f32; /* tag HALF_I16_I32 */

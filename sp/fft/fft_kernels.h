@@ -42,8 +42,9 @@ inline constexpr float kSqrt2<float> = 1.4142135f;
 
 // (cos, -sin) of 2 pi a / N for any a (reduced mod N), from the sine table
 // sine whose entries step by stride per unit of a (q = N/4 units per quarter).
-// Negations are 0 - v, so a zero entry stays +0.
-template <typename T>
+// Negations are 0 - v, so a zero entry stays +0. Tag keeps a processor
+// variant's instantiation apart from the baseline's.
+template <typename T, typename Tag = void>
 inline Cx<T> twiddle_at(const T* sine, int64_t stride, int64_t q, int64_t a) {
   a &= 4 * q - 1;
   Cx<T> w;
@@ -333,7 +334,9 @@ void real_pre(const Cx<T>* x, Cx<T>* z, int64_t m, int32_t kase, const Cx<T>* t)
 // Complex and split share one body over a stride; Sc multiplies the first
 // sums and differences by the factor.
 
-template <typename T, int S, bool Inv, bool Sc, int Order>
+// Tag keeps a processor variant's instantiations (compiled for its own
+// instruction set) apart from the baseline's.
+template <typename T, int S, bool Inv, bool Sc, int Order, typename Tag = void>
 void small_cx(const T* sr, const T* si, T* dr, T* di, T f) {
   auto mul = [f](T v) { return Sc ? v * f : v; };
   if constexpr (Order == 0) {
@@ -415,7 +418,7 @@ void small_cx(const T* sr, const T* si, T* dr, T* di, T f) {
 }
 
 // Real forward kernels: N reals to pk2.
-template <typename T, bool Sc, int Order>
+template <typename T, bool Sc, int Order, typename Tag = void>
 void small_real_fwd(const T* x, T* y, T f) {
   auto mul = [f](T v) { return Sc ? v * f : v; };
   if constexpr (Order == 0) {
@@ -449,7 +452,7 @@ void small_real_fwd(const T* x, T* y, T f) {
 }
 
 // Real inverse kernels: pk2 to N reals (N times the signal when plain).
-template <typename T, bool Sc, int Order>
+template <typename T, bool Sc, int Order, typename Tag = void>
 void small_real_inv(const T* x, T* y, T f) {
   auto mul = [f](T v) { return Sc ? v * f : v; };
   if constexpr (Order == 0) {
@@ -490,30 +493,33 @@ void small_real_inv(const T* x, T* y, T f) {
 template <typename T>
 using SmallFn = void (*)(const T*, const T*, T*, T*, T);
 
-template <typename T, bool Inv, bool Sc, int Order>
+template <typename T, bool Inv, bool Sc, int Order, typename Tag = void>
 void small_cx_entry(const T* s, const T*, T* d, T*, T f) {
-  small_cx<T, 2, Inv, Sc, Order>(s, s + 1, d, d + 1, f);
+  small_cx<T, 2, Inv, Sc, Order, Tag>(s, s + 1, d, d + 1, f);
 }
-template <typename T, bool Inv, bool Sc, int Order>
+template <typename T, bool Inv, bool Sc, int Order, typename Tag = void>
 void small_split_entry(const T* sr, const T* si, T* dr, T* di, T f) {
-  small_cx<T, 1, Inv, Sc, Order>(sr, si, dr, di, f);
+  small_cx<T, 1, Inv, Sc, Order, Tag>(sr, si, dr, di, f);
 }
-template <typename T, bool Inv, bool Sc, int Order>
+template <typename T, bool Inv, bool Sc, int Order, typename Tag = void>
 void small_real_entry(const T* s, const T*, T* d, T*, T f) {
   if constexpr (Inv)
-    small_real_inv<T, Sc, Order>(s, d, f);
+    small_real_inv<T, Sc, Order, Tag>(s, d, f);
   else
-    small_real_fwd<T, Sc, Order>(s, d, f);
+    small_real_fwd<T, Sc, Order, Tag>(s, d, f);
 }
 
-#define SP_FFT_SMALL_ROW(fam, T, inv, sc) \
-  &fam<T, inv, sc, 0>, &fam<T, inv, sc, 1>, &fam<T, inv, sc, 2>, &fam<T, inv, sc, 3>
-#define SP_FFT_SMALL_FAMILY(fam, T)                                                                 \
-  SP_FFT_SMALL_ROW(fam, T, false, false), SP_FFT_SMALL_ROW(fam, T, false, true),                    \
-      SP_FFT_SMALL_ROW(fam, T, true, false), SP_FFT_SMALL_ROW(fam, T, true, true)
-#define SP_FFT_SMALL_TABLE(T)                                                                       \
-  {SP_FFT_SMALL_FAMILY(sp::fft::small_cx_entry, T), SP_FFT_SMALL_FAMILY(sp::fft::small_split_entry, T), \
-   SP_FFT_SMALL_FAMILY(sp::fft::small_real_entry, T)}
+#define SP_FFT_SMALL_ROW(fam, T, inv, sc, Tag) \
+  &fam<T, inv, sc, 0, Tag>, &fam<T, inv, sc, 1, Tag>, &fam<T, inv, sc, 2, Tag>, &fam<T, inv, sc, 3, Tag>
+#define SP_FFT_SMALL_FAMILY(fam, T, Tag)                                                            \
+  SP_FFT_SMALL_ROW(fam, T, false, false, Tag), SP_FFT_SMALL_ROW(fam, T, false, true, Tag),           \
+      SP_FFT_SMALL_ROW(fam, T, true, false, Tag), SP_FFT_SMALL_ROW(fam, T, true, true, Tag)
+// The table of one precision; Tag void for the baseline, a variant's own
+// type for a processor variant.
+#define SP_FFT_SMALL_TABLE_TAG(T, Tag)                                                              \
+  {SP_FFT_SMALL_FAMILY(sp::fft::small_cx_entry, T, Tag), SP_FFT_SMALL_FAMILY(sp::fft::small_split_entry, T, Tag), \
+   SP_FFT_SMALL_FAMILY(sp::fft::small_real_entry, T, Tag)}
+#define SP_FFT_SMALL_TABLE(T) SP_FFT_SMALL_TABLE_TAG(T, void)
 
 }  // namespace sp::fft
 

@@ -65,7 +65,8 @@ struct SpFftSpecF32 {
   sp_cf32* real_inv;   /* merge-step table of the real kind */
   sp_cf32* level_kernel[SP_FFT_LEVELS];  /* four-step column twiddles per depth */
   sp_cf32* level_twiddle[SP_FFT_LEVELS]; /* four-step inter-step twiddles per depth */
-  uint8_t reserved[8];
+  int32_t variant;     /* processor variant that built it (tables differ) */
+  uint8_t reserved[4];
 };
 
 /* Double-precision spec (kinds 7, 8, 9): a 136-byte header, 16-byte aligned,
@@ -87,7 +88,8 @@ struct SpFftSpecF64 {
   sp_cf64* real_inv;
   sp_cf64* level_kernel[SP_FFT_LEVELS];
   sp_cf64* level_twiddle[SP_FFT_LEVELS];
-  uint8_t reserved[8];
+  int32_t variant;     /* processor variant that built it (tables differ) */
+  uint8_t reserved[4];
 };
 
 /* Release of a float spec whose kind was already checked: kind becomes 0 and,
@@ -125,6 +127,30 @@ struct WorkArea {
 // SP_OK, or SP_ERR_NO_MEMORY when the own block could not be had.
 int32_t work_acquire(int32_t work_bytes, uint8_t* given, WorkArea* w);
 void work_release(WorkArea* w);
+
+// The caller's work pointer from its next multiple of 16, or a block of the
+// family's own allocation when the caller gave none.
+template <typename F>
+int32_t acquire(int32_t work_bytes, uint8_t* given, WorkArea* w) {
+  w->area = nullptr;
+  w->own = nullptr;
+  if (work_bytes < 1) return SP_OK;
+  if (given != nullptr) {
+    w->area = align16(given);
+    return SP_OK;
+  }
+  w->own = F::alloc(work_bytes);
+  if (w->own == nullptr) return SP_ERR_NO_MEMORY;
+  w->area = w->own;
+  return SP_OK;
+}
+
+template <typename F>
+void release_work(WorkArea* w) {
+  F::release(w->own);
+  w->own = nullptr;
+  w->area = nullptr;
+}
 
 }  // namespace sp::fft
 #endif

@@ -64,7 +64,7 @@ template <class T>
 inline SpStatus set_elements(const T& val, T* dst, int32_t len) {
   if (dst == nullptr) return SP_ERR_NULL;
   if (len < 1) return SP_ERR_SIZE;
-  for (int32_t i = 0; i < len; ++i) dst[i] = val;
+  fill_pattern(val, dst, len);  // byte stores: a destination need not be aligned to its element
   return SP_OK;
 }
 

@@ -2,6 +2,7 @@
 #include "sp/vector/shift.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "sp/core/sp_dispatch.h"
 #include "sp/core/sp_exact.h"
@@ -23,6 +24,19 @@ inline SpStatus copy_of(const int32_t* s, int32_t* d, int32_t len) { return sp_c
 template <class T>
 constexpr int32_t width() { return static_cast<int32_t>(sizeof(T) * 8); }
 
+// Element i of a vector at any address: a 16- or 32-bit vector may start at
+// an odd address, so elements move by memcpy, never as a typed access.
+template <class T>
+inline T load_at(const T* p, int32_t i) {
+  T x;
+  std::memcpy(&x, reinterpret_cast<const unsigned char*>(p) + static_cast<size_t>(i) * sizeof(T), sizeof(T));
+  return x;
+}
+template <class T>
+inline void store_at(T* p, int32_t i, T x) {
+  std::memcpy(reinterpret_cast<unsigned char*>(p) + static_cast<size_t>(i) * sizeof(T), &x, sizeof(T));
+}
+
 // One element; sh is 1..width-1.
 template <class T, bool Left>
 inline T shift1(T x, int32_t sh) {
@@ -38,7 +52,7 @@ SpStatus zeroing_ip(int32_t sh, T* srcdst, int32_t len) {
   if (len < 1) return SP_ERR_SIZE;
   if (sh < 0) return SP_ERR_SHIFT;
   if (sh == 0) return SP_OK;
-  for (int32_t i = 0; i < len; ++i) srcdst[i] = shift1<T, Left>(srcdst[i], sh);
+  for (int32_t i = 0; i < len; ++i) store_at(srcdst, i, shift1<T, Left>(load_at(srcdst, i), sh));
   return SP_OK;
 }
 
@@ -53,7 +67,7 @@ SpStatus zeroing(const T* src, int32_t sh, T* dst, int32_t len) {
   if (src == nullptr || dst == nullptr) return SP_ERR_NULL;
   if (len < 1) return SP_ERR_SIZE;
   if (sh < 0) return SP_ERR_SHIFT;
-  for (int32_t i = 0; i < len; ++i) dst[i] = shift1<T, Left>(src[i], sh);
+  for (int32_t i = 0; i < len; ++i) store_at(dst, i, shift1<T, Left>(load_at(src, i), sh));
   return SP_OK;
 }
 
@@ -62,7 +76,7 @@ SpStatus zeroing(const T* src, int32_t sh, T* dst, int32_t len) {
 template <class T>
 inline void asr_all(const T* src, T* dst, int32_t len, int32_t sh) {
   const int32_t s = sh >= width<T>() ? width<T>() - 1 : sh;
-  for (int32_t i = 0; i < len; ++i) dst[i] = sp::asr<T>(src[i], s);
+  for (int32_t i = 0; i < len; ++i) store_at(dst, i, sp::asr<T>(load_at(src, i), s));
 }
 
 template <class T>

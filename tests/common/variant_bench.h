@@ -20,6 +20,8 @@
 #include <malloc.h>
 #include <xmmintrin.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -42,6 +44,33 @@ inline const bool kHeapKeepsLargeBlocks = [] {
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
   return true;
 }();
+
+// ---- Which variants run here, and how much of each sweep ------------------------
+
+// Variant 1 needs SSE3, variant 2 SSSE3 as well. On a processor without them
+// (a qemu processor model in CI) the sweeps leave those variants out, and a
+// test that calls a variant by name asks first.
+inline bool cpu_runs(int variant) {
+  __builtin_cpu_init();
+  if (variant == 2) return __builtin_cpu_supports("ssse3");
+  if (variant == 1) return __builtin_cpu_supports("sse3");
+  return true;
+}
+inline std::vector<int> variants() {
+  std::vector<int> v;
+  for (int k : {1, 2}) {
+    if (cpu_runs(k)) v.push_back(k);
+  }
+  return v;
+}
+
+// KELVRAD_QUICK_SWEEPS set (the emulated CI runs): every sweep keeps its
+// lengths but runs at most four placements and two processor states per
+// length, so a run under emulation stays within minutes.
+inline bool quick_sweeps() {
+  static const bool quick = std::getenv("KELVRAD_QUICK_SWEEPS") != nullptr;
+  return quick;
+}
 
 // ---- Processor state ------------------------------------------------------------
 
@@ -190,7 +219,7 @@ struct Sweep {
   std::vector<int32_t> lens;
   std::vector<Offsets> offs;
   std::vector<FpMode> modes = fp_modes();
-  std::vector<int> variants = {1, 2};
+  std::vector<int> variants = vb::variants();
   // Full placement sweep only up to this length; longer lengths run with the
   // first, an aligned and a misaligned placement (keeps long sweeps cheap).
   int32_t all_placements_upto = 1 << 30;
@@ -201,14 +230,19 @@ struct Sweep {
 // described, or "".
 template <class Body>
 std::string run_cases(const Sweep& s, Body&& body, uint64_t seed = 1) {
+  std::vector<FpMode> modes = s.modes;
+  if (quick_sweeps() && modes.size() > 2) modes = {modes.front(), modes.back()};
   for (int v : s.variants) {
+    if (!cpu_runs(v)) continue;
     for (int32_t n : s.lens) {
       std::vector<Offsets> offs = s.offs;
       if (n > s.all_placements_upto && offs.size() > 3) {
         offs = {s.offs.front(), s.offs[s.offs.size() / 2], s.offs.back()};
+      } else if (quick_sweeps() && offs.size() > 4) {
+        offs = {s.offs.front(), s.offs[s.offs.size() / 3], s.offs[2 * s.offs.size() / 3], s.offs.back()};
       }
       for (const Offsets& o : offs) {
-        for (const FpMode& m : s.modes) {
+        for (const FpMode& m : modes) {
           const Case c{v, n, o, m, seed++};
           const std::string bad = under_mode(m, [&] { return body(c); });
           if (!bad.empty()) return describe(c) + bad;

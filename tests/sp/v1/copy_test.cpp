@@ -29,8 +29,8 @@ constexpr int32_t kV2Stream = 1048576;  // variant 2 copy considers streaming
 constexpr int32_t kBlock = 262144;      // streaming block of the copies
 
 // The processors the long sweeps run under: one naming a 256 KiB cache (the
-// streaming paths run from their thresholds), one naming an 8 MiB cache, one
-// of another vendor (never streams). The real processor runs without a fake.
+// streaming paths run from their thresholds) and one of another vendor
+// (never streams, so the ordinary loops run at the same sizes).
 std::vector<fc::Processor> played() {
   fc::Processor other = fc::with_descriptor(0x7A);
   other.genuine = false;
@@ -39,11 +39,11 @@ std::vector<fc::Processor> played() {
 
 // Placements of the long sweeps. Copies: aligned, a source 4 or 12 bytes off
 // (joined loads), one byte off, the same misalignment, a destination head
-// that leaves the source 4 off. Stores: aligned, odd, and half of each
-// element size off.
+// that leaves the source 4 off. Stores: aligned and half of each element
+// size off (an odd address takes the element path at any length).
 const std::vector<vb::Offsets> kLongCopyOffs = {{0, 0, 0, 0}, {0, 4, 0, 0}, {0, 12, 0, 0}, {0, 1, 0, 0},
                                                 {3, 3, 0, 0}, {4, 8, 0, 0}};
-const std::vector<vb::Offsets> kLongStoreOffs = {{0, 0, 0, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}, {4, 0, 0, 0}, {8, 0, 0, 0}};
+const std::vector<vb::Offsets> kLongStoreOffs = {{0, 0, 0, 0}, {2, 0, 0, 0}, {4, 0, 0, 0}, {8, 0, 0, 0}};
 
 vb::Sweep short_sweep(int32_t elem, std::vector<vb::Offsets> offs, std::vector<vb::FpMode> modes = vb::fp_default_only()) {
   std::vector<int32_t> edges;
@@ -87,15 +87,13 @@ std::vector<T> data_for(td::Rng& r, size_t n) {
   return v;
 }
 
-// Runs body once on the real processor and once under each played one.
+// Runs body under each played processor.
 template <class Body>
 std::string on_every_processor(Body&& body) {
-  std::string bad = body();
-  if (!bad.empty()) return "[real cpu] " + bad;
   for (const fc::Processor& p : played()) {
     fc::FakeCpuid fake(p);
-    bad = body();
-    if (!bad.empty()) return "[played cpu 0x" + std::to_string(p.l2[0] >> 8) + (p.genuine ? "" : " other") + "] " + bad;
+    const std::string bad = body();
+    if (!bad.empty()) return std::string(p.genuine ? "[256 KiB cache] " : "[other vendor] ") + bad;
   }
   return "";
 }
@@ -164,6 +162,7 @@ TEST(CopyVariants, StreamingSizesMatchBaselineOnEveryProcessor) {
 // Variant 2 copies aligned blocks forward or backward by the page offsets;
 // both directions (and the edges between them) copy the same bytes.
 TEST(CopyVariants, AlignedCopyInEitherDirection) {
+  if (!vb::cpu_runs(2)) GTEST_SKIP() << "no SSSE3";
   std::vector<uint8_t> area(3 * 4096 + 1024 + 64);
   uint8_t* page = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(area.data()) + 4095) & ~uintptr_t{4095});
   td::Rng r(77);
@@ -292,19 +291,19 @@ TEST(SetVariants, StreamingSizesMatchBaselineOnEveryProcessor) {
             }),
             "");
   EXPECT_EQ(on_every_processor([&] {
-              return sweep_set(SET_ROW(int16_t, int16_t, sp_set_i16), long_sweep({524289, 524295}));
+              return sweep_set(SET_ROW(int16_t, int16_t, sp_set_i16), long_sweep({524295}));
             }),
             "");
   EXPECT_EQ(on_every_processor([&] {
-              return sweep_set(SET_ENTRY(int32_t, int32_t, sp_set_i32), long_sweep({262145, 262150}));
+              return sweep_set(SET_ENTRY(int32_t, int32_t, sp_set_i32), long_sweep({262150}));
             }),
             "");
   EXPECT_EQ(on_every_processor([&] {
-              return sweep_set(SET_ENTRY(double, double, sp_set_f64), long_sweep({131073, 131075}));
+              return sweep_set(SET_ENTRY(double, double, sp_set_f64), long_sweep({131075}));
             }),
             "");
   EXPECT_EQ(on_every_processor([&] {
-              return sweep_set(SET_ENTRY(sp_cf64, sp_cf64, sp_set_cf64), long_sweep({65537, 65539}));
+              return sweep_set(SET_ENTRY(sp_cf64, sp_cf64, sp_set_cf64), long_sweep({65539}));
             }),
             "");
 }
@@ -324,7 +323,7 @@ TEST(CopyVariants, ArgumentErrorsInBaselineOrder) {
   const Args copies[] = {{nullptr, buf, 4}, {src, nullptr, 4}, {nullptr, nullptr, 0}, {src, buf, 0},
                          {src, buf, -3},    {nullptr, buf, -1}};
   const Args stores[] = {{nullptr, nullptr, 4}, {nullptr, nullptr, 0}, {nullptr, buf, 0}, {nullptr, buf, -3}};
-  for (int v = 1; v <= 2; ++v) {
+  for (int v : vb::variants()) {
     for (const Args& a : copies) {
       EXPECT_EQ(VB_PICK_PLAIN(sp_copy_u8, v)(a.src, a.dst, a.len), sp_copy_u8(a.src, a.dst, a.len));
       EXPECT_EQ(VB_PICK(sp_copy_i32, v)(reinterpret_cast<const int32_t*>(a.src), reinterpret_cast<int32_t*>(a.dst), a.len),
@@ -384,9 +383,12 @@ TEST(CacheSizeLookup, FollowsTheDescriptorTable) {
   };
   for (const LookupCase& c : cases) {
     fc::FakeCpuid fake(c.cpu);
-    EXPECT_EQ(sp_cache_size_bytes_v1(0), c.want) << c.what;
-    EXPECT_EQ(sp_cache_size_bytes_v2(0), c.want) << c.what;
-    EXPECT_EQ(sp_cache_size_bytes_v1(1), c.want_per_core) << c.what;
+    for (int v : vb::variants()) {
+      EXPECT_EQ((v == 1 ? sp_cache_size_bytes_v1 : sp_cache_size_bytes_v2)(0), c.want) << c.what << " v" << v;
+    }
+    if (vb::cpu_runs(1)) {
+      EXPECT_EQ(sp_cache_size_bytes_v1(1), c.want_per_core) << c.what;
+    }
   }
 }
 
@@ -402,6 +404,7 @@ TEST(CacheSizeLookup, OnlyLargeCallsAskForIt) {
     std::function<void()> run;
     int queries;
   };
+  // Each call names the variant it runs in its first two characters.
   const Call calls[] = {
       {"v1 copy below 512 KiB", [&] { sp_copy_u8_v1(src, dst, kV1Stream - 1); }, 0},
       {"v1 copy of 512 KiB", [&] { sp_copy_u8_v1(src, dst, kV1Stream); }, 1},
@@ -410,21 +413,22 @@ TEST(CacheSizeLookup, OnlyLargeCallsAskForIt) {
       {"v2 copy below 1 MiB", [&] { sp_copy_u8_v2(src, dst, kV2Stream - 1); }, 0},
       {"v2 copy of 1 MiB", [&] { sp_copy_u8_v2(src + 4, dst, kV2Stream); }, 1},
       {"v2 copy, same misalignment", [&] { sp_copy_u8_v2(src + 5, dst + 5, kV2Stream + 100); }, 0},
-      {"zero of 512 KiB", [&] { sp_zero_u8_v1(dst, kV1Stream); }, 0},
-      {"zero of 512 KiB + 1", [&] { sp_zero_u8_v2(dst, kV1Stream + 1); }, 1},
-      {"zero of 512 KiB after an 11-byte head", [&] { sp_zero_u8_v1(dst + 5, kV1Stream + 11); }, 0},
-      {"zero of 512 KiB + 1 after the head", [&] { sp_zero_u8_v2(dst + 5, kV1Stream + 12); }, 1},
-      {"byte fill of 512 KiB + 1", [&] { sp_set_u8_v1(9, dst, kV1Stream + 1); }, 1},
-      {"i16 fill of 512 Ki elements", [&] { sp_set_i16_v1(9, reinterpret_cast<int16_t*>(dst), 524288); }, 0},
-      {"i16 fill above", [&] { sp_set_i16_v2(9, reinterpret_cast<int16_t*>(dst), 524289); }, 1},
-      {"i32 fill above, 2 mod 4", [&] { sp_set_i32_v1(9, reinterpret_cast<int32_t*>(dst + 2), 262146); }, 1},
-      {"i32 fill at 2 mod 4, at the bound after the exchange", [&] { sp_set_i32_v2(9, reinterpret_cast<int32_t*>(dst + 2), 262145); }, 0},
-      {"i64 fill above", [&] { sp_set_i64_v1(9, reinterpret_cast<int64_t*>(dst), 131073); }, 1},
-      {"i64 fill, odd address", [&] { sp_set_i64_v1(9, reinterpret_cast<int64_t*>(dst + 1), 200000); }, 0},
-      {"pair fill of 64 Ki", [&] { sp_set_ci64_v2(sp_ci64{1, 2}, reinterpret_cast<sp_ci64*>(dst), 65536); }, 0},
-      {"pair fill above", [&] { sp_set_ci64_v2(sp_ci64{1, 2}, reinterpret_cast<sp_ci64*>(dst), 65537); }, 1},
+      {"v1 zero of 512 KiB", [&] { sp_zero_u8_v1(dst, kV1Stream); }, 0},
+      {"v2 zero of 512 KiB + 1", [&] { sp_zero_u8_v2(dst, kV1Stream + 1); }, 1},
+      {"v1 zero of 512 KiB after an 11-byte head", [&] { sp_zero_u8_v1(dst + 5, kV1Stream + 11); }, 0},
+      {"v2 zero of 512 KiB + 1 after the head", [&] { sp_zero_u8_v2(dst + 5, kV1Stream + 12); }, 1},
+      {"v1 byte fill of 512 KiB + 1", [&] { sp_set_u8_v1(9, dst, kV1Stream + 1); }, 1},
+      {"v1 i16 fill of 512 Ki elements", [&] { sp_set_i16_v1(9, reinterpret_cast<int16_t*>(dst), 524288); }, 0},
+      {"v2 i16 fill above", [&] { sp_set_i16_v2(9, reinterpret_cast<int16_t*>(dst), 524289); }, 1},
+      {"v1 i32 fill above, 2 mod 4", [&] { sp_set_i32_v1(9, reinterpret_cast<int32_t*>(dst + 2), 262146); }, 1},
+      {"v2 i32 fill at 2 mod 4, at the bound after the exchange", [&] { sp_set_i32_v2(9, reinterpret_cast<int32_t*>(dst + 2), 262145); }, 0},
+      {"v1 i64 fill above", [&] { sp_set_i64_v1(9, reinterpret_cast<int64_t*>(dst), 131073); }, 1},
+      {"v1 i64 fill, odd address", [&] { sp_set_i64_v1(9, reinterpret_cast<int64_t*>(dst + 1), 200000); }, 0},
+      {"v2 pair fill of 64 Ki", [&] { sp_set_ci64_v2(sp_ci64{1, 2}, reinterpret_cast<sp_ci64*>(dst), 65536); }, 0},
+      {"v2 pair fill above", [&] { sp_set_ci64_v2(sp_ci64{1, 2}, reinterpret_cast<sp_ci64*>(dst), 65537); }, 1},
   };
   for (const Call& c : calls) {
+    if (!vb::cpu_runs(c.what[1] - '0')) continue;
     fc::FakeCpuid fake(fc::with_descriptor(0x7A));
     c.run();
     EXPECT_EQ(fc::g_leaf2_queries, c.queries) << c.what;

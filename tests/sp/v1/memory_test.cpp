@@ -50,7 +50,7 @@ TEST(AlignedMemoryVariants, EveryAllocatorLaysOutTheBaselinesBlock) {
   using Release = void (*)(void*);
   const Release releases[] = {&sp_free, &sp_free_aligned_v0, &sp_free_aligned_v1, &sp_free_aligned_v2};
   int which = 0;
-  for (int v = 1; v <= 2; ++v) {
+  for (int v : vb::variants()) {
     for (int32_t n : {-5, 0, 1, 2, 3, 31, 1000}) {
 #define SP_CHECK_ALLOCATOR(suffix, T, bytes)                                                         \
   {                                                                                                \

@@ -126,13 +126,13 @@ TEST(ShiftVariants, InPlaceEntriesMatchBaseline) {
   EXPECT_EQ(sweep_ip(IP_ROW(int32_t, sp_rshift_i32_ip), sweep_for<int32_t>(offs), kernel_counts<int32_t>), "");
 }
 
-// Destination and source offsets paired (all pairs for bytes, in 2-byte
-// steps plus odd destinations for the wider types).
+// Destination and source offsets paired: all pairs for one byte kernel (the
+// kernels share one plan), 2-byte steps plus odd destinations for the rest.
 TEST(ShiftVariants, OutOfPlaceEntriesMatchBaseline) {
   const auto bytes = vb::placements({1, 1});
   const auto wide = vb::placements({2, 2}, true);
   EXPECT_EQ(sweep_op(OP_ENTRY(uint8_t, sp_lshift_u8), sweep_for<uint8_t>(bytes), kernel_counts<uint8_t>), "");
-  EXPECT_EQ(sweep_op(OP_ENTRY(uint8_t, sp_rshift_u8), sweep_for<uint8_t>(bytes), kernel_counts<uint8_t>), "");
+  EXPECT_EQ(sweep_op(OP_ENTRY(uint8_t, sp_rshift_u8), sweep_for<uint8_t>(wide), kernel_counts<uint8_t>), "");
   EXPECT_EQ(sweep_op(OP_ENTRY(uint16_t, sp_lshift_u16), sweep_for<uint16_t>(wide), kernel_counts<uint16_t>), "");
   EXPECT_EQ(sweep_op(OP_ENTRY(uint16_t, sp_rshift_u16), sweep_for<uint16_t>(wide), kernel_counts<uint16_t>), "");
   EXPECT_EQ(sweep_op(OP_ROW(int16_t, sp_lshift_i16), sweep_for<int16_t>(wide), kernel_counts<int16_t>), "");
@@ -188,7 +188,7 @@ TEST(ShiftVariants, ArgumentErrorsInBaselineOrder) {
     }
   }
   for (const Args& a : cases) {
-    for (int v = 1; v <= 2; ++v) {
+    for (int v : vb::variants()) {
       const auto* s = a.null_src ? nullptr : src;
       auto* d = a.null_dst ? nullptr : buf;
       const std::string at = "src " + std::to_string(!a.null_src) + " dst " + std::to_string(!a.null_dst) + " len " +
@@ -214,7 +214,7 @@ TEST(ShiftVariants, ArgumentErrorsInBaselineOrder) {
 
 // The figures a reader can check by hand.
 TEST(ShiftVariants, KnownValues) {
-  for (int v = 1; v <= 2; ++v) {
+  for (int v : vb::variants()) {
     uint8_t b[3] = {255, 0x81, 1};
     ASSERT_EQ(VB_PICK_PLAIN(sp_lshift_u8_ip, v)(3, b, 3), SP_OK);
     EXPECT_EQ(b[0], 0xF8);

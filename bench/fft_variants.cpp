@@ -1,0 +1,177 @@
+// The transforms under variants 0, 1 and 2 side by side, each variant's
+// functions called directly, with FFTW's plans (FFTW_MEASURE) in the same run:
+//   Engine16: the engine's 16-bit real pk2 transforms in place (orders 6 and
+//     8, flag 8, accurate hint, the engine's scale factors), FFTW's real plan
+//     of the same length on floats beside them;
+//   Cx32 / Real32: single-precision complex and real forward transforms of
+//     orders 6..16, out of place with a work buffer.
+// Compare variant v against 0 and against FFTW by the arg "v" (0, 1, 2; 9 is
+// FFTW).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "sp/fft/fft_f32.h"
+#include "sp/fft/fft_i16.h"
+#include "sp/v1/fft_f32.h"
+#include "sp/v1/fft_i16.h"
+
+#ifdef KELVRAD_BENCH_FFTW
+#include <fftw3.h>
+#endif
+
+namespace {
+
+constexpr int kFftw = 9;
+
+std::vector<int16_t> signal16(size_t n) {
+  std::vector<int16_t> v(n);
+  uint32_t s = 12345;
+  for (auto& e : v) {
+    s = s * 1103515245u + 12345u;
+    e = static_cast<int16_t>((static_cast<int32_t>(s >> 16) - 32768) / 4);
+  }
+  return v;
+}
+
+std::vector<float> signal32(size_t n) {
+  std::vector<float> v(n);
+  uint32_t s = 777;
+  for (auto& e : v) {
+    s = s * 1103515245u + 12345u;
+    e = static_cast<float>(static_cast<int32_t>(s >> 8) - (1 << 23)) / static_cast<float>(1 << 23);
+  }
+  return v;
+}
+
+struct I16Fns {
+  decltype(&sp_fft_init_alloc_ci16) alloc_real;
+  decltype(&sp_fft_get_bufsize_ci16) bufsize_real;
+  decltype(&sp_fft_free_ci16) free_real;
+  decltype(&sp_fft_fwd_pk2_i16_ip_sfs_v0) fwd, inv;
+};
+const I16Fns kI16[3] = {
+    {sp_fft_init_alloc_real_i16_v0, sp_fft_get_bufsize_real_i16_v0, sp_fft_free_real_i16_v0,
+     sp_fft_fwd_pk2_i16_ip_sfs_v0, sp_fft_inv_pk2_i16_ip_sfs_v0},
+    {sp_fft_init_alloc_real_i16_v1, sp_fft_get_bufsize_real_i16_v1, sp_fft_free_real_i16_v1,
+     sp_fft_fwd_pk2_i16_ip_sfs_v1, sp_fft_inv_pk2_i16_ip_sfs_v1},
+    {sp_fft_init_alloc_real_i16_v2, sp_fft_get_bufsize_real_i16_v2, sp_fft_free_real_i16_v2,
+     sp_fft_fwd_pk2_i16_ip_sfs_v2, sp_fft_inv_pk2_i16_ip_sfs_v2},
+};
+
+struct F32Fns {
+  decltype(&sp_fft_init_alloc_cf32) alloc_cx, alloc_real;
+  decltype(&sp_fft_get_bufsize_cf32) bufsize_cx, bufsize_real;
+  decltype(&sp_fft_free_cf32) free_cx, free_real;
+  decltype(&sp_fft_fwd_cf32) fwd_cx;
+  decltype(&sp_fft_fwd_pk2_f32) fwd_real;
+};
+#define F32FNS(V)                                                                                           \
+  F32Fns {                                                                                                  \
+    sp_fft_init_alloc_cf32##V, sp_fft_init_alloc_real_f32##V, sp_fft_get_bufsize_cf32##V,                   \
+        sp_fft_get_bufsize_real_f32##V, sp_fft_free_cf32##V, sp_fft_free_real_f32##V, sp_fft_fwd_cf32##V,   \
+        sp_fft_fwd_pk2_f32##V                                                                               \
+  }
+const F32Fns kF32[3] = {F32FNS(), F32FNS(_v1), F32FNS(_v2)};
+
+// args: order, forward (1) or inverse (0), variant (9: FFTW)
+void BM_Engine16(benchmark::State& state) {
+  const int order = static_cast<int>(state.range(0));
+  const bool fwd = state.range(1) != 0;
+  const int v = static_cast<int>(state.range(2));
+  const size_t n = size_t{1} << order;
+  // The engine's scale factors: 8 forward, 8 (order 8) or 6 (order 6) inverse.
+  const int32_t sf = fwd || order == 8 ? 8 : 6;
+  if (v == kFftw) {
+#ifdef KELVRAD_BENCH_FFTW
+    float* in = fftwf_alloc_real(n + 2);
+    fftwf_complex* out = fftwf_alloc_complex(n / 2 + 1);
+    fftwf_plan p = fwd ? fftwf_plan_dft_r2c_1d(static_cast<int>(n), in, out, FFTW_MEASURE)
+                       : fftwf_plan_dft_c2r_1d(static_cast<int>(n), out, in, FFTW_MEASURE);
+    const std::vector<float> x = signal32(n + 2);
+    std::memcpy(in, x.data(), n * sizeof(float));
+    std::memcpy(out, x.data(), (n / 2 + 1) * sizeof(fftwf_complex));
+    for (auto _ : state) {
+      fftwf_execute(p);
+      benchmark::ClobberMemory();
+    }
+    fftwf_destroy_plan(p);
+    fftwf_free(in);
+    fftwf_free(out);
+#else
+    state.SkipWithError("built without FFTW");
+#endif
+    return;
+  }
+  const I16Fns& f = kI16[v];
+  SpFftSpecI16* spec = nullptr;
+  if (f.alloc_real(&spec, order, SP_FFT_NO_DIV, SP_HINT_ACCURATE) != SP_OK) {
+    state.SkipWithError("spec");
+    return;
+  }
+  int32_t bytes = 0;
+  f.bufsize_real(spec, &bytes);
+  std::vector<uint8_t> work(static_cast<size_t>(bytes));
+  std::vector<int16_t> data = signal16(n);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize((fwd ? f.fwd : f.inv)(data.data(), spec, sf, work.data()));
+    benchmark::ClobberMemory();
+  }
+  f.free_real(spec);
+}
+BENCHMARK(BM_Engine16)->ArgNames({"order", "fwd", "v"})->ArgsProduct({{6, 8}, {1, 0}, {0, 1, 2, kFftw}});
+
+// args: order, variant (9: FFTW), real (1) or complex (0)
+void BM_Float32(benchmark::State& state) {
+  const int order = static_cast<int>(state.range(0));
+  const int v = static_cast<int>(state.range(1));
+  const bool real = state.range(2) != 0;
+  const size_t n = size_t{1} << order;
+  const std::vector<float> x = signal32(2 * n + 2);
+  if (v == kFftw) {
+#ifdef KELVRAD_BENCH_FFTW
+    float* in = fftwf_alloc_real(2 * n + 2);
+    fftwf_complex* out = fftwf_alloc_complex(n + 1);
+    fftwf_plan p = real ? fftwf_plan_dft_r2c_1d(static_cast<int>(n), in, out, FFTW_MEASURE)
+                        : fftwf_plan_dft_1d(static_cast<int>(n), reinterpret_cast<fftwf_complex*>(in), out,
+                                            FFTW_FORWARD, FFTW_MEASURE);
+    std::memcpy(in, x.data(), x.size() * sizeof(float));
+    for (auto _ : state) {
+      fftwf_execute(p);
+      benchmark::ClobberMemory();
+    }
+    fftwf_destroy_plan(p);
+    fftwf_free(in);
+    fftwf_free(out);
+#else
+    state.SkipWithError("built without FFTW");
+#endif
+    return;
+  }
+  const F32Fns& f = kF32[v];
+  SpFftSpecF32* spec = nullptr;
+  if ((real ? f.alloc_real : f.alloc_cx)(&spec, order, SP_FFT_NO_DIV, SP_HINT_NONE) != SP_OK) {
+    state.SkipWithError("spec");
+    return;
+  }
+  int32_t bytes = 0;
+  (real ? f.bufsize_real : f.bufsize_cx)(spec, &bytes);
+  std::vector<uint8_t> work(static_cast<size_t>(bytes) + 16);
+  std::vector<float> dst(2 * n + 2);
+  for (auto _ : state) {
+    if (real)
+      benchmark::DoNotOptimize(f.fwd_real(x.data(), dst.data(), spec, work.data()));
+    else
+      benchmark::DoNotOptimize(f.fwd_cx(reinterpret_cast<const sp_cf32*>(x.data()),
+                                        reinterpret_cast<sp_cf32*>(dst.data()), spec, work.data()));
+    benchmark::ClobberMemory();
+  }
+  (real ? f.free_real : f.free_cx)(spec);
+}
+BENCHMARK(BM_Float32)
+    ->ArgNames({"order", "v", "real"})
+    ->ArgsProduct({{6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, {0, 1, 2, kFftw}, {0, 1}});
+
+}  // namespace

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Instruction audit of the library's objects: disassembles them and fails on
+# any instruction outside the set their code may use.
+#   baseline (sp/core, sp/vector, sp/fft): plain x86-64 with SSE and SSE2
+#   variant 1 (sp/v1): the same plus SSE3
+#   variant 2 (sp/v2): the same plus the one SSSE3 instruction PALIGNR
+# No MMX registers, no SSSE3 beyond PALIGNR, no SSE4, AVX, FMA or later
+# anywhere: the processors each variant is selected for lack them.
+# Usage: scripts/audit_isa.sh [BUILD_DIR]   (default build/)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${1:-build}
+objdir="$build_dir/sp/CMakeFiles/sp.dir"
+[ -d "$objdir" ] || { echo "audit: no objects in $objdir (build first)"; exit 1; }
+
+# General-purpose instructions (AT&T size suffixes b/w/l/q are stripped
+# before the lookup), x87, the cache and ordering hints.
+gp="mov movabs lea push pop add adc sub sbb imul mul idiv div neg not and or xor test cmp inc dec
+shl shr sar sal rol ror rcl rcr shld shrd bt bts btr btc bsf bsr bswap xchg cmpxchg xadd call ret leave
+enter nop endbr64 cpuid cwtl cltq cqto cltd cwtd cbtw hlt ud2 int3 cld std clc stc cmc lahf sahf stos lods
+scas cmps movs rdtsc pause sfence lfence mfence prefetcht0 prefetcht1 prefetcht2 prefetchnta fxsave fxrstor pushf popf"
+sse="addps addss andnps andps cmpps cmpss comiss cvtsi2ss cvtss2si cvttss2si divps divss ldmxcsr maxps maxss
+minps minss movaps movhlps movhps movlhps movlps movmskps movntps movss movups mulps mulss orps rcpps rcpss
+rsqrtps rsqrtss shufps sqrtps sqrtss stmxcsr subps subss ucomiss unpckhps unpcklps xorps"
+sse2="addpd addsd andnpd andpd cmppd cmpsd comisd cvtdq2pd cvtdq2ps cvtpd2dq cvtpd2ps cvtps2dq cvtps2pd
+cvtsd2si cvtsd2ss cvtsi2sd cvtss2sd cvttpd2dq cvttps2dq cvttsd2si divpd divsd maxpd maxsd minpd minsd movapd
+movhpd movlpd movmskpd movsd movupd mulpd mulsd orpd shufpd sqrtpd sqrtsd subpd subsd ucomisd unpckhpd
+unpcklpd xorpd movdqa movdqu movq movd paddq psubq pmuludq pshufd pshufhw pshuflw pslldq psrldq punpckhqdq
+punpcklqdq clflush maskmovdqu movntdq movnti movntpd packsswb packssdw packuswb paddb paddw paddd paddsb
+paddsw paddusb paddusw pand pandn pcmpeqb pcmpeqw pcmpeqd pcmpgtb pcmpgtw pcmpgtd pmaddwd pmulhw pmullw por
+psllw pslld psllq psraw psrad psrlw psrld psrlq psubb psubw psubd psubsb psubsw psubusb psubusw punpckhbw
+punpckhwd punpckhdq punpcklbw punpcklwd punpckldq pxor pavgb pavgw pextrw pinsrw pmaxsw pmaxub pminsw pminub
+pmovmskb pmulhuw psadbw"
+sse3="addsubpd addsubps haddpd haddps hsubpd hsubps lddqu movddup movshdup movsldup fisttp"
+
+# audit SET_NAME "ALLOWED MNEMONICS" OBJECT...
+audit() {
+  local name=$1 allowed=$2
+  shift 2
+  [ $# -gt 0 ] || return 0
+  objdump -d --no-show-raw-insn "$@" | awk -v name="$name" -v allowed="$allowed" '
+    BEGIN {
+      n = split(allowed, a, /[ \n]+/); for (i = 1; i <= n; ++i) ok[a[i]] = 1
+      split("rep repz repe repnz repne lock cs ds ss es fs gs data16 addr32 notrack bnd", p, " ")
+      for (i in p) prefix[p[i]] = 1
+      split("ps ss pd sd", kinds, " ")
+      split("eq lt le unord neq nlt nle ord", preds, " ")
+      for (i in kinds) for (j in preds) ok["cmp" preds[j] kinds[i]] = ok["cmp" kinds[i]]
+    }
+    /^[0-9a-f]+ <.*>:$/ { fn = $2; next }
+    /^ *[0-9a-f]+:\t/ {
+      line = $0; sub(/^ *[0-9a-f]+:\t/, "", line)
+      m = split(line, tok, /[ \t]+/)
+      k = 1; while (k <= m && (tok[k] in prefix || tok[k] ~ /^rex/)) ++k
+      op = tok[k]; if (op == "" || op == "(bad)") { bad(line, "undecodable"); next }
+      ++count
+      base = op
+      if (!(op in ok) && !(op ~ /^(j|set|cmov)[a-z]+$/) && !(op ~ /^mov[sz][bwl][wlq]$/) && op != "movslq" \
+          && !(op ~ /^f/ && op != "fisttp")) {
+        base = substr(op, 1, length(op) - 1)
+        if (!(substr(op, length(op)) ~ /[bwlq]/ && base in ok)) { bad(line, "instruction outside the set"); next }
+      }
+      if (line ~ /%mm[0-7]/) bad(line, "MMX register")
+      else if (line ~ /%[yz]mm[0-9]/ || line ~ /%k[0-7]/) bad(line, "AVX register")
+    }
+    function bad(l, why) { ++faults; if (faults <= 40) printf("audit %s: %s %s: %s\n", name, fn, why, l) }
+    END {
+      printf("audit %s: %d instructions, %d outside the set\n", name, count, faults)
+      exit(faults > 0)
+    }'
+}
+
+status=0
+shopt -s nullglob
+audit baseline "$gp $sse $sse2" "$objdir"/core/*.o "$objdir"/vector/*.o "$objdir"/fft/*.o || status=1
+audit variant-1 "$gp $sse $sse2 $sse3" "$objdir"/v1/*.o || status=1
+audit variant-2 "$gp $sse $sse2 $sse3 palignr" "$objdir"/v2/*.o || status=1
+exit $status

@@ -1,0 +1,607 @@
+#include "sp/v1/variant.h"
+// Single-precision transform kernels and tables, written once for both
+// processor variants: they differ only in the stage plan (and the sizes the
+// drivers hand them).
+#include "sp/v1/fft_f32_kernels.h"
+
+#include <emmintrin.h>
+
+#include <cstring>
+
+#include "sp/fft/fft_kernels.h"
+#include "sp/fft/fft_spec.h"
+
+namespace {
+
+// Keeps this variant's instantiations of shared templates apart.
+struct Tag {};
+
+constexpr int32_t kVariant = SP_VARIANT;
+
+// ---- Stage plan ----
+
+// Radices of the stages after the first pass (which does levels 1 and 2),
+// for complex order n >= 4. The twiddle table and the kernels follow it.
+struct Plan {
+  int32_t count;
+  int32_t radix[16];
+};
+
+Plan plan_of(int32_t n) {
+  Plan p{};
+  int32_t off = 2;
+  while (off < n) {
+    const int32_t rem = n - off;
+    bool r8;
+    if (kVariant == 1)
+      r8 = rem == 3 || (rem >= 5 && off >= 3) ||
+           ((n == 7 || n == 10 || n == 11 || n == 13 || n == 14) && off == 2);
+    else
+      r8 = n == 8 || n == 11 || n == 14 || n == 17 || rem == 3 || (rem >= 5 && off >= 3);
+    p.radix[p.count++] = r8 ? 8 : 4;
+    off += r8 ? 3 : 2;
+  }
+  return p;
+}
+
+int32_t log2_of(int64_t n) {
+  int32_t k = 0;
+  while ((int64_t{1} << k) < n) ++k;
+  return k;
+}
+
+// ---- Vector arithmetic on quad-split values ----
+
+struct Q {
+  __m128 re, im;
+};
+
+inline Q add(Q a, Q b) { return {_mm_add_ps(a.re, b.re), _mm_add_ps(a.im, b.im)}; }
+inline Q sub(Q a, Q b) { return {_mm_sub_ps(a.re, b.re), _mm_sub_ps(a.im, b.im)}; }
+
+// x times the twiddle w (forward), or times its conjugate (inverse).
+template <bool Inv>
+inline Q cmul(Q x, const float* w) {
+  const __m128 wr = _mm_load_ps(w), wi = _mm_load_ps(w + 4);
+  if (!Inv)
+    return {_mm_sub_ps(_mm_mul_ps(wr, x.re), _mm_mul_ps(wi, x.im)),
+            _mm_add_ps(_mm_mul_ps(wr, x.im), _mm_mul_ps(wi, x.re))};
+  return {_mm_add_ps(_mm_mul_ps(wr, x.re), _mm_mul_ps(wi, x.im)),
+          _mm_sub_ps(_mm_mul_ps(wr, x.im), _mm_mul_ps(wi, x.re))};
+}
+
+// b -+ i d (forward: b - i d, inverse: b + i d) and b +- i d.
+template <bool Inv>
+inline void rot_pair(Q b, Q d, Q* minus, Q* plus) {
+  if (!Inv) {
+    *minus = {_mm_add_ps(b.re, d.im), _mm_sub_ps(b.im, d.re)};
+    *plus = {_mm_sub_ps(b.re, d.im), _mm_add_ps(b.im, d.re)};
+  } else {
+    *minus = {_mm_sub_ps(b.re, d.im), _mm_add_ps(b.im, d.re)};
+    *plus = {_mm_add_ps(b.re, d.im), _mm_sub_ps(b.im, d.re)};
+  }
+}
+
+// 4-point transform of p0..p3 given in bit-reversed order.
+template <bool Inv>
+inline void bfly4(Q p0, Q p1, Q p2, Q p3, Q* x0, Q* x1, Q* x2, Q* x3) {
+  const Q a = add(p0, p1), b = sub(p0, p1), c = add(p2, p3), d = sub(p2, p3);
+  *x0 = add(a, c);
+  *x2 = sub(a, c);
+  rot_pair<Inv>(b, d, x1, x3);
+}
+
+inline float bits_to_float(uint32_t u) {
+  float f;
+  std::memcpy(&f, &u, sizeof f);
+  return f;
+}
+
+// The radix-8 rotation constant: one unit in the last place above the float
+// nearest to 1/sqrt 2.
+const float kHalfRoot = bits_to_float(0x3F3504F4u);
+
+// ---- Where results go ----
+
+// Quad-split blocks of the work area.
+struct ToQuad {
+  float* w;
+  void put(int64_t block, Q v) const {
+    _mm_store_ps(w + 8 * block, v.re);
+    _mm_store_ps(w + 8 * block + 4, v.im);
+  }
+};
+// Interleaved points (any alignment).
+struct ToInterleaved {
+  float* d;
+  void put(int64_t block, Q v) const {
+    _mm_storeu_ps(d + 8 * block, _mm_unpacklo_ps(v.re, v.im));
+    _mm_storeu_ps(d + 8 * block + 4, _mm_unpackhi_ps(v.re, v.im));
+  }
+};
+// Two arrays (any alignment).
+struct ToSplit {
+  float* re;
+  float* im;
+  void put(int64_t block, Q v) const {
+    _mm_storeu_ps(re + 4 * block, v.re);
+    _mm_storeu_ps(im + 4 * block, v.im);
+  }
+};
+
+inline Q get(const float* w, int64_t block) { return {_mm_load_ps(w + 8 * block), _mm_load_ps(w + 8 * block + 4)}; }
+
+// ---- Stages ----
+
+// Radix-4 stage of span s over n points of the work area w; records of 24
+// floats, one per lane-block; results through out.
+template <bool Inv, typename Out>
+void stage4(const float* w, int64_t n, int64_t s, const float* tw, const Out& out) {
+  const int64_t sb = s / 4;  // blocks per slot
+  for (int64_t g = 0; g < n; g += 4 * s) {
+    const int64_t gb = g / 4;
+    const float* rec = tw;
+    for (int64_t b = 0; b < sb; ++b, rec += 24) {
+      const int64_t q0 = gb + b, q1 = q0 + sb, q2 = q1 + sb, q3 = q2 + sb;
+      const Q x0 = get(w, q0);
+      const Q t2 = cmul<Inv>(get(w, q1), rec + 8);
+      const Q t1 = cmul<Inv>(get(w, q2), rec);
+      const Q t3 = cmul<Inv>(get(w, q3), rec + 16);
+      Q y0, y1, y2, y3;
+      bfly4<Inv>(x0, t2, t1, t3, &y0, &y1, &y2, &y3);
+      out.put(q0, y0);
+      out.put(q1, y1);
+      out.put(q2, y2);
+      out.put(q3, y3);
+    }
+  }
+}
+
+// Radix-8 stage of span s; records of 56 floats (twiddles j = 1..7).
+template <bool Inv, typename Out>
+void stage8(const float* w, int64_t n, int64_t s, const float* tw, const Out& out) {
+  const int64_t sb = s / 4;
+  const __m128 h = _mm_set1_ps(kHalfRoot);
+  const __m128 mh = _mm_set1_ps(-kHalfRoot);
+  for (int64_t g = 0; g < n; g += 8 * s) {
+    const int64_t gb = g / 4;
+    const float* rec = tw;
+    for (int64_t b = 0; b < sb; ++b, rec += 56) {
+      int64_t q[8];
+      for (int m = 0; m < 8; ++m) q[m] = gb + b + m * sb;
+      // Slots 0..7 hold residues 0, 4, 2, 6, 1, 5, 3, 7; twiddle j at rec + 8 (j - 1).
+      const Q u0 = get(w, q[0]);
+      const Q u4 = cmul<Inv>(get(w, q[1]), rec + 24);
+      const Q u2 = cmul<Inv>(get(w, q[2]), rec + 8);
+      const Q u6 = cmul<Inv>(get(w, q[3]), rec + 40);
+      const Q u1 = cmul<Inv>(get(w, q[4]), rec);
+      const Q u5 = cmul<Inv>(get(w, q[5]), rec + 32);
+      const Q u3 = cmul<Inv>(get(w, q[6]), rec + 16);
+      const Q u7 = cmul<Inv>(get(w, q[7]), rec + 48);
+      const Q s0 = add(u0, u4), d0 = sub(u0, u4), s2 = add(u2, u6), d2 = sub(u2, u6);
+      const Q e0 = add(s0, s2), e2 = sub(s0, s2);
+      Q e1, e3;
+      rot_pair<Inv>(d0, d2, &e1, &e3);
+      const Q s1 = add(u1, u5), d1 = sub(u1, u5), s3 = add(u3, u7), d3 = sub(u3, u7);
+      const Q o0 = add(s1, s3), o2 = sub(s1, s3);
+      Q o1, o3;
+      rot_pair<Inv>(d1, d3, &o1, &o3);
+      const __m128 p = _mm_mul_ps(h, o1.re), qq = _mm_mul_ps(h, o1.im);
+      const __m128 p3 = _mm_mul_ps(mh, o3.re), q3 = _mm_mul_ps(mh, o3.im);
+      Q r1, r3;
+      if (!Inv) {
+        r1 = {_mm_add_ps(p, qq), _mm_sub_ps(qq, p)};
+        r3 = {_mm_sub_ps(p3, q3), _mm_add_ps(q3, p3)};
+      } else {
+        r1 = {_mm_sub_ps(p, qq), _mm_add_ps(qq, p)};
+        r3 = {_mm_add_ps(p3, q3), _mm_sub_ps(q3, p3)};
+      }
+      // R2 = -+i O2 is an exchange of parts with one sign, folded into the
+      // sums: x + (0 - y) and x - y round alike.
+      Q y2, y6;
+      if (!Inv) {
+        y2 = {_mm_add_ps(e2.re, o2.im), _mm_sub_ps(e2.im, o2.re)};
+        y6 = {_mm_sub_ps(e2.re, o2.im), _mm_add_ps(e2.im, o2.re)};
+      } else {
+        y2 = {_mm_sub_ps(e2.re, o2.im), _mm_add_ps(e2.im, o2.re)};
+        y6 = {_mm_add_ps(e2.re, o2.im), _mm_sub_ps(e2.im, o2.re)};
+      }
+      out.put(q[0], add(e0, o0));
+      out.put(q[4], sub(e0, o0));
+      out.put(q[1], add(e1, r1));
+      out.put(q[5], sub(e1, r1));
+      out.put(q[2], y2);
+      out.put(q[6], y6);
+      out.put(q[3], add(e3, r3));
+      out.put(q[7], sub(e3, r3));
+    }
+  }
+}
+
+// Every stage after the first pass: the middle ones in place on w, the last
+// one through out.
+template <bool Inv, typename Out>
+void stages(float* w, int64_t n, const float* tw, const Out& out) {
+  const Plan plan = plan_of(log2_of(n));
+  const ToQuad self{w};
+  int64_t s = 4;
+  for (int32_t i = 0; i < plan.count; ++i) {
+    const int32_t r = plan.radix[i];
+    const bool last = i + 1 == plan.count;
+    if (r == 4) {
+      if (last)
+        stage4<Inv>(w, n, s, tw, out);
+      else
+        stage4<Inv>(w, n, s, tw, self);
+    } else {
+      if (last)
+        stage8<Inv>(w, n, s, tw, out);
+      else
+        stage8<Inv>(w, n, s, tw, self);
+    }
+    tw += (s / 4) * 8 * (r - 1);
+    s *= r;
+  }
+}
+
+// ---- First passes ----
+
+inline void transpose(__m128& a, __m128& b, __m128& c, __m128& d) { _MM_TRANSPOSE4_PS(a, b, c, d); }
+
+// The 4-point transforms of lanes = four blocks, stored as blocks q[0..3].
+template <bool Inv>
+inline void first_out(Q p0, Q p1, Q p2, Q p3, float* w, const int64_t* q) {
+  Q x0, x1, x2, x3;
+  bfly4<Inv>(p0, p1, p2, p3, &x0, &x1, &x2, &x3);
+  transpose(x0.re, x1.re, x2.re, x3.re);
+  transpose(x0.im, x1.im, x2.im, x3.im);
+  const ToQuad o{w};
+  o.put(q[0], x0);
+  o.put(q[1], x1);
+  o.put(q[2], x2);
+  o.put(q[3], x3);
+}
+
+// Four consecutive interleaved points as real and imaginary parts.
+inline Q load4(const float* p) {
+  const __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4);
+  return {_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))};
+}
+
+// Fused first pass: natural-order input read through the index table. Step
+// i takes the points r..r+3 (r the reversal of i, a multiple of 4) of the
+// four quarters; lane t belongs to block i + rev(t). Src and w must not
+// overlap.
+template <bool Inv, typename Load>
+void first_fused(const Load& load, float* w, int64_t n, const int32_t* rev) {
+  const int64_t q4 = n / 4, steps = n / 16;
+  for (int64_t i = 0; i < steps; ++i) {
+    const int64_t r = rev[i] / 2;
+    const Q p0 = load(r), p1 = load(r + 2 * q4), p2 = load(r + q4), p3 = load(r + 3 * q4);
+    const int64_t q[4] = {i, i + n / 8, i + n / 16, i + 3 * n / 16};
+    first_out<Inv>(p0, p1, p2, p3, w, q);
+  }
+}
+
+// First pass on bit-reversed input: blocks 4j..4j+3 from points 16j..16j+15;
+// all sixteen points are loaded before the four blocks are stored, so w may
+// be the data.
+template <bool Inv, typename Load>
+void first_permuted(const Load& load, float* w, int64_t n) {
+  for (int64_t j = 0; j < n / 16; ++j) {
+    Q a = load(16 * j), b = load(16 * j + 4), c = load(16 * j + 8), d = load(16 * j + 12);
+    transpose(a.re, b.re, c.re, d.re);
+    transpose(a.im, b.im, c.im, d.im);
+    const int64_t q[4] = {4 * j, 4 * j + 1, 4 * j + 2, 4 * j + 3};
+    first_out<Inv>(a, b, c, d, w, q);
+  }
+}
+
+struct FromInterleaved {
+  const float* s;
+  Q operator()(int64_t point) const { return load4(s + 2 * point); }
+};
+struct FromSplit {
+  const float* re;
+  const float* im;
+  Q operator()(int64_t point) const { return {_mm_loadu_ps(re + point), _mm_loadu_ps(im + point)}; }
+};
+
+bool aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15u) == 0; }
+
+// ---- Eight points: straight code ----
+
+struct C1 {
+  float re, im;
+};
+inline C1 cadd(C1 a, C1 b) { return {a.re + b.re, a.im + b.im}; }
+inline C1 csub(C1 a, C1 b) { return {a.re - b.re, a.im - b.im}; }
+
+template <bool Inv>
+void four(C1 p0, C1 p1, C1 p2, C1 p3, C1* x) {
+  const C1 a = cadd(p0, p1), b = csub(p0, p1), c = cadd(p2, p3), d = csub(p2, p3);
+  x[0] = cadd(a, c);
+  x[2] = csub(a, c);
+  if (!Inv) {
+    x[1] = {b.re + d.im, b.im - d.re};
+    x[3] = {b.re - d.im, b.im + d.re};
+  } else {
+    x[1] = {b.re - d.im, b.im + d.re};
+    x[3] = {b.re + d.im, b.im - d.re};
+  }
+}
+
+// Eight points: 4-point transforms of the even and the odd points, the odd
+// ones times W8^q; every point is read before any is written.
+template <bool Inv>
+void eight(const float* src, float* dst) {
+  C1 x[8];
+  for (int i = 0; i < 8; ++i) x[i] = {src[2 * i], src[2 * i + 1]};
+  C1 e[4], o[4];
+  four<Inv>(x[0], x[4], x[2], x[6], e);
+  four<Inv>(x[1], x[5], x[3], x[7], o);
+  const float h = kHalfRoot;
+  const float wr[4] = {1.0f, h, 0.0f, -h}, wi[4] = {0.0f, -h, -1.0f, -h};
+  for (int k = 0; k < 4; ++k) {
+    C1 t;
+    if (!Inv)
+      t = {wr[k] * o[k].re - wi[k] * o[k].im, wr[k] * o[k].im + wi[k] * o[k].re};
+    else
+      t = {wr[k] * o[k].re + wi[k] * o[k].im, wr[k] * o[k].im - wi[k] * o[k].re};
+    const C1 lo = cadd(e[k], t), hi = csub(e[k], t);
+    dst[2 * k] = lo.re;
+    dst[2 * k + 1] = lo.im;
+    dst[2 * k + 8] = hi.re;
+    dst[2 * k + 9] = hi.im;
+  }
+}
+
+// ---- Kernel bodies ----
+
+template <bool Inv>
+void fused_cx(const sp_cf32* src, sp_cf32* dst, int32_t n, const float* tw, const int32_t* rev, uint8_t* work) {
+  const float* s = &src[0].re;
+  float* d = &dst[0].re;
+  if (n == 8) {
+    eight<Inv>(s, d);
+    return;
+  }
+  float* w = src != dst && aligned16(d) ? d : reinterpret_cast<float*>(work);
+  first_fused<Inv>(FromInterleaved{s}, w, n, rev);
+  stages<Inv>(w, n, tw, ToInterleaved{d});
+}
+
+template <bool Inv>
+void fused_split(const float* sre, const float* sim, float* dre, float* dim, int32_t n, const float* tw,
+                 const int32_t* rev, uint8_t* work) {
+  float* w = reinterpret_cast<float*>(work);
+  if (n == 8) {
+    // Through the work area as interleaved points.
+    for (int i = 0; i < 8; ++i) w[2 * i] = sre[i], w[2 * i + 1] = sim[i];
+    eight<Inv>(w, w);
+    for (int i = 0; i < 8; ++i) dre[i] = w[2 * i], dim[i] = w[2 * i + 1];
+    return;
+  }
+  first_fused<Inv>(FromSplit{sre, sim}, w, n, rev);
+  stages<Inv>(w, n, tw, ToSplit{dre, dim});
+}
+
+template <bool Inv>
+void radix4_cx(sp_cf32* data, int32_t n, const float* tw, uint8_t* work) {
+  float* d = &data[0].re;
+  float* w = aligned16(d) ? d : reinterpret_cast<float*>(work);
+  first_permuted<Inv>(FromInterleaved{d}, w, n);
+  stages<Inv>(w, n, tw, ToInterleaved{d});
+}
+
+template <bool Inv>
+void radix4_split(float* re, float* im, int32_t n, const float* tw, uint8_t* work) {
+  float* w = reinterpret_cast<float*>(work);
+  first_permuted<Inv>(FromSplit{re, im}, w, n);
+  stages<Inv>(w, n, tw, ToSplit{re, im});
+}
+
+// ---- Permutations ----
+
+// The n-bit reversal of i read from the index table of order n.
+inline int64_t rev_at(const int32_t* table, int64_t n, int64_t i) {
+  static const int64_t r2[4] = {0, 2, 1, 3};
+  return r2[i & 3] * (n / 4) + table[i >> 2] / 2;
+}
+
+template <size_t E>
+void permute_inplace(void* data, int64_t n, const int32_t* table) {
+  uint8_t* d = static_cast<uint8_t*>(data);
+  uint8_t t[E];
+  for (int64_t i = 0; i < n; ++i) {
+    const int64_t j = rev_at(table, n, i);
+    if (j <= i) continue;
+    std::memcpy(t, d + E * i, E);
+    std::memcpy(d + E * i, d + E * j, E);
+    std::memcpy(d + E * j, t, E);
+  }
+}
+
+template <size_t E>
+void permute_copy(const void* src, void* dst, int64_t n, const int32_t* table) {
+  const uint8_t* s = static_cast<const uint8_t*>(src);
+  uint8_t* d = static_cast<uint8_t*>(dst);
+  for (int64_t i = 0; i < n; ++i) std::memcpy(d + E * i, s + E * rev_at(table, n, i), E);
+}
+
+// ---- Real steps ----
+
+// Four pairs from p as real and imaginary parts, and back.
+inline Q pairs_load(const sp_cf32* p) { return load4(&p[0].re); }
+inline void pairs_store(sp_cf32* p, Q v) {
+  _mm_storeu_ps(&p[0].re, _mm_unpacklo_ps(v.re, v.im));
+  _mm_storeu_ps(&p[2].re, _mm_unpackhi_ps(v.re, v.im));
+}
+inline __m128 reverse(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)); }
+inline Q pairs_load_rev(const sp_cf32* p) {
+  const Q v = pairs_load(p);
+  return {reverse(v.re), reverse(v.im)};
+}
+inline void pairs_store_rev(sp_cf32* p, Q v) { pairs_store(p, {reverse(v.re), reverse(v.im)}); }
+
+// Bins k..k+3 against m-k-3..m-k in steps of four (m a multiple of 8); the
+// step's fourth bins meet at m/2, whose results the caller replaces.
+void real_post(sp_cf32* z, int64_t m, const float* t) {
+  const C1 mid = {z[m / 2].re, z[m / 2].im};
+  for (int64_t k = 1; k < m / 2; k += 4, t += 8) {
+    const Q a = pairs_load(z + k), b = pairs_load_rev(z + m - k - 3);
+    const __m128 t0 = _mm_load_ps(t), t1 = _mm_load_ps(t + 4);
+    const __m128 dr = _mm_sub_ps(a.re, b.re), si = _mm_add_ps(a.im, b.im);
+    const __m128 p = _mm_add_ps(_mm_mul_ps(t0, si), _mm_mul_ps(t1, dr));
+    const __m128 q = _mm_sub_ps(_mm_mul_ps(t1, si), _mm_mul_ps(t0, dr));
+    pairs_store(z + k, {_mm_add_ps(b.re, p), _mm_sub_ps(q, b.im)});
+    pairs_store_rev(z + m - k - 3, {_mm_sub_ps(a.re, p), _mm_sub_ps(q, a.im)});
+  }
+  z[m / 2].re = mid.re;
+  z[m / 2].im = 0.0f - mid.im;
+}
+
+void real_pre(const sp_cf32* x, sp_cf32* z, int64_t m, const float* t) {
+  const C1 mid = {x[m / 2].re, x[m / 2].im};
+  for (int64_t k = 1; k < m / 2; k += 4, t += 8) {
+    const Q a = pairs_load(x + k), b = pairs_load_rev(x + m - k - 3);
+    const __m128 t0 = _mm_load_ps(t), t1 = _mm_load_ps(t + 4);
+    const __m128 sr = _mm_add_ps(a.re, b.re), dr = _mm_sub_ps(a.re, b.re);
+    const __m128 si = _mm_add_ps(a.im, b.im), di = _mm_sub_ps(a.im, b.im);
+    const __m128 s = _mm_sub_ps(_mm_mul_ps(t1, dr), _mm_mul_ps(t0, si));
+    const __m128 r = _mm_add_ps(_mm_mul_ps(t1, si), _mm_mul_ps(t0, dr));
+    pairs_store(z + k, {_mm_add_ps(sr, s), _mm_add_ps(di, r)});
+    pairs_store_rev(z + m - k - 3, {_mm_sub_ps(sr, s), _mm_sub_ps(r, di)});
+  }
+  z[m / 2].re = 2.0f * mid.re;
+  z[m / 2].im = -2.0f * mid.im;
+}
+
+}  // namespace
+
+extern "C" {
+
+uint8_t* SPV(sp_bitrev_index_table_init)(int32_t order, void* out) {
+  uint8_t* start = static_cast<uint8_t*>(out);
+  if (order < 2) return start;
+  int32_t* t = static_cast<int32_t*>(out);
+  const int64_t m = int64_t{1} << (order - 2);
+  t[0] = 0;
+  int64_t j = 0;
+  for (int64_t i = 1; i < m; ++i) {
+    int64_t h = m / 2;
+    while (h > 0 && j >= h) {
+      j -= h;
+      h /= 2;
+    }
+    j += h;
+    t[i] = static_cast<int32_t>(2 * j);
+  }
+  t[m] = 0;
+  return sp::fft::align16(t + m + 1);
+}
+
+void SPV(sp_bitrev_inplace_e4_copy2)(void* data, int32_t n, const int32_t* table) {
+  permute_inplace<4>(data, n, table);
+}
+void SPV(sp_bitrev_copy_e4_copy2)(const void* src, void* dst, int32_t n, const int32_t* table) {
+  permute_copy<4>(src, dst, n, table);
+}
+void SPV(sp_bitrev_inplace_e8_copy2)(void* data, int32_t n, const int32_t* table) {
+  permute_inplace<8>(data, n, table);
+}
+void SPV(sp_bitrev_copy_e8_copy2)(const void* src, void* dst, int32_t n, const int32_t* table) {
+  permute_copy<8>(src, dst, n, table);
+}
+
+uint8_t* SPV(sp_fft_twiddles_init_f32)(int32_t n, const float* sine, int32_t sine_order, uint8_t* out) {
+  if (n <= 3) return out;
+  const int64_t nn = int64_t{1} << n, ns = int64_t{1} << sine_order;
+  const Plan plan = plan_of(n);
+  float* p = reinterpret_cast<float*>(out);
+  int64_t s = 4;
+  for (int32_t i = 0; i < plan.count; ++i) {
+    const int64_t r = plan.radix[i], d = r * s, stride = ns / d;
+    for (int64_t b = 0; b < s / 4; ++b) {
+      for (int64_t j = 1; j < r; ++j) {
+        for (int64_t l = 0; l < 4; ++l) {
+          const sp_cf32 w = sp::fft::twiddle_at<float, Tag>(sine, stride, d / 4, j * (4 * b + l));
+          p[l] = w.re;
+          p[4 + l] = w.im;
+        }
+        p += 8;
+      }
+    }
+    s = d;
+  }
+  return sp::fft::align16(out + 8 * nn);
+}
+
+uint8_t* SPV(sp_fft_real_fwd_twiddles_f32)(int32_t order, const float* sine, uint8_t* out) {
+  float* p = reinterpret_cast<float*>(out);
+  const int64_t q = (int64_t{1} << order) / 4;
+  for (int64_t g = 0; 4 * g < q; ++g, p += 8) {
+    for (int64_t l = 0; l < 4; ++l) {
+      const int64_t k = 4 * g + 1 + l;
+      p[l] = 0.5f * sine[q - k];
+      p[4 + l] = static_cast<float>(0.5 - 0.5 * static_cast<double>(sine[k]));
+    }
+  }
+  return sp::fft::align16(p);
+}
+
+uint8_t* SPV(sp_fft_real_inv_twiddles_f32)(int32_t order, const float* sine, uint8_t* out) {
+  float* p = reinterpret_cast<float*>(out);
+  const int64_t q = (int64_t{1} << order) / 4;
+  for (int64_t g = 0; 4 * g < q; ++g, p += 8) {
+    for (int64_t l = 0; l < 4; ++l) {
+      const int64_t k = 4 * g + 1 + l;
+      p[l] = sine[q - k];
+      p[4 + l] = 0.0f - sine[k];
+    }
+  }
+  return sp::fft::align16(p);
+}
+
+void SPV(sp_fft_fused_fwd_cf32)(const sp_cf32* src, sp_cf32* dst, int32_t n, const float* tw, const int32_t* rev,
+                                uint8_t* work) {
+  fused_cx<false>(src, dst, n, tw, rev, work);
+}
+void SPV(sp_fft_fused_inv_cf32)(const sp_cf32* src, sp_cf32* dst, int32_t n, const float* tw, const int32_t* rev,
+                                uint8_t* work) {
+  fused_cx<true>(src, dst, n, tw, rev, work);
+}
+void SPV(sp_fft_fused_fwd_split_f32)(const float* sre, const float* sim, float* dre, float* dim, int32_t n,
+                                     const float* tw, const int32_t* rev, uint8_t* work) {
+  fused_split<false>(sre, sim, dre, dim, n, tw, rev, work);
+}
+void SPV(sp_fft_fused_inv_split_f32)(const float* sre, const float* sim, float* dre, float* dim, int32_t n,
+                                     const float* tw, const int32_t* rev, uint8_t* work) {
+  fused_split<true>(sre, sim, dre, dim, n, tw, rev, work);
+}
+void SPV(sp_fft_radix4_fwd_cf32)(sp_cf32* data, int32_t n, const float* tw, uint8_t* work) {
+  radix4_cx<false>(data, n, tw, work);
+}
+void SPV(sp_fft_radix4_inv_cf32)(sp_cf32* data, int32_t n, const float* tw, uint8_t* work) {
+  radix4_cx<true>(data, n, tw, work);
+}
+void SPV(sp_fft_radix4_fwd_split_f32)(float* re, float* im, int32_t n, const float* tw, uint8_t* work) {
+  radix4_split<false>(re, im, n, tw, work);
+}
+void SPV(sp_fft_radix4_inv_split_f32)(float* re, float* im, int32_t n, const float* tw, uint8_t* work) {
+  radix4_split<true>(re, im, n, tw, work);
+}
+
+void SPV(sp_fft_real_post_f32)(sp_cf32* data, int32_t m, int32_t, const float* table) { real_post(data, m, table); }
+void SPV(sp_fft_real_pre_f32)(const sp_cf32* src, sp_cf32* dst, int32_t m, int32_t, const float* table) {
+  real_pre(src, dst, m, table);
+}
+
+void SPV(sp_scale_f32)(float* data, int64_t count, float factor) {
+  const __m128 f = _mm_set1_ps(factor);
+  int64_t i = 0;
+  for (; i + 4 <= count; i += 4) _mm_storeu_ps(data + i, _mm_mul_ps(_mm_loadu_ps(data + i), f));
+  for (; i < count; ++i) data[i] *= factor;
+}
+
+}  // extern "C"

@@ -1,0 +1,47 @@
+#include "sp/v1/variant.h"
+// 16-bit transforms of the processor variants: the shared bodies of
+// sp/fft/fft_i16_impl.h over this variant's layer. The integer path serves
+// orders 1 to 3 only (the baseline's pieces, bit for bit); every larger order
+// runs on this variant's single-precision transforms.
+#include "sp/v1/fft_i16.h"
+
+#include "sp/core/sp_dispatch.h"
+#include "sp/fft/fft_i16_impl.h"
+#include "sp/v1/fft_f32.h"
+#include "sp/v1/convert.h"
+
+namespace {
+
+struct Layer {
+  static constexpr int32_t kVariant = SP_VARIANT;
+  static constexpr int32_t kIntMax = 3;  // largest order of the integer path
+  static uint8_t* alloc(int32_t bytes) { return SPV(sp_malloc_u8)(bytes); }
+  static void release(void* p) { SPV(sp_free_aligned)(p); }
+  static constexpr auto get_size_cx = SPV(sp_fft_get_size_cf32);
+  static constexpr auto get_size_real = SPV(sp_fft_get_size_real_f32);
+  static constexpr auto init_cx = SPV(sp_fft_init_cf32);
+  static constexpr auto init_split = SPV(sp_fft_init_split_f32);
+  static constexpr auto init_real = SPV(sp_fft_init_real_f32);
+  static constexpr auto bufsize_cx = SPV(sp_fft_get_bufsize_cf32);
+  static constexpr auto bufsize_split = SPV(sp_fft_get_bufsize_split_f32);
+  static constexpr auto bufsize_real = SPV(sp_fft_get_bufsize_real_f32);
+  static constexpr auto fwd_cx = SPV(sp_fft_fwd_cf32);
+  static constexpr auto inv_cx = SPV(sp_fft_inv_cf32);
+  static constexpr auto fwd_split = SPV(sp_fft_fwd_split_f32);
+  static constexpr auto inv_split = SPV(sp_fft_inv_split_f32);
+  static constexpr auto fwd_pk2 = SPV(sp_fft_fwd_pk2_f32);
+  static constexpr auto fwd_pkn = SPV(sp_fft_fwd_pkn_f32);
+  static constexpr auto fwd_half = SPV(sp_fft_fwd_half_f32);
+  static constexpr auto inv_pk2 = SPV(sp_fft_inv_pk2_f32);
+  static constexpr auto inv_pkn = SPV(sp_fft_inv_pkn_f32);
+  static constexpr auto inv_half = SPV(sp_fft_inv_half_f32);
+  static constexpr auto to_float = SPV(sp_convert_i16_f32);
+  static constexpr auto to_i16 = SPV(sp_convert_f32_i16_sfs);
+};
+
+}  // namespace
+
+#define SP_I16_V(name) SPV(name)
+extern "C" {
+SP_FFT_I16_ENTRIES(Layer, SP_I16_V, SP_I16_V)
+}  // extern "C"
