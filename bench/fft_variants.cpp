@@ -3,8 +3,11 @@
 //   Engine16: the engine's 16-bit real pk2 transforms in place (orders 6 and
 //     8, flag 8, accurate hint, the engine's scale factors), FFTW's real plan
 //     of the same length on floats beside them;
-//   Cx32 / Real32: single-precision complex and real forward transforms of
-//     orders 6..16, out of place with a work buffer.
+//   Float32: single-precision complex and real forward transforms of orders
+//     6..16, out of place with a work buffer;
+//   Engine32: the engine's 32-bit real inverse pk2 transform in place (order
+//     8, flag 8, accurate hint, scale factor 8), FFTW's double c2r beside it;
+//   Float64: double-precision complex forward transforms of orders 6..16.
 // Compare variant v against 0 and against FFTW by the arg "v" (0, 1, 2; 9 is
 // FFTW).
 #include <benchmark/benchmark.h>
@@ -14,9 +17,13 @@
 #include <vector>
 
 #include "sp/fft/fft_f32.h"
+#include "sp/fft/fft_f64.h"
 #include "sp/fft/fft_i16.h"
+#include "sp/fft/fft_i32.h"
 #include "sp/v1/fft_f32.h"
+#include "sp/v1/fft_f64.h"
 #include "sp/v1/fft_i16.h"
+#include "sp/v1/fft_i32.h"
 
 #ifdef KELVRAD_BENCH_FFTW
 #include <fftw3.h>
@@ -173,5 +180,122 @@ void BM_Float32(benchmark::State& state) {
 BENCHMARK(BM_Float32)
     ->ArgNames({"order", "v", "real"})
     ->ArgsProduct({{6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, {0, 1, 2, kFftw}, {0, 1}});
+
+struct I32Fns {
+  decltype(&sp_fft_init_alloc_real_i32_v0) alloc_real;
+  decltype(&sp_fft_get_bufsize_real_i32_v0) bufsize_real;
+  decltype(&sp_fft_free_real_i32_v0) free_real;
+  decltype(&sp_fft_inv_pk2_i32_ip_sfs_v0) inv;
+};
+const I32Fns kI32[3] = {
+    {sp_fft_init_alloc_real_i32_v0, sp_fft_get_bufsize_real_i32_v0, sp_fft_free_real_i32_v0,
+     sp_fft_inv_pk2_i32_ip_sfs_v0},
+    {sp_fft_init_alloc_real_i32_v1, sp_fft_get_bufsize_real_i32_v1, sp_fft_free_real_i32_v1,
+     sp_fft_inv_pk2_i32_ip_sfs_v1},
+    {sp_fft_init_alloc_real_i32_v2, sp_fft_get_bufsize_real_i32_v2, sp_fft_free_real_i32_v2,
+     sp_fft_inv_pk2_i32_ip_sfs_v2},
+};
+
+// args: variant (9: FFTW)
+void BM_Engine32(benchmark::State& state) {
+  const int v = static_cast<int>(state.range(0));
+  constexpr int order = 8;
+  constexpr size_t n = size_t{1} << order;
+  if (v == kFftw) {
+#ifdef KELVRAD_BENCH_FFTW
+    double* out = fftw_alloc_real(n + 2);
+    fftw_complex* in = fftw_alloc_complex(n / 2 + 1);
+    fftw_plan p = fftw_plan_dft_c2r_1d(static_cast<int>(n), in, out, FFTW_MEASURE);
+    const std::vector<float> x = signal32(n + 2);
+    for (size_t k = 0; k < n + 2; ++k) reinterpret_cast<double*>(in)[k] = x[k];
+    for (auto _ : state) {
+      fftw_execute(p);
+      benchmark::ClobberMemory();
+    }
+    fftw_destroy_plan(p);
+    fftw_free(in);
+    fftw_free(out);
+#else
+    state.SkipWithError("built without FFTW");
+#endif
+    return;
+  }
+  const I32Fns& f = kI32[v];
+  SpFftSpecI32* spec = nullptr;
+  if (f.alloc_real(&spec, order, SP_FFT_NO_DIV, SP_HINT_ACCURATE) != SP_OK) {
+    state.SkipWithError("spec");
+    return;
+  }
+  int32_t bytes = 0;
+  f.bufsize_real(spec, &bytes);
+  std::vector<uint8_t> work(static_cast<size_t>(bytes));
+  std::vector<int32_t> data(n);
+  const std::vector<int16_t> x = signal16(n);
+  for (size_t k = 0; k < n; ++k) data[k] = x[k];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(f.inv(data.data(), spec, 8, work.data()));
+    benchmark::ClobberMemory();
+  }
+  f.free_real(spec);
+}
+BENCHMARK(BM_Engine32)->ArgNames({"v"})->Args({0})->Args({1})->Args({2})->Args({kFftw});
+
+struct F64Fns {
+  decltype(&sp_fft_init_alloc_cf64) alloc;
+  decltype(&sp_fft_get_bufsize_cf64) bufsize;
+  decltype(&sp_fft_free_cf64) free;
+  decltype(&sp_fft_fwd_cf64) fwd;
+};
+const F64Fns kF64[3] = {
+    {sp_fft_init_alloc_cf64, sp_fft_get_bufsize_cf64, sp_fft_free_cf64, sp_fft_fwd_cf64},
+    {sp_fft_init_alloc_cf64_v1, sp_fft_get_bufsize_cf64_v1, sp_fft_free_cf64_v1, sp_fft_fwd_cf64_v1},
+    {sp_fft_init_alloc_cf64_v2, sp_fft_get_bufsize_cf64_v2, sp_fft_free_cf64_v2, sp_fft_fwd_cf64_v2},
+};
+
+// args: order, variant (9: FFTW)
+void BM_Float64(benchmark::State& state) {
+  const int order = static_cast<int>(state.range(0));
+  const int v = static_cast<int>(state.range(1));
+  const size_t n = size_t{1} << order;
+  const std::vector<float> xf = signal32(2 * n);
+  std::vector<double> x(xf.begin(), xf.end());
+  if (v == kFftw) {
+#ifdef KELVRAD_BENCH_FFTW
+    fftw_complex* in = fftw_alloc_complex(n);
+    fftw_complex* out = fftw_alloc_complex(n);
+    fftw_plan p = fftw_plan_dft_1d(static_cast<int>(n), in, out, FFTW_FORWARD, FFTW_MEASURE);
+    std::memcpy(in, x.data(), x.size() * sizeof(double));
+    for (auto _ : state) {
+      fftw_execute(p);
+      benchmark::ClobberMemory();
+    }
+    fftw_destroy_plan(p);
+    fftw_free(in);
+    fftw_free(out);
+#else
+    state.SkipWithError("built without FFTW");
+#endif
+    return;
+  }
+  const F64Fns& f = kF64[v];
+  SpFftSpecF64* spec = nullptr;
+  if (f.alloc(&spec, order, SP_FFT_NO_DIV, SP_HINT_NONE) != SP_OK) {
+    state.SkipWithError("spec");
+    return;
+  }
+  int32_t bytes = 0;
+  f.bufsize(spec, &bytes);
+  std::vector<uint8_t> work(static_cast<size_t>(bytes) + 16);
+  std::vector<double> dst(2 * n);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(f.fwd(reinterpret_cast<const sp_cf64*>(x.data()), reinterpret_cast<sp_cf64*>(dst.data()),
+                                   spec, work.data()));
+    benchmark::ClobberMemory();
+  }
+  f.free(spec);
+}
+BENCHMARK(BM_Float64)
+    ->ArgNames({"order", "v"})
+    ->ArgsProduct({{6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, {0, 1, 2, kFftw}});
 
 }  // namespace

@@ -27,19 +27,9 @@ int64_t direct_twiddle_bytes(int32_t m) {
   return sizeof(T) == 4 ? round_up16(8 * mm + 8) : 16 * (mm + 1);
 }
 
-
-// What the baseline drivers take from their family: the element type, the
-// spec record, memory, tables and kernels. A processor variant supplies a
-// traits record of its own with the same members and its own kernels.
-template <>
-struct Fam<float> {
-  using T = float;
-  using Spec = SpFftSpecF32;
-  static constexpr int32_t kVariant = 0;
-  static constexpr int32_t kFused = 0;    // no fused kernels: every order is permuted first
-  static constexpr int32_t kCx = SP_FFT_KIND_CF32, kSplit = SP_FFT_KIND_SPLIT_F32, kReal = SP_FFT_KIND_REAL_F32;
-  static constexpr int32_t kDirect = 10;  // largest complex order of the radix-4 path
-  static constexpr int32_t kHeader = SP_FFT_SPEC_F32_HEADER;
+// The baseline's memory, tables and kernels, the same for both precisions.
+template <typename T, typename Spec>
+struct FamCommon {
   static uint8_t* alloc(int32_t bytes) { return sp_malloc_u8_v0(bytes); }
   static void release(void* p) { sp_free_aligned_v0(p); }
   static int64_t direct_twiddle_bytes(int32_t m) { return sp::fft::direct_twiddle_bytes<T>(m); }
@@ -63,6 +53,20 @@ struct Fam<float> {
   static void fused_split_k(const Spec*, const T*, const T*, T*, T*, int32_t, uint8_t*) {}
   static void post(Cx<T>* z, int32_t mm, const Spec* sp) { real_post<T>(z, mm, 1, sp->real_fwd); }
   static void pre(const Cx<T>* x, Cx<T>* z, int32_t mm, const Spec* sp) { real_pre<T>(x, z, mm, -1, sp->real_inv); }
+};
+
+// What the baseline drivers take from their family: the element type, the
+// spec record, memory, tables and kernels. A processor variant supplies a
+// traits record of its own with the same members and its own kernels.
+template <>
+struct Fam<float> : FamCommon<float, SpFftSpecF32> {
+  using T = float;
+  using Spec = SpFftSpecF32;
+  static constexpr int32_t kVariant = 0;
+  static constexpr int32_t kFused = 0;    // no fused kernels: every order is permuted first
+  static constexpr int32_t kCx = SP_FFT_KIND_CF32, kSplit = SP_FFT_KIND_SPLIT_F32, kReal = SP_FFT_KIND_REAL_F32;
+  static constexpr int32_t kDirect = 10;  // largest complex order of the radix-4 path
+  static constexpr int32_t kHeader = SP_FFT_SPEC_F32_HEADER;
   static const SpFftSmallKernel32* small() { return SpFftSmallKernels32; }
   static float factor_n(int64_t n) { return 1.0f / static_cast<float>(n); }
   static float factor_sqrt(int64_t n) { return static_cast<float>(1.0 / std::sqrt(static_cast<double>(n))); }
@@ -93,7 +97,7 @@ struct Fam<float> {
 };
 
 template <>
-struct Fam<double> {
+struct Fam<double> : FamCommon<double, SpFftSpecF64> {
   using T = double;
   using Spec = SpFftSpecF64;
   static constexpr int32_t kVariant = 0;
@@ -101,29 +105,6 @@ struct Fam<double> {
   static constexpr int32_t kCx = SP_FFT_KIND_CF64, kSplit = SP_FFT_KIND_SPLIT_F64, kReal = SP_FFT_KIND_REAL_F64;
   static constexpr int32_t kDirect = 9;
   static constexpr int32_t kHeader = SP_FFT_SPEC_F64_HEADER;
-  static uint8_t* alloc(int32_t bytes) { return sp_malloc_u8_v0(bytes); }
-  static void release(void* p) { sp_free_aligned_v0(p); }
-  static int64_t direct_twiddle_bytes(int32_t m) { return sp::fft::direct_twiddle_bytes<T>(m); }
-  static int64_t direct_work(int32_t) { return 0; }
-  static uint8_t* bitrev_init(int32_t m, void* p) { return sp_bitrev_table_init(m, p); }
-  static uint8_t* twiddles(int32_t m, const T* sine, int32_t so, uint8_t* out) {
-    return twiddles_init<T>(m, sine, so, out);
-  }
-  static uint8_t* real_fwd_tw(int32_t order, const T* sine, uint8_t* out) { return real_fwd_twiddles<T>(order, sine, out); }
-  static uint8_t* real_inv_tw(int32_t order, const T* sine, uint8_t* out) { return real_inv_twiddles<T>(order, sine, out); }
-  static void scale_n(T* d, int64_t n, T f) { scale<T>(d, n, f); }
-  template <bool Inv>
-  static void radix4_cx_k(const Spec* sp, Cx<T>* d, int32_t n, uint8_t*) { radix4_cx<T, Inv>(d, n, sp->twiddles); }
-  template <bool Inv>
-  static void radix4_split_k(const Spec* sp, T* re, T* im, int32_t n, uint8_t*) {
-    radix4_split<T, Inv>(re, im, n, sp->twiddles);
-  }
-  template <bool Inv>
-  static void fused_cx_k(const Spec*, const Cx<T>*, Cx<T>*, int32_t, uint8_t*) {}
-  template <bool Inv>
-  static void fused_split_k(const Spec*, const T*, const T*, T*, T*, int32_t, uint8_t*) {}
-  static void post(Cx<T>* z, int32_t mm, const Spec* sp) { real_post<T>(z, mm, 1, sp->real_fwd); }
-  static void pre(const Cx<T>* x, Cx<T>* z, int32_t mm, const Spec* sp) { real_pre<T>(x, z, mm, -1, sp->real_inv); }
   static const SpFftSmallKernel64* small() { return SpFftSmallKernels64; }
   static double factor_n(int64_t n) { return 1.0 / static_cast<double>(n); }
   static double factor_sqrt(int64_t n) { return 1.0 / std::sqrt(static_cast<double>(n)); }
@@ -516,8 +497,9 @@ SpStatus transform_split(const typename F::T* sre, const typename F::T* sim, typ
 enum class Layout { Pk2, Pkn, Half };
 
 // pk2 in dst (N values) to the requested layout.
-template <typename T>
-void pk2_to_layout(T* d, int64_t n, Layout l) {
+template <typename F>
+void pk2_to_layout(typename F::T* d, int64_t n, Layout l) {
+  using T = typename F::T;
   if (l == Layout::Pkn) {
     if (n >= 4) {
       const T x = d[1];
@@ -546,7 +528,7 @@ SpStatus transform_real_fwd(const typename F::T* src, typename F::T* dst, const 
   const int64_t n = int64_t{1} << order;
   if (order <= 3) {
     F::small()[32 + 4 * sc + order](src, nullptr, dst, nullptr, f);
-    pk2_to_layout<T>(dst, n, lay);
+    pk2_to_layout<F>(dst, n, lay);
     return SP_OK;
   }
   WorkArea w;
@@ -559,7 +541,7 @@ SpStatus transform_real_fwd(const typename F::T* src, typename F::T* dst, const 
   dst[0] = a + b;
   dst[1] = a - b;
   F::post(z, mm, s);
-  pk2_to_layout<T>(dst, n, lay);
+  pk2_to_layout<F>(dst, n, lay);
   release_work<F>(&w);
   return SP_OK;
 }
@@ -622,5 +604,104 @@ SpStatus transform_real_inv(const typename F::T* src, typename F::T* dst, const 
 }
 
 }  // namespace sp::fft
+
+// The public float operations over traits F (element T, complex C, spec
+// Spec); CX and RS spell the names' type suffixes (cf32 and f32, or cf64 and
+// f64), KCX, KSPLIT, KREAL the kinds, and NAME(name) gives each exported
+// name (the name itself, or a processor variant's).
+#define SP_FFT_FLOAT_ENTRIES(F, T, C, Spec, CX, RS, KCX, KSPLIT, KREAL, NAME) \
+SpStatus NAME(sp_fft_get_size_##CX)(int32_t order, int32_t, SpAlgHint, int32_t* s, int32_t* i, int32_t* w) {          \
+  return sp::fft::get_size<F>(order, false, s, i, w);                                                                 \
+}                                                                                                                     \
+SpStatus NAME(sp_fft_get_size_split_##RS)(int32_t order, int32_t flag, SpAlgHint hint, int32_t* s, int32_t* i, int32_t* w) {\
+  return NAME(sp_fft_get_size_##CX)(order, flag, hint, s, i, w);                                                      \
+}                                                                                                                     \
+SpStatus NAME(sp_fft_get_size_real_##RS)(int32_t order, int32_t, SpAlgHint, int32_t* s, int32_t* i, int32_t* w) {     \
+  return sp::fft::get_size<F>(order, true, s, i, w);                                                                  \
+}                                                                                                                     \
+                                                                                                                      \
+SpStatus NAME(sp_fft_init_##CX)(Spec** out, int32_t order, int32_t flag, SpAlgHint hint, uint8_t* sb, uint8_t* ib) {  \
+  return sp::fft::init_buf<F>(KCX, out, order, flag, hint, sb, ib);                                                   \
+}                                                                                                                     \
+SpStatus NAME(sp_fft_init_split_##RS)(Spec** out, int32_t order, int32_t flag, SpAlgHint hint, uint8_t* sb, uint8_t* ib) {\
+  const SpStatus st = NAME(sp_fft_init_##CX)(out, order, flag, hint, sb, ib);                                         \
+  if (st == SP_OK) (*out)->kind = KSPLIT;                                                                             \
+  return st;                                                                                                          \
+}                                                                                                                     \
+SpStatus NAME(sp_fft_init_real_##RS)(Spec** out, int32_t order, int32_t flag, SpAlgHint hint, uint8_t* sb, uint8_t* ib) {\
+  return sp::fft::init_buf<F>(KREAL, out, order, flag, hint, sb, ib);                                                 \
+}                                                                                                                     \
+                                                                                                                      \
+SpStatus NAME(sp_fft_init_alloc_##CX)(Spec** out, int32_t order, int32_t flag, SpAlgHint hint) {                      \
+  return sp::fft::init_alloc<F>(KCX, out, order, flag, hint);                                                         \
+}                                                                                                                     \
+SpStatus NAME(sp_fft_init_alloc_split_##RS)(Spec** out, int32_t order, int32_t flag, SpAlgHint hint) {                \
+  const SpStatus st = NAME(sp_fft_init_alloc_##CX)(out, order, flag, hint);                                           \
+  if (st == SP_OK) (*out)->kind = KSPLIT;                                                                             \
+  return st;                                                                                                          \
+}                                                                                                                     \
+SpStatus NAME(sp_fft_init_alloc_real_##RS)(Spec** out, int32_t order, int32_t flag, SpAlgHint hint) {                 \
+  return sp::fft::init_alloc<F>(KREAL, out, order, flag, hint);                                                       \
+}                                                                                                                     \
+                                                                                                                      \
+SpStatus NAME(sp_fft_get_bufsize_##CX)(const Spec* s, int32_t* out) { return sp::fft::get_bufsize<F>(s, KCX, out); }  \
+SpStatus NAME(sp_fft_get_bufsize_split_##RS)(const Spec* s, int32_t* out) {                                           \
+  return sp::fft::get_bufsize<F>(s, KSPLIT, out);                                                                     \
+}                                                                                                                     \
+SpStatus NAME(sp_fft_get_bufsize_real_##RS)(const Spec* s, int32_t* out) {                                            \
+  return sp::fft::get_bufsize<F>(s, KREAL, out);                                                                      \
+}                                                                                                                     \
+                                                                                                                      \
+SpStatus NAME(sp_fft_free_##CX)(Spec* s) { return sp::fft::free_spec<F>(s, KCX); }                                    \
+SpStatus NAME(sp_fft_free_split_##RS)(Spec* s) { return sp::fft::free_spec<F>(s, KSPLIT); }                           \
+SpStatus NAME(sp_fft_free_real_##RS)(Spec* s) { return sp::fft::free_spec<F>(s, KREAL); }                             \
+void NAME(sp_fft_spec_release_##RS)(Spec* s) { sp::fft::spec_release<F>(s); }                                         \
+                                                                                                                      \
+SpStatus NAME(sp_fft_fwd_##CX)(const C* src, C* dst, const Spec* s, uint8_t* w) {                                     \
+  return sp::fft::transform_cx<F, false>(src, dst, s, w);                                                             \
+}                                                                                                                     \
+SpStatus NAME(sp_fft_inv_##CX)(const C* src, C* dst, const Spec* s, uint8_t* w) {                                     \
+  return sp::fft::transform_cx<F, true>(src, dst, s, w);                                                              \
+}                                                                                                                     \
+SpStatus NAME(sp_fft_fwd_##CX##_ip)(C* d, const Spec* s, uint8_t* w) { return NAME(sp_fft_fwd_##CX)(d, d, s, w); }    \
+SpStatus NAME(sp_fft_inv_##CX##_ip)(C* d, const Spec* s, uint8_t* w) { return NAME(sp_fft_inv_##CX)(d, d, s, w); }    \
+                                                                                                                      \
+SpStatus NAME(sp_fft_fwd_split_##RS)(const T* sr, const T* si, T* dr, T* di, const Spec* s, uint8_t* w) {             \
+  return sp::fft::transform_split<F, false>(sr, si, dr, di, s, w);                                                    \
+}                                                                                                                     \
+SpStatus NAME(sp_fft_inv_split_##RS)(const T* sr, const T* si, T* dr, T* di, const Spec* s, uint8_t* w) {             \
+  return sp::fft::transform_split<F, true>(sr, si, dr, di, s, w);                                                     \
+}                                                                                                                     \
+SpStatus NAME(sp_fft_fwd_split_##RS##_ip)(T* re, T* im, const Spec* s, uint8_t* w) {                                  \
+  return NAME(sp_fft_fwd_split_##RS)(re, im, re, im, s, w);                                                           \
+}                                                                                                                     \
+SpStatus NAME(sp_fft_inv_split_##RS##_ip)(T* re, T* im, const Spec* s, uint8_t* w) {                                  \
+  return NAME(sp_fft_inv_split_##RS)(re, im, re, im, s, w);                                                           \
+}                                                                                                                     \
+                                                                                                                      \
+SpStatus NAME(sp_fft_fwd_pk2_##RS)(const T* src, T* dst, const Spec* s, uint8_t* w) {                                 \
+  return sp::fft::transform_real_fwd<F>(src, dst, s, w, sp::fft::Layout::Pk2);                                        \
+}                                                                                                                     \
+SpStatus NAME(sp_fft_fwd_pkn_##RS)(const T* src, T* dst, const Spec* s, uint8_t* w) {                                 \
+  return sp::fft::transform_real_fwd<F>(src, dst, s, w, sp::fft::Layout::Pkn);                                        \
+}                                                                                                                     \
+SpStatus NAME(sp_fft_fwd_half_##RS)(const T* src, T* dst, const Spec* s, uint8_t* w) {                                \
+  return sp::fft::transform_real_fwd<F>(src, dst, s, w, sp::fft::Layout::Half);                                       \
+}                                                                                                                     \
+SpStatus NAME(sp_fft_inv_pk2_##RS)(const T* src, T* dst, const Spec* s, uint8_t* w) {                                 \
+  return sp::fft::transform_real_inv<F>(src, dst, s, w, sp::fft::Layout::Pk2);                                        \
+}                                                                                                                     \
+SpStatus NAME(sp_fft_inv_pkn_##RS)(const T* src, T* dst, const Spec* s, uint8_t* w) {                                 \
+  return sp::fft::transform_real_inv<F>(src, dst, s, w, sp::fft::Layout::Pkn);                                        \
+}                                                                                                                     \
+SpStatus NAME(sp_fft_inv_half_##RS)(const T* src, T* dst, const Spec* s, uint8_t* w) {                                \
+  return sp::fft::transform_real_inv<F>(src, dst, s, w, sp::fft::Layout::Half);                                       \
+}                                                                                                                     \
+SpStatus NAME(sp_fft_fwd_pk2_##RS##_ip)(T* d, const Spec* s, uint8_t* w) { return NAME(sp_fft_fwd_pk2_##RS)(d, d, s, w); }\
+SpStatus NAME(sp_fft_fwd_pkn_##RS##_ip)(T* d, const Spec* s, uint8_t* w) { return NAME(sp_fft_fwd_pkn_##RS)(d, d, s, w); }\
+SpStatus NAME(sp_fft_fwd_half_##RS##_ip)(T* d, const Spec* s, uint8_t* w) { return NAME(sp_fft_fwd_half_##RS)(d, d, s, w); }\
+SpStatus NAME(sp_fft_inv_pk2_##RS##_ip)(T* d, const Spec* s, uint8_t* w) { return NAME(sp_fft_inv_pk2_##RS)(d, d, s, w); }\
+SpStatus NAME(sp_fft_inv_pkn_##RS##_ip)(T* d, const Spec* s, uint8_t* w) { return NAME(sp_fft_inv_pkn_##RS)(d, d, s, w); }\
+SpStatus NAME(sp_fft_inv_half_##RS##_ip)(T* d, const Spec* s, uint8_t* w) { return NAME(sp_fft_inv_half_##RS)(d, d, s, w); }
 
 #endif  // SP_FFT_FFT_DRIVER_H

@@ -3,7 +3,6 @@
 
 #include "sp/fft/fft_driver.h"
 
-using sp::fft::Layout;
 using T = double;
 using Fm = sp::fft::Fam<T>;
 using Spec = SpFftSpecF64;
@@ -13,99 +12,9 @@ extern "C" {
 
 const SpFftSmallKernel64 SpFftSmallKernels64[48] = SP_FFT_SMALL_TABLE(double);
 
-SpStatus sp_fft_get_size_cf64(int32_t order, int32_t, SpAlgHint, int32_t* s, int32_t* i, int32_t* w) {
-  return sp::fft::get_size<Fm>(order, false, s, i, w);
-}
-SpStatus sp_fft_get_size_split_f64(int32_t order, int32_t flag, SpAlgHint hint, int32_t* s, int32_t* i, int32_t* w) {
-  return sp_fft_get_size_cf64(order, flag, hint, s, i, w);
-}
-SpStatus sp_fft_get_size_real_f64(int32_t order, int32_t, SpAlgHint, int32_t* s, int32_t* i, int32_t* w) {
-  return sp::fft::get_size<Fm>(order, true, s, i, w);
-}
-
-SpStatus sp_fft_init_cf64(Spec** out, int32_t order, int32_t flag, SpAlgHint hint, uint8_t* sb, uint8_t* ib) {
-  return sp::fft::init_buf<Fm>(SP_FFT_KIND_CF64, out, order, flag, hint, sb, ib);
-}
-SpStatus sp_fft_init_split_f64(Spec** out, int32_t order, int32_t flag, SpAlgHint hint, uint8_t* sb, uint8_t* ib) {
-  const SpStatus st = sp_fft_init_cf64(out, order, flag, hint, sb, ib);
-  if (st == SP_OK) (*out)->kind = SP_FFT_KIND_SPLIT_F64;
-  return st;
-}
-SpStatus sp_fft_init_real_f64(Spec** out, int32_t order, int32_t flag, SpAlgHint hint, uint8_t* sb, uint8_t* ib) {
-  return sp::fft::init_buf<Fm>(SP_FFT_KIND_REAL_F64, out, order, flag, hint, sb, ib);
-}
-
-SpStatus sp_fft_init_alloc_cf64(Spec** out, int32_t order, int32_t flag, SpAlgHint hint) {
-  return sp::fft::init_alloc<Fm>(SP_FFT_KIND_CF64, out, order, flag, hint);
-}
-SpStatus sp_fft_init_alloc_split_f64(Spec** out, int32_t order, int32_t flag, SpAlgHint hint) {
-  const SpStatus st = sp_fft_init_alloc_cf64(out, order, flag, hint);
-  if (st == SP_OK) (*out)->kind = SP_FFT_KIND_SPLIT_F64;
-  return st;
-}
-SpStatus sp_fft_init_alloc_real_f64(Spec** out, int32_t order, int32_t flag, SpAlgHint hint) {
-  return sp::fft::init_alloc<Fm>(SP_FFT_KIND_REAL_F64, out, order, flag, hint);
-}
-
-SpStatus sp_fft_get_bufsize_cf64(const Spec* s, int32_t* out) { return sp::fft::get_bufsize<Fm>(s, SP_FFT_KIND_CF64, out); }
-SpStatus sp_fft_get_bufsize_split_f64(const Spec* s, int32_t* out) {
-  return sp::fft::get_bufsize<Fm>(s, SP_FFT_KIND_SPLIT_F64, out);
-}
-SpStatus sp_fft_get_bufsize_real_f64(const Spec* s, int32_t* out) {
-  return sp::fft::get_bufsize<Fm>(s, SP_FFT_KIND_REAL_F64, out);
-}
-
-SpStatus sp_fft_free_cf64(Spec* s) { return sp::fft::free_spec<Fm>(s, SP_FFT_KIND_CF64); }
-SpStatus sp_fft_free_split_f64(Spec* s) { return sp::fft::free_spec<Fm>(s, SP_FFT_KIND_SPLIT_F64); }
-SpStatus sp_fft_free_real_f64(Spec* s) { return sp::fft::free_spec<Fm>(s, SP_FFT_KIND_REAL_F64); }
-void sp_fft_spec_release_f64(Spec* s) { sp::fft::spec_release<Fm>(s); }
-
-SpStatus sp_fft_fwd_cf64(const C* src, C* dst, const Spec* s, uint8_t* w) {
-  return sp::fft::transform_cx<Fm, false>(src, dst, s, w);
-}
-SpStatus sp_fft_inv_cf64(const C* src, C* dst, const Spec* s, uint8_t* w) {
-  return sp::fft::transform_cx<Fm, true>(src, dst, s, w);
-}
-SpStatus sp_fft_fwd_cf64_ip(C* d, const Spec* s, uint8_t* w) { return sp_fft_fwd_cf64(d, d, s, w); }
-SpStatus sp_fft_inv_cf64_ip(C* d, const Spec* s, uint8_t* w) { return sp_fft_inv_cf64(d, d, s, w); }
-
-SpStatus sp_fft_fwd_split_f64(const T* sr, const T* si, T* dr, T* di, const Spec* s, uint8_t* w) {
-  return sp::fft::transform_split<Fm, false>(sr, si, dr, di, s, w);
-}
-SpStatus sp_fft_inv_split_f64(const T* sr, const T* si, T* dr, T* di, const Spec* s, uint8_t* w) {
-  return sp::fft::transform_split<Fm, true>(sr, si, dr, di, s, w);
-}
-SpStatus sp_fft_fwd_split_f64_ip(T* re, T* im, const Spec* s, uint8_t* w) {
-  return sp_fft_fwd_split_f64(re, im, re, im, s, w);
-}
-SpStatus sp_fft_inv_split_f64_ip(T* re, T* im, const Spec* s, uint8_t* w) {
-  return sp_fft_inv_split_f64(re, im, re, im, s, w);
-}
-
-SpStatus sp_fft_fwd_pk2_f64(const T* src, T* dst, const Spec* s, uint8_t* w) {
-  return sp::fft::transform_real_fwd<Fm>(src, dst, s, w, Layout::Pk2);
-}
-SpStatus sp_fft_fwd_pkn_f64(const T* src, T* dst, const Spec* s, uint8_t* w) {
-  return sp::fft::transform_real_fwd<Fm>(src, dst, s, w, Layout::Pkn);
-}
-SpStatus sp_fft_fwd_half_f64(const T* src, T* dst, const Spec* s, uint8_t* w) {
-  return sp::fft::transform_real_fwd<Fm>(src, dst, s, w, Layout::Half);
-}
-SpStatus sp_fft_inv_pk2_f64(const T* src, T* dst, const Spec* s, uint8_t* w) {
-  return sp::fft::transform_real_inv<Fm>(src, dst, s, w, Layout::Pk2);
-}
-SpStatus sp_fft_inv_pkn_f64(const T* src, T* dst, const Spec* s, uint8_t* w) {
-  return sp::fft::transform_real_inv<Fm>(src, dst, s, w, Layout::Pkn);
-}
-SpStatus sp_fft_inv_half_f64(const T* src, T* dst, const Spec* s, uint8_t* w) {
-  return sp::fft::transform_real_inv<Fm>(src, dst, s, w, Layout::Half);
-}
-SpStatus sp_fft_fwd_pk2_f64_ip(T* d, const Spec* s, uint8_t* w) { return sp_fft_fwd_pk2_f64(d, d, s, w); }
-SpStatus sp_fft_fwd_pkn_f64_ip(T* d, const Spec* s, uint8_t* w) { return sp_fft_fwd_pkn_f64(d, d, s, w); }
-SpStatus sp_fft_fwd_half_f64_ip(T* d, const Spec* s, uint8_t* w) { return sp_fft_fwd_half_f64(d, d, s, w); }
-SpStatus sp_fft_inv_pk2_f64_ip(T* d, const Spec* s, uint8_t* w) { return sp_fft_inv_pk2_f64(d, d, s, w); }
-SpStatus sp_fft_inv_pkn_f64_ip(T* d, const Spec* s, uint8_t* w) { return sp_fft_inv_pkn_f64(d, d, s, w); }
-SpStatus sp_fft_inv_half_f64_ip(T* d, const Spec* s, uint8_t* w) { return sp_fft_inv_half_f64(d, d, s, w); }
+#define SP_FFT_SAME_NAME(name) name
+SP_FFT_FLOAT_ENTRIES(Fm, T, C, Spec, cf64, f64, SP_FFT_KIND_CF64, SP_FFT_KIND_SPLIT_F64, SP_FFT_KIND_REAL_F64,
+                     SP_FFT_SAME_NAME)
 
 // ---- Internal steps ----
 

@@ -12,7 +12,6 @@
 
 namespace {
 
-using sp::fft::Layout;
 using T = float;
 using Spec = SpFftSpecF32;
 using C = sp_cf32;
@@ -121,98 +120,8 @@ using Fm = Traits;
 
 extern "C" {
 
-SpStatus SPV(sp_fft_get_size_cf32)(int32_t order, int32_t, SpAlgHint, int32_t* s, int32_t* i, int32_t* w) {
-  return sp::fft::get_size<Fm>(order, false, s, i, w);
-}
-SpStatus SPV(sp_fft_get_size_split_f32)(int32_t order, int32_t flag, SpAlgHint hint, int32_t* s, int32_t* i, int32_t* w) {
-  return SPV(sp_fft_get_size_cf32)(order, flag, hint, s, i, w);
-}
-SpStatus SPV(sp_fft_get_size_real_f32)(int32_t order, int32_t, SpAlgHint, int32_t* s, int32_t* i, int32_t* w) {
-  return sp::fft::get_size<Fm>(order, true, s, i, w);
-}
-
-SpStatus SPV(sp_fft_init_cf32)(Spec** out, int32_t order, int32_t flag, SpAlgHint hint, uint8_t* sb, uint8_t* ib) {
-  return sp::fft::init_buf<Fm>(SP_FFT_KIND_CF32, out, order, flag, hint, sb, ib);
-}
-SpStatus SPV(sp_fft_init_split_f32)(Spec** out, int32_t order, int32_t flag, SpAlgHint hint, uint8_t* sb, uint8_t* ib) {
-  const SpStatus st = SPV(sp_fft_init_cf32)(out, order, flag, hint, sb, ib);
-  if (st == SP_OK) (*out)->kind = SP_FFT_KIND_SPLIT_F32;
-  return st;
-}
-SpStatus SPV(sp_fft_init_real_f32)(Spec** out, int32_t order, int32_t flag, SpAlgHint hint, uint8_t* sb, uint8_t* ib) {
-  return sp::fft::init_buf<Fm>(SP_FFT_KIND_REAL_F32, out, order, flag, hint, sb, ib);
-}
-
-SpStatus SPV(sp_fft_init_alloc_cf32)(Spec** out, int32_t order, int32_t flag, SpAlgHint hint) {
-  return sp::fft::init_alloc<Fm>(SP_FFT_KIND_CF32, out, order, flag, hint);
-}
-SpStatus SPV(sp_fft_init_alloc_split_f32)(Spec** out, int32_t order, int32_t flag, SpAlgHint hint) {
-  const SpStatus st = SPV(sp_fft_init_alloc_cf32)(out, order, flag, hint);
-  if (st == SP_OK) (*out)->kind = SP_FFT_KIND_SPLIT_F32;
-  return st;
-}
-SpStatus SPV(sp_fft_init_alloc_real_f32)(Spec** out, int32_t order, int32_t flag, SpAlgHint hint) {
-  return sp::fft::init_alloc<Fm>(SP_FFT_KIND_REAL_F32, out, order, flag, hint);
-}
-
-SpStatus SPV(sp_fft_get_bufsize_cf32)(const Spec* s, int32_t* out) { return sp::fft::get_bufsize<Fm>(s, SP_FFT_KIND_CF32, out); }
-SpStatus SPV(sp_fft_get_bufsize_split_f32)(const Spec* s, int32_t* out) {
-  return sp::fft::get_bufsize<Fm>(s, SP_FFT_KIND_SPLIT_F32, out);
-}
-SpStatus SPV(sp_fft_get_bufsize_real_f32)(const Spec* s, int32_t* out) {
-  return sp::fft::get_bufsize<Fm>(s, SP_FFT_KIND_REAL_F32, out);
-}
-
-SpStatus SPV(sp_fft_free_cf32)(Spec* s) { return sp::fft::free_spec<Fm>(s, SP_FFT_KIND_CF32); }
-SpStatus SPV(sp_fft_free_split_f32)(Spec* s) { return sp::fft::free_spec<Fm>(s, SP_FFT_KIND_SPLIT_F32); }
-SpStatus SPV(sp_fft_free_real_f32)(Spec* s) { return sp::fft::free_spec<Fm>(s, SP_FFT_KIND_REAL_F32); }
-void SPV(sp_fft_spec_release_f32)(Spec* s) { sp::fft::spec_release<Fm>(s); }
-
-SpStatus SPV(sp_fft_fwd_cf32)(const C* src, C* dst, const Spec* s, uint8_t* w) {
-  return sp::fft::transform_cx<Fm, false>(src, dst, s, w);
-}
-SpStatus SPV(sp_fft_inv_cf32)(const C* src, C* dst, const Spec* s, uint8_t* w) {
-  return sp::fft::transform_cx<Fm, true>(src, dst, s, w);
-}
-SpStatus SPV(sp_fft_fwd_cf32_ip)(C* d, const Spec* s, uint8_t* w) { return SPV(sp_fft_fwd_cf32)(d, d, s, w); }
-SpStatus SPV(sp_fft_inv_cf32_ip)(C* d, const Spec* s, uint8_t* w) { return SPV(sp_fft_inv_cf32)(d, d, s, w); }
-
-SpStatus SPV(sp_fft_fwd_split_f32)(const T* sr, const T* si, T* dr, T* di, const Spec* s, uint8_t* w) {
-  return sp::fft::transform_split<Fm, false>(sr, si, dr, di, s, w);
-}
-SpStatus SPV(sp_fft_inv_split_f32)(const T* sr, const T* si, T* dr, T* di, const Spec* s, uint8_t* w) {
-  return sp::fft::transform_split<Fm, true>(sr, si, dr, di, s, w);
-}
-SpStatus SPV(sp_fft_fwd_split_f32_ip)(T* re, T* im, const Spec* s, uint8_t* w) {
-  return SPV(sp_fft_fwd_split_f32)(re, im, re, im, s, w);
-}
-SpStatus SPV(sp_fft_inv_split_f32_ip)(T* re, T* im, const Spec* s, uint8_t* w) {
-  return SPV(sp_fft_inv_split_f32)(re, im, re, im, s, w);
-}
-
-SpStatus SPV(sp_fft_fwd_pk2_f32)(const T* src, T* dst, const Spec* s, uint8_t* w) {
-  return sp::fft::transform_real_fwd<Fm>(src, dst, s, w, Layout::Pk2);
-}
-SpStatus SPV(sp_fft_fwd_pkn_f32)(const T* src, T* dst, const Spec* s, uint8_t* w) {
-  return sp::fft::transform_real_fwd<Fm>(src, dst, s, w, Layout::Pkn);
-}
-SpStatus SPV(sp_fft_fwd_half_f32)(const T* src, T* dst, const Spec* s, uint8_t* w) {
-  return sp::fft::transform_real_fwd<Fm>(src, dst, s, w, Layout::Half);
-}
-SpStatus SPV(sp_fft_inv_pk2_f32)(const T* src, T* dst, const Spec* s, uint8_t* w) {
-  return sp::fft::transform_real_inv<Fm>(src, dst, s, w, Layout::Pk2);
-}
-SpStatus SPV(sp_fft_inv_pkn_f32)(const T* src, T* dst, const Spec* s, uint8_t* w) {
-  return sp::fft::transform_real_inv<Fm>(src, dst, s, w, Layout::Pkn);
-}
-SpStatus SPV(sp_fft_inv_half_f32)(const T* src, T* dst, const Spec* s, uint8_t* w) {
-  return sp::fft::transform_real_inv<Fm>(src, dst, s, w, Layout::Half);
-}
-SpStatus SPV(sp_fft_fwd_pk2_f32_ip)(T* d, const Spec* s, uint8_t* w) { return SPV(sp_fft_fwd_pk2_f32)(d, d, s, w); }
-SpStatus SPV(sp_fft_fwd_pkn_f32_ip)(T* d, const Spec* s, uint8_t* w) { return SPV(sp_fft_fwd_pkn_f32)(d, d, s, w); }
-SpStatus SPV(sp_fft_fwd_half_f32_ip)(T* d, const Spec* s, uint8_t* w) { return SPV(sp_fft_fwd_half_f32)(d, d, s, w); }
-SpStatus SPV(sp_fft_inv_pk2_f32_ip)(T* d, const Spec* s, uint8_t* w) { return SPV(sp_fft_inv_pk2_f32)(d, d, s, w); }
-SpStatus SPV(sp_fft_inv_pkn_f32_ip)(T* d, const Spec* s, uint8_t* w) { return SPV(sp_fft_inv_pkn_f32)(d, d, s, w); }
-SpStatus SPV(sp_fft_inv_half_f32_ip)(T* d, const Spec* s, uint8_t* w) { return SPV(sp_fft_inv_half_f32)(d, d, s, w); }
+#define SP_FFT_VARIANT_NAME(name) SPV(name)
+SP_FFT_FLOAT_ENTRIES(Fm, T, C, Spec, cf32, f32, SP_FFT_KIND_CF32, SP_FFT_KIND_SPLIT_F32, SP_FFT_KIND_REAL_F32,
+                     SP_FFT_VARIANT_NAME)
 
 }  // extern "C"

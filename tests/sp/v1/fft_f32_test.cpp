@@ -13,6 +13,7 @@
 
 #include "common/dft_oracle.h"
 #include "common/fft_float_api.h"
+#include "common/variant_bench.h"
 #include "sp/v1/fft_f32.h"
 #include "sp/v1/fft_f32_kernels.h"
 
@@ -82,8 +83,10 @@ std::string variant_name(const ::testing::TestParamInfo<const VApi*>& info) {
 // (same bits), up to one order past the variant's large-order threshold.
 TEST_P(VariantFft, ComplexAndSplitMatchOracle) {
   const VApi& a = *GetParam();
+  if (!vb::cpu_runs(a.variant)) GTEST_SKIP() << "this processor lacks the variant's instructions";
   for (int32_t order = 0; order <= a.fused_max + 2; ++order) {
     if (order > 12 && order < a.fused_max) continue;  // the same kernels as the orders around
+    if (order > 9 && vb::quick_sweeps()) continue;  // the long-double oracle takes minutes under emulation
     SCOPED_TRACE(order);
     const size_t n = size_t{1} << order;
     const std::vector<float> x = random_vec<float>(2 * n, 300 + order);
@@ -124,8 +127,10 @@ TEST_P(VariantFft, ComplexAndSplitMatchOracle) {
 // place (same bits); the inverse of the forward result returns N x.
 TEST_P(VariantFft, RealMatchesOracle) {
   const VApi& a = *GetParam();
+  if (!vb::cpu_runs(a.variant)) GTEST_SKIP() << "this processor lacks the variant's instructions";
   for (int32_t order = 0; order <= a.fused_max + 3; ++order) {
     if (order > 12 && order <= a.fused_max) continue;
+    if (order > 9 && vb::quick_sweeps()) continue;
     SCOPED_TRACE(order);
     const size_t n = size_t{1} << order;
     const std::vector<float> x = random_vec<float>(n, 400 + order);
@@ -174,6 +179,7 @@ TEST_P(VariantFft, RealMatchesOracle) {
 // Orders 0..3 run the baseline's arithmetic: the same bits for every kind.
 TEST_P(VariantFft, SmallOrdersAreTheBaselineBits) {
   const VApi& a = *GetParam();
+  if (!vb::cpu_runs(a.variant)) GTEST_SKIP() << "this processor lacks the variant's instructions";
   for (int32_t order = 0; order <= 3; ++order) {
     const size_t n = size_t{1} << order;
     for (int32_t flag : {8, 4}) {
@@ -206,6 +212,7 @@ TEST_P(VariantFft, SmallOrdersAreTheBaselineBits) {
 // buffer give the bits of the plain call.
 TEST_P(VariantFft, BuffersAndAlignmentKeepTheBits) {
   const VApi& a = *GetParam();
+  if (!vb::cpu_runs(a.variant)) GTEST_SKIP() << "this processor lacks the variant's instructions";
   for (int32_t order : {4, 5, 7, 10, a.fused_max + 1}) {
     SCOPED_TRACE(order);
     const size_t n = size_t{1} << order;
@@ -248,7 +255,9 @@ INSTANTIATE_TEST_SUITE_P(Variants, VariantFft, ::testing::ValuesIn(kVariants), v
 // variant 1's permutation plus radix-4 kernel at order 16 is variant 2's fused
 // kernel: the same bits there.
 TEST(VariantFftPlans, VariantsAgreeWherePlansAgree) {
+  if (!vb::cpu_runs(1) || !vb::cpu_runs(2)) GTEST_SKIP() << "this processor lacks a variant's instructions";
   for (int32_t order : {3, 4, 5, 6, 9, 11, 12, 14, 15, 16}) {
+    if (order > 12 && vb::quick_sweeps()) continue;
     const size_t n = size_t{1} << order;
     const std::vector<float> x = random_vec<float>(2 * n, 700 + order);
     for (int inv = 0; inv < 2; ++inv) {
@@ -275,6 +284,7 @@ TEST(VariantFftSizes, ReportedSizes) {
   const Case cases[] = {{true, 6, 720, 96, 272},  {true, 8, 2352, 288, 1040}, {false, 4, 320, 48, 144},
                         {true, 4, 304, 48, 80},   {false, 2, 144, 0, 0},      {true, 3, 144, 0, 0}};
   for (const VApi* a : kVariants) {
+    if (!vb::cpu_runs(a->variant)) continue;
     for (const Case& c : cases) {
       int32_t s = 0, i = 0, w = 0;
       ASSERT_EQ((c.real ? a->size_real : a->size_cx)(c.order, 8, 0, &s, &i, &w), SP_OK);
@@ -293,6 +303,7 @@ TEST(VariantFftSizes, ReportedSizes) {
 
 TEST(VariantFftStatus, ChecksInTheBaselineOrder) {
   for (const VApi* a : kVariants) {
+    if (!vb::cpu_runs(a->variant)) continue;
     Spec* s = nullptr;
     int32_t x = 0;
     EXPECT_EQ(a->size_cx(31, 8, 0, nullptr, &x, &x), SP_ERR_FFT_ORDER);
@@ -319,9 +330,11 @@ TEST(VariantFftStatus, ChecksInTheBaselineOrder) {
 TEST(VariantFftStatus, SpecOfAnotherVariantIsRefused) {
   const VApi* all[] = {&kBase, &kV1, &kV2};
   for (const VApi* maker : all) {
+    if (!vb::cpu_runs(maker->variant)) continue;
     Spec* s = nullptr;
     ASSERT_EQ(maker->alloc_cx(&s, 6, 8, 0), SP_OK);
     for (const VApi* user : all) {
+      if (!vb::cpu_runs(user->variant)) continue;
       std::vector<float> d(128, 1.0f), before = d;
       const SpStatus st = user->cx[0](reinterpret_cast<C*>(d.data()), reinterpret_cast<C*>(d.data()), s, nullptr);
       int32_t wb = 0;

@@ -13,6 +13,7 @@
 
 #include "common/dft_oracle.h"
 #include "common/fft_float_api.h"
+#include "common/variant_bench.h"
 #include "sp/core/sp_dispatch.h"
 #include "sp/fft/fft_i16.h"
 #include "sp/v1/fft_i16.h"
@@ -72,6 +73,7 @@ std::string variant_name(const ::testing::TestParamInfo<const I16Api*>& info) {
 // the baseline's.
 TEST_P(VariantI16, EngineTransformsWithinOneOfBaseline) {
   const I16Api& a = *GetParam();
+  if (!vb::cpu_runs(a.variant)) GTEST_SKIP() << "this processor lacks the variant's instructions";
   for (int32_t order : {6, 8}) {
     const size_t n = size_t{1} << order;
     Spec *vs = nullptr, *bs = nullptr;
@@ -101,7 +103,8 @@ TEST_P(VariantI16, EngineTransformsWithinOneOfBaseline) {
 // (plus the float transform's own error), for every kind and layout.
 TEST_P(VariantI16, MatchesOracle) {
   const I16Api& a = *GetParam();
-  for (int32_t order = 0; order <= 11; ++order) {
+  if (!vb::cpu_runs(a.variant)) GTEST_SKIP() << "this processor lacks the variant's instructions";
+  for (int32_t order = 0; order <= (vb::quick_sweeps() ? 8 : 11); ++order) {
     SCOPED_TRACE(order);
     const size_t n = size_t{1} << order;
     const int32_t sf = order / 2;
@@ -165,6 +168,7 @@ TEST_P(VariantI16, MatchesOracle) {
 // baseline's bits for every kind, layout, flag and scale factor.
 TEST_P(VariantI16, IntegerPathIsTheBaselineBits) {
   const I16Api& a = *GetParam();
+  if (!vb::cpu_runs(a.variant)) GTEST_SKIP() << "this processor lacks the variant's instructions";
   for (int32_t order = 0; order <= 3; ++order) {
     const size_t n = size_t{1} << order;
     for (int32_t flag : {1, 2, 4, 8}) {
@@ -218,6 +222,7 @@ TEST(VariantI16Sizes, ReportedSizes) {
       {2, 1, -1, 240, 16, 32},                  {0, 0, SP_HINT_FAST, 88, 0, 0},
   };
   for (const I16Api* a : kVariants) {
+    if (!vb::cpu_runs(a->variant)) continue;
     for (const Case& c : cases) {
       int32_t s = 0, i = 0, w = 0;
       ASSERT_EQ(a->size[c.kind](c.order, SP_FFT_NO_DIV, c.hint, &s, &i, &w), SP_OK);
@@ -242,6 +247,7 @@ TEST(VariantI16Sizes, ReportedSizes) {
 TEST(VariantI16Status, ChecksInTheBaselineOrder) {
   const I16Api* all[] = {&kBase, &kV1, &kV2};
   for (const I16Api* a : all) {
+    if (!vb::cpu_runs(a->variant)) continue;
     Spec* s = nullptr;
     int32_t x = 0;
     EXPECT_EQ(a->size[2](31, 8, 0, nullptr, &x, &x), SP_ERR_FFT_ORDER);
@@ -265,9 +271,11 @@ TEST(VariantI16Status, ChecksInTheBaselineOrder) {
 TEST(VariantI16Status, SpecOfAnotherVariantIsRefused) {
   const I16Api* all[] = {&kBase, &kV1, &kV2};
   for (const I16Api* maker : all) {
+    if (!vb::cpu_runs(maker->variant)) continue;
     Spec* s = nullptr;
     ASSERT_EQ(maker->alloc[2](&s, 6, SP_FFT_NO_DIV, SP_HINT_ACCURATE), SP_OK);
     for (const I16Api* user : all) {
+      if (!vb::cpu_runs(user->variant)) continue;
       if (user == maker) continue;
       std::vector<int16_t> d(64, 7), before = d;
       int32_t wb = 0;
@@ -284,6 +292,7 @@ TEST(VariantI16Status, SpecOfAnotherVariantIsRefused) {
 TEST(VariantI16Dispatch, EntriesRunTheSelectedVariant) {
   const SpVariant saved = sp_get_variant();
   for (SpVariant v : {0, 1, 2}) {
+    if (!vb::cpu_runs(v)) continue;
     sp_variant_index.store(v);
     Spec* s = nullptr;
     ASSERT_EQ(sp_fft_init_alloc_real_i16(&s, 8, SP_FFT_NO_DIV, SP_HINT_ACCURATE), SP_OK);
