@@ -5,7 +5,10 @@
 #   Conroe         the genuine vendor with SSSE3   code 0x21, variant 2
 #   Conroe,-ssse3  the same without SSSE3          code 0x20, variant 1
 #   Opteron_G1     another vendor, SSE2 only       code 0x43, variant 0
-# qemu stops a program at the first instruction its model lacks. Under each
+# qemu stops a program at an SSSE3 instruction on a model without SSSE3 (a
+# PALIGNR outside variant 2 would end the Conroe,-ssse3 run), but qemu 7
+# still executes SSE3 instructions on SSE2-only models: the SSE2 limit of the
+# baseline is held by scripts/audit_isa.sh, not by these runs. Under each
 # model: test_sp_core in full (with the check that detection and selection
 # give the expected code and variant), the variant tests with their sweeps
 # cut down (KELVRAD_QUICK_SWEEPS; a test leaves out the variants the model

@@ -97,7 +97,7 @@ template <class T>
 struct IntToF32 {
   static constexpr int N = 16 / sizeof(T);
   static constexpr bool kHeadOnSrc = false;
-  template <bool LA, bool SA>
+  template <bool LA, int SA>
   void step(float* d, const T* s) const {
     __m128i w[N / 4];
     widen(ld<LA>(s), s, w);
@@ -108,7 +108,7 @@ struct IntToF32 {
 struct I32ToF64 {
   static constexpr int N = 4;
   static constexpr bool kHeadOnSrc = false;
-  template <bool LA, bool SA>
+  template <bool LA, int SA>
   void step(double* d, const int32_t* s) const {
     const __m128i x = ld<LA>(s);
     stpd<SA>(d, _mm_cvtepi32_pd(x));
@@ -154,11 +154,11 @@ inline __m128i f32_to_i32_lanes(__m128 x, __m128 m) {
 }
 
 // Two vectors of int32 lanes saturated to D and stored (8 elements).
-template <bool SA>
+template <int SA>
 inline void pack_store(int16_t* d, __m128i a, __m128i b) {
   st<SA>(d, _mm_packs_epi32(a, b));
 }
-template <bool SA>
+template <int SA>
 inline void pack_store(uint16_t* d, __m128i a, __m128i b) {
   // Bias into the signed range, saturate, unbias: 0..65535 pass, above 65535
   // (and the 0x80000000 of an overflow, which the bias wraps to the top)
@@ -167,12 +167,12 @@ inline void pack_store(uint16_t* d, __m128i a, __m128i b) {
   const __m128i p = _mm_packs_epi32(_mm_add_epi32(a, bias), _mm_add_epi32(b, bias));
   st<SA>(d, _mm_xor_si128(p, _mm_set1_epi16(static_cast<int16_t>(0x8000))));
 }
-template <bool SA>
+template <int SA>
 inline void pack_store(int8_t* d, __m128i a, __m128i b) {
   const __m128i p = _mm_packs_epi32(a, b);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packs_epi16(p, p));
 }
-template <bool SA>
+template <int SA>
 inline void pack_store(uint8_t* d, __m128i a, __m128i b) {
   const __m128i p = _mm_packs_epi32(a, b);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(p, p));
@@ -184,7 +184,7 @@ struct F32ToSmall {
   // 8-byte stores: align the loads instead.
   static constexpr bool kHeadOnSrc = sizeof(D) == 1;
   __m128 m;
-  template <bool LA, bool SA>
+  template <bool LA, int SA>
   void step(D* d, const float* s) const {
     pack_store<SA>(d, f32_to_i32_lanes<D, Near, Scaled>(ldps<LA>(s), m),
                    f32_to_i32_lanes<D, Near, Scaled>(ldps<LA>(s + 4), m));
@@ -220,7 +220,7 @@ struct F64ToI32 {
   static constexpr int N = 4;
   static constexpr bool kHeadOnSrc = false;
   __m128d m;
-  template <bool LA, bool SA>
+  template <bool LA, int SA>
   void step(int32_t* d, const double* s) const {
     st<SA>(d, f64_pairs_to_i32<Near, Scaled>(ldpd<LA>(s), ldpd<LA>(s + 2), m));
   }
@@ -245,7 +245,7 @@ struct F32ToI32 {
       return _mm_xor_si128(cvt<Near>(x), over);
     }
   }
-  template <bool LA, bool SA>
+  template <bool LA, int SA>
   void step(int32_t* d, const float* s) const {
     st<SA>(d, four<LA>(s, m));
     st<SA>(d + 4, four<LA>(s + 4, m));
@@ -273,7 +273,7 @@ inline __m128 f16_lanes_to_f32(__m128i w) {
 struct F16ToF32 {
   static constexpr int N = 8;
   static constexpr bool kHeadOnSrc = false;
-  template <bool LA, bool SA>
+  template <bool LA, int SA>
   void step(float* d, const sp_f16* s) const {
     const __m128i x = ld<LA>(s), z = _mm_setzero_si128();
     stps<SA>(d, f16_lanes_to_f32(_mm_unpacklo_epi16(x, z)));
@@ -288,7 +288,7 @@ struct F16ToI16 {
   static constexpr int N = 8;
   static constexpr bool kHeadOnSrc = false;
   __m128 m;
-  template <bool LA, bool SA>
+  template <bool LA, int SA>
   void step(int16_t* d, const sp_f16* s) const {
     const __m128i x = ld<LA>(s), z = _mm_setzero_si128();
     pack_store<SA>(d, f32_to_i32_lanes<int16_t, Near, Scaled>(f16_lanes_to_f32(_mm_unpacklo_epi16(x, z)), m),
@@ -312,7 +312,7 @@ template <bool Near>
 struct I16ToF16 {
   static constexpr int N = 8;
   static constexpr bool kHeadOnSrc = false;
-  template <bool LA, bool SA>
+  template <bool LA, int SA>
   void step(sp_f16* d, const int16_t* s) const {
     const __m128i x = ld<LA>(s), z = _mm_setzero_si128();
     const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(z, x), 16);
@@ -357,7 +357,7 @@ template <bool Near>
 struct F32ToF16 {
   static constexpr int N = 8;
   static constexpr bool kHeadOnSrc = false;
-  template <bool LA, bool SA>
+  template <bool LA, int SA>
   void step(sp_f16* d, const float* s) const {
     const __m128 x0 = ldps<LA>(s), x1 = ldps<LA>(s + 4);
     const __m128i h = _mm_packs_epi32(f32_lanes_to_f16<Near>(x0), f32_lanes_to_f16<Near>(x1));

@@ -21,6 +21,7 @@ constexpr int64_t kStreamBlock = 262144;
 template <bool Lddqu>
 inline int64_t copy_rounds_unaligned_src(const u8*& s, u8*& d, int64_t n) {
   for (; n >= 64; n -= 64, s += 64, d += 64) {
+#pragma GCC unroll 4
     for (int k = 0; k < 64; k += 16) {
       const __m128i* p = reinterpret_cast<const __m128i*>(s + k);
       sta(d + k, Lddqu ? _mm_lddqu_si128(p) : _mm_loadu_si128(p));
@@ -77,6 +78,7 @@ template <class ShortCopy>
 inline void stream_copy(const u8* s, u8* d, int64_t n, int64_t touch_step, ShortCopy short_copy) {
   for (; n >= kStreamBlock; n -= kStreamBlock, s += kStreamBlock, d += kStreamBlock) {
     touch_forward(s, kStreamBlock, touch_step);
+#pragma GCC unroll 4
     for (int64_t i = 0; i < kStreamBlock; i += 16) stnt(d + i, ldu(s + i));
   }
   if (n == 0) {

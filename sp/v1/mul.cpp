@@ -214,7 +214,7 @@ struct ToI16 {
   static constexpr bool kHeadOnSrc = false;
   P prod;
   Scale k;
-  template <bool LA, bool SA, class... S>
+  template <bool LA, int SA, class... S>
   void step(int16_t* d, const S*... s) const {
     __m128i lo, hi;
     prod.template get<LA>(lo, hi, s...);
@@ -227,8 +227,9 @@ template <int C>
 struct ToI32 {
   static constexpr int N = 8;
   static constexpr bool kHeadOnSrc = false;
+  static constexpr int64_t kStreamAbove = 32768 * 8;  // more than 1 MiB of results
   Scale k;
-  template <bool LA, bool SA>
+  template <bool LA, int SA>
   void step(int32_t* d, const int16_t* a, const int16_t* b) const {
     __m128i lo, hi;
     prod_i16(ld<LA>(a), ld<LA>(b), lo, hi);
@@ -247,12 +248,13 @@ struct ToI32 {
 struct ToF32 {
   static constexpr int N = 8;
   static constexpr bool kHeadOnSrc = false;
+  static constexpr int64_t kStreamAbove = 32768 * 8;
   static inline __m128 four(__m128i p, __m128i sign_words) {
     const __m128i sign = _mm_and_si128(sign_words, _mm_set1_epi32(INT32_MIN));
     const __m128i zero_sign = _mm_and_si128(_mm_cmpeq_epi32(p, _mm_setzero_si128()), sign);
     return _mm_or_ps(_mm_cvtepi32_ps(p), _mm_castsi128_ps(zero_sign));
   }
-  template <bool LA, bool SA>
+  template <bool LA, int SA>
   void step(float* d, const int16_t* a, const int16_t* b) const {
     const __m128i x = ld<LA>(a), y = ld<LA>(b), z = _mm_setzero_si128();
     __m128i lo, hi;
@@ -292,7 +294,7 @@ struct ToU8 {
     const __m128i z = _mm_setzero_si128();
     return finish16<C>(_mm_unpacklo_epi16(p16, z), _mm_unpackhi_epi16(p16, z), k);
   }
-  template <bool LA, bool SA, class... S>
+  template <bool LA, int SA, class... S>
   void step(uint8_t* d, const S*... s) const {
     __m128i lo, hi;
     prod.template get<LA>(lo, hi, s...);
@@ -304,7 +306,7 @@ struct ToU8 {
 struct U8ToI16 {
   static constexpr int N = 16;
   static constexpr bool kHeadOnSrc = false;
-  template <bool LA, bool SA>
+  template <bool LA, int SA>
   void step(int16_t* d, const uint8_t* a, const uint8_t* b) const {
     __m128i lo, hi;
     VecU8{}.get<LA>(lo, hi, a, b);
@@ -346,7 +348,7 @@ struct ToCI16 {
   static constexpr bool kHeadOnSrc = false;
   P prod;
   Scale k;
-  template <bool LA, bool SA, class... S>
+  template <bool LA, int SA, class... S>
   void step(sp_ci16* d, const S*... s) const {
     __m128i re, im, over;
     prod.template get<LA>(re, im, over, s...);
@@ -387,7 +389,7 @@ struct MulI32 {
   static constexpr int N = 4;
   static constexpr bool kHeadOnSrc = false;
   __m128d m;
-  template <bool LA, bool SA>
+  template <bool LA, int SA>
   void step(int32_t* d, const int32_t* a, const int32_t* b) const {
     st<SA>(d, mul_i32_lanes<Scaled>(ld<LA>(a), ld<LA>(b), m));
   }
@@ -398,7 +400,7 @@ struct MulcI32 {
   static constexpr bool kHeadOnSrc = false;
   __m128d m;
   __m128i v;
-  template <bool LA, bool SA>
+  template <bool LA, int SA>
   void step(int32_t* d, const int32_t* a) const {
     st<SA>(d, mul_i32_lanes<Scaled>(ld<LA>(a), v, m));
   }
@@ -497,7 +499,7 @@ template <class F>
 struct MulF {
   static constexpr int N = 16 / sizeof(F) * 2;
   static constexpr bool kHeadOnSrc = false;
-  template <bool LA, bool SA>
+  template <bool LA, int SA>
   void step(F* d, const F* a, const F* b) const {
     if constexpr (std::is_same_v<F, float>) {
       stps<SA>(d, _mm_mul_ps(ldps<LA>(a), ldps<LA>(b)));
@@ -512,8 +514,9 @@ template <class F>
 struct MulcF {
   static constexpr int N = 16 / sizeof(F) * 2;
   static constexpr bool kHeadOnSrc = false;
+  static constexpr int64_t kStreamAbove = std::is_same_v<F, float> ? 16384 * 8 : 0;
   F v;
-  template <bool LA, bool SA>
+  template <bool LA, int SA>
   void step(F* d, const F* a) const {
     if constexpr (std::is_same_v<F, float>) {
       const __m128 c = _mm_set1_ps(v);
@@ -537,7 +540,8 @@ inline __m128d cmul_pd(__m128d x, __m128d y) {
 struct MulCF64 {
   static constexpr int N = 2;
   static constexpr bool kHeadOnSrc = false;
-  template <bool LA, bool SA>
+  static constexpr int64_t kStreamAbove = 10922 * 2;
+  template <bool LA, int SA>
   void step(sp_cf64* d, const sp_cf64* a, const sp_cf64* b) const {
     const double* x = &a->re;
     const double* y = &b->re;
@@ -549,7 +553,7 @@ struct MulcCF64 {
   static constexpr int N = 2;
   static constexpr bool kHeadOnSrc = false;
   __m128d v;
-  template <bool LA, bool SA>
+  template <bool LA, int SA>
   void step(sp_cf64* d, const sp_cf64* a) const {
     const double* x = &a->re;
     stpd<SA>(&d->re, cmul_pd(ldpd<LA>(x), v));
@@ -559,8 +563,9 @@ struct MulcCF64 {
 struct MulcCF32 {
   static constexpr int N = 4;
   static constexpr bool kHeadOnSrc = false;
+  static constexpr int64_t kStreamAbove = 16384 * 4;
   __m128 v;
-  template <bool LA, bool SA>
+  template <bool LA, int SA>
   void step(sp_cf32* d, const sp_cf32* a) const {
     const float* x = &a->re;
     stps<SA>(&d->re, cmul_ps(ldps<LA>(x), v, DupSse3{}));
@@ -621,7 +626,7 @@ struct MulcF32I16 {
     }
     return round16_lanes(x);
   }
-  template <bool LA, bool SA>
+  template <bool LA, int SA>
   void step(int16_t* d, const float* s) const {
     st<SA>(d, _mm_packs_epi32(four(ldps<LA>(s)), four(ldps<LA>(s + 4))));
   }

@@ -14,6 +14,7 @@
 namespace {
 
 struct DupSse3 {
+  static constexpr int64_t kStreamAbove = 10922 * 4;  // long products bypass the caches
   static __m128 re(__m128 y) { return _mm_moveldup_ps(y); }
   static __m128 im(__m128 y) { return _mm_movehdup_ps(y); }
 };
@@ -32,7 +33,8 @@ template <class Dup>
 struct MulCF32 {
   static constexpr int N = 4;
   static constexpr bool kHeadOnSrc = false;
-  template <bool LA, bool SA>
+  static constexpr int64_t kStreamAbove = Dup::kStreamAbove;
+  template <bool LA, int SA>
   void step(sp_cf32* d, const sp_cf32* a, const sp_cf32* b) const {
     const float* x = &a->re;
     const float* y = &b->re;

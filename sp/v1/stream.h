@@ -8,8 +8,13 @@
 // A kernel is a record K with
 //   static constexpr int N;            elements per step
 //   static constexpr bool kHeadOnSrc;  align the first source instead of dst
-//   template <bool LA, bool SA> void step(D* d, const S*... s) const;
-// where LA says the loads may be aligned and SA that the stores may be.
+//   template <bool LA, int SA> void step(D* d, const S*... s) const;
+// where LA says the loads may be aligned and SA how to store: kStoreU
+// (unaligned), kStoreA (aligned) or kStoreNT (aligned, non-temporal). A
+// kernel may also declare
+//   static constexpr int64_t kStreamAbove;
+// a count above which an aligned destination is written with non-temporal
+// stores (a store fence follows), so long results do not evict the caches.
 //
 // Variant sources only (compiled with -msse3): everything here is file-local
 // to each including translation unit.
@@ -50,28 +55,45 @@ inline __m128d ldpd(const double* p) {
     return _mm_loadu_pd(p);
   }
 }
-template <bool A>
+enum { kStoreU = 0, kStoreA = 1, kStoreNT = 2 };
+
+template <int A>
 inline void st(void* p, __m128i v) {
-  if constexpr (A) {
+  if constexpr (A == kStoreNT) {
+    _mm_stream_si128(static_cast<__m128i*>(p), v);
+  } else if constexpr (A == kStoreA) {
     _mm_store_si128(static_cast<__m128i*>(p), v);
   } else {
     _mm_storeu_si128(static_cast<__m128i*>(p), v);
   }
 }
-template <bool A>
+template <int A>
 inline void stps(float* p, __m128 v) {
-  if constexpr (A) {
+  if constexpr (A == kStoreNT) {
+    _mm_stream_ps(p, v);
+  } else if constexpr (A == kStoreA) {
     _mm_store_ps(p, v);
   } else {
     _mm_storeu_ps(p, v);
   }
 }
-template <bool A>
+template <int A>
 inline void stpd(double* p, __m128d v) {
-  if constexpr (A) {
+  if constexpr (A == kStoreNT) {
+    _mm_stream_pd(p, v);
+  } else if constexpr (A == kStoreA) {
     _mm_store_pd(p, v);
   } else {
     _mm_storeu_pd(p, v);
+  }
+}
+
+template <class K>
+constexpr int64_t stream_above() {
+  if constexpr (requires { K::kStreamAbove; }) {
+    return K::kStreamAbove;
+  } else {
+    return 0;
   }
 }
 
@@ -97,13 +119,13 @@ inline void stream_part(const K& k, D* d, int64_t m, const S*... s) {
   std::apply(
       [&](auto&... b) {
         ((std::memset(b.v, 0, sizeof b.v), std::memcpy(b.v, s, static_cast<size_t>(m) * sizeof(S))), ...);
-        k.template step<true, true>(out.v, static_cast<const S*>(b.v)...);
+        k.template step<true, kStoreA>(out.v, static_cast<const S*>(b.v)...);
       },
       in);
   std::memcpy(d, out.v, static_cast<size_t>(m) * sizeof(D));
 }
 
-template <bool LA, bool SA, class K, class D, class... S>
+template <bool LA, int SA, class K, class D, class... S>
 inline void stream_body(const K& k, D*& d, int64_t& n, const S*&... s) {
   for (; n >= K::N; n -= K::N) {
     k.template step<LA, SA>(d, s...);
@@ -126,12 +148,16 @@ void stream(const K& k, D* d, int64_t n, const S0* s0, const S*... s) {
     }
   }
   if (n >= K::N) {
+    const bool la = aligned16(s0) && (aligned16(s) && ...);
     if (!aligned16(d)) {
-      stream_body<false, false>(k, d, n, s0, s...);
-    } else if (aligned16(s0) && (aligned16(s) && ...)) {
-      stream_body<true, true>(k, d, n, s0, s...);
+      stream_body<false, kStoreU>(k, d, n, s0, s...);
+    } else if (stream_above<K>() > 0 && n > stream_above<K>()) {
+      la ? stream_body<true, kStoreNT>(k, d, n, s0, s...) : stream_body<false, kStoreNT>(k, d, n, s0, s...);
+      _mm_sfence();
+    } else if (la) {
+      stream_body<true, kStoreA>(k, d, n, s0, s...);
     } else {
-      stream_body<false, true>(k, d, n, s0, s...);
+      stream_body<false, kStoreA>(k, d, n, s0, s...);
     }
   }
   if (n > 0) stream_part(k, d, n, s0, s...);

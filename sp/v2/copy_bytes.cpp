@@ -17,6 +17,7 @@ namespace {
 void short_copy(const u8* s, u8* d, int64_t n) {
   for (int64_t piece = 32; piece >= 8; piece >>= 1) {
     if (n & piece) {
+#pragma GCC unroll 4
       for (int64_t i = 0; i < piece; i += 8) st8(d + i, ld8(s + i));
       s += piece;
       d += piece;
@@ -37,10 +38,12 @@ void copy_aligned(const u8* s, u8* d, int64_t n) {
   const int64_t delta = static_cast<int64_t>(addr(s) & 4095u) - static_cast<int64_t>(addr(d) & 4095u);
   if ((delta >= 1 && delta <= 160) || delta < -3936) {
     for (; n >= 64; n -= 64, s += 64, d += 64) {
+#pragma GCC unroll 4
       for (int k = 0; k < 64; k += 16) sta(d + k, lda(s + k));
     }
     for (int64_t piece = 32; piece >= 16; piece >>= 1) {
       if (n & piece) {
+#pragma GCC unroll 2
         for (int64_t i = 0; i < piece; i += 16) sta(d + i, lda(s + i));
         s += piece;
         d += piece;
@@ -64,6 +67,7 @@ void copy_aligned(const u8* s, u8* d, int64_t n) {
     }
   }
   for (e -= 64; e >= 0; e -= 64) {
+#pragma GCC unroll 4
     for (int64_t k = 48; k >= 0; k -= 16) sta(d + e + k, lda(s + e + k));
   }
 }

@@ -8,7 +8,9 @@
 
 namespace {
 
+// No non-temporal path: every result is stored with ordinary stores.
 struct DupShuffle {
+  static constexpr int64_t kStreamAbove = 0;
   static __m128 re(__m128 y) { return _mm_shuffle_ps(y, y, _MM_SHUFFLE(2, 2, 0, 0)); }
   static __m128 im(__m128 y) { return _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 3, 1, 1)); }
 };

@@ -12,7 +12,11 @@
 //     every call checks that the caller's MXCSR comes back unchanged (the
 //     sticky exception flags excepted: arithmetic may raise them).
 // The case body builds its guarded buffers at the offsets it is given, runs
-// the baseline and the variant, and returns "" or what differed.
+// the baseline and the variant, and returns "" or what differed: bit for
+// bit (same_dest), or through an explicit allow-list of the departures the
+// specification permits, each with its reason (same_dest_allowing).
+// Which variants run follows the processor (cpu_runs); KELVRAD_QUICK_SWEEPS
+// cuts placements and processor states for emulated runs.
 // Header-only, test code only.
 #ifndef TESTS_COMMON_VARIANT_BENCH_H
 #define TESTS_COMMON_VARIANT_BENCH_H
@@ -195,6 +199,52 @@ std::string same_dest(const td::Guarded<T>& want, const td::Guarded<T>& got) {
   if (!got.guards_intact()) return "variant wrote outside its destination";
   if (!want.guards_intact()) return "baseline wrote outside its destination";
   return same_bits(want.values(), got.values());
+}
+
+// ---- Departures a variant may show ------------------------------------------------
+
+// One kind of difference the specification lets a variant show against the
+// baseline, with the reason it is allowed. A test compares through the
+// departures it names (its explicit allow-list); any other difference fails.
+template <class T>
+struct Departure {
+  const char* reason;
+  bool (*accepts)(const T& want, const T& got);
+};
+
+// Both results NaN (any sign or payload): which input's NaN an element
+// carries when both of its inputs are NaN follows the operand order, which a
+// variant may choose.
+template <class T>
+Departure<T> any_nan_payload() {
+  return {"both NaN: which input's NaN is carried follows the operand order",
+          [](const T& a, const T& b) { return td::same_value(a, b); }};
+}
+
+// same_bits(), except for element pairs that one of the allowed departures
+// accepts.
+template <class T>
+std::string same_bits_allowing(const std::vector<T>& want, const std::vector<T>& got,
+                               const std::vector<Departure<T>>& allowed, const char* what = "element") {
+  if (want.size() != got.size()) return std::string(what) + ": sizes differ";
+  for (size_t i = 0; i < want.size(); ++i) {
+    if (td::same_bits(want[i], got[i])) continue;
+    bool accepted = false;
+    for (const Departure<T>& d : allowed) accepted = accepted || d.accepts(want[i], got[i]);
+    if (!accepted) {
+      return std::string(what) + " " + std::to_string(i) + ": baseline " + td::to_text(want[i]) + ", variant " +
+             td::to_text(got[i]);
+    }
+  }
+  return "";
+}
+
+template <class T>
+std::string same_dest_allowing(const td::Guarded<T>& want, const td::Guarded<T>& got,
+                               const std::vector<Departure<T>>& allowed) {
+  if (!got.guards_intact()) return "variant wrote outside its destination";
+  if (!want.guards_intact()) return "baseline wrote outside its destination";
+  return same_bits_allowing(want.values(), got.values(), allowed);
 }
 
 // ---- Driving the sweep ------------------------------------------------------------

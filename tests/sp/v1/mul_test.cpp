@@ -292,6 +292,34 @@ TEST(MulVariants, FloatToInt16) {
       true);
 }
 
+// Lengths past the sizes where aligned destinations are written with
+// non-temporal stores: the same values as the baseline's.
+template <class A, class B, class D>
+void long_aligned(const Fn<A, B, D>& f, int32_t len, int32_t sf = 0) {
+  vb::Sweep l;
+  l.lens = {len};
+  l.offs = {{0, 0, 0, 0}, {0, sizeof(A), 0, 0}};
+  l.modes = vb::fp_default_only();
+  ASSERT_EQ(vb::run_cases(l, [&](const vb::Case& c) { return compare<A, B, D>(c, f, sf, true); }), "");
+}
+
+TEST(MulVariants, StreamingSizes) {
+  long_aligned<float, float, float>(
+      [](int v, const float* a, const float*, float* d, int32_t n, int32_t, const Consts& k) {
+        return PICK(sp_mulc_f32, v)(a, k.f32, d, n);
+      },
+      16384 * 8 + 37);
+  long_aligned<sp_cf32, sp_cf32, sp_cf32>(
+      [](int v, const sp_cf32* a, const sp_cf32*, sp_cf32* d, int32_t n, int32_t, const Consts& k) {
+        return PICK(sp_mulc_cf32, v)(a, k.cf32, d, n);
+      },
+      16384 * 4 + 5);
+  long_aligned<sp_cf32, sp_cf32, sp_cf32>(VV(sp_mul_cf32), 10922 * 4 + 5);
+  long_aligned<sp_cf64, sp_cf64, sp_cf64>(VV(sp_mul_cf64), 10922 * 2 + 3);
+  long_aligned<int16_t, int16_t, int32_t>(VV_SFS(sp_mul_i16_i32_sfs), 32768 * 8 + 9, 3);
+  long_aligned<int16_t, int16_t, float>(VV(sp_mul_i16_f32), 32768 * 8 + 9);
+}
+
 // Values at the rounding points of the float-to-int16 products: halves and
 // their neighbours, with the constant 1 and with a scale factor.
 TEST(MulVariants, FloatToInt16Halves) {
