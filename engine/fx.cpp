@@ -149,16 +149,29 @@ int32_t FxDivideVector(const int32_t* numerators, const int16_t* denominators, u
 int32_t FxCorrelationUpdate127(int32_t* r, int16_t n, const int16_t* x, const int16_t* y) {
   const int32_t yn = y[n - 1];
   const int32_t xn = x[n - 1];
+  // The update wraps to 32 bits, so it is exact in unsigned 32-bit lanes:
+  // each 16 x 16-bit product fits in int32, and the sum of the wrapped terms
+  // is the wrapped sum.
   for (int i = 0; i < 127; ++i) {
-    const int64_t d = static_cast<int64_t>(y[i]) * yn - static_cast<int64_t>(x[i]) * xn;
-    r[i + 1] = wrap32(static_cast<int64_t>(r[i + 1]) + d);
+    const uint32_t d = static_cast<uint32_t>(y[i] * yn) - static_cast<uint32_t>(x[i] * xn);
+    r[i + 1] = static_cast<int32_t>(static_cast<uint32_t>(r[i + 1]) + d);
   }
   return 0;
 }
 
 int32_t FxDot128Shifted(const int32_t* a, int16_t shift, const int16_t* b, int32_t* out) {
-  int64_t s = 0;
-  for (int i = 0; i < 128; ++i) s += static_cast<int64_t>(wrap16(asr32(a[i], shift))) * b[i];
+  // The 128 products (each below 2^30 in magnitude) summed exactly in
+  // 32-bit lanes: their high halves (arithmetic >> 16) and their low 16
+  // bits apart, so the loop vectorises; s = hi x 2^16 + lo.
+  const int32_t sh = shift < 0 ? 0 : (shift > 31 ? 31 : shift);
+  int32_t hi = 0;
+  int32_t lo = 0;
+  for (int i = 0; i < 128; ++i) {
+    const int32_t p = static_cast<int32_t>(static_cast<int16_t>(a[i] >> sh)) * b[i];
+    hi += p >> 16;
+    lo += p & 0xffff;
+  }
+  const int64_t s = static_cast<int64_t>(hi) * 65536 + lo;
   *out = wrap32(asr64(s, 7));
   return 0;
 }
@@ -226,9 +239,10 @@ int32_t FxWindowBackward(const int16_t* x, const int16_t* windowEnd, uint16_t co
 }
 
 int32_t FxSumAbsI16(const int16_t* x, uint16_t count, int32_t* sum) {
-  int64_t s = 0;
-  for (uint32_t i = 0; i < count; ++i) s += x[i] < 0 ? -static_cast<int32_t>(x[i]) : x[i];
-  *sum = wrap32(s);
+  // At most 65535 x 32768 < 2^31: the sum fits 32 bits.
+  uint32_t s = 0;
+  for (uint32_t i = 0; i < count; ++i) s += static_cast<uint32_t>(x[i] < 0 ? -static_cast<int32_t>(x[i]) : x[i]);
+  *sum = static_cast<int32_t>(s);
   return 0;
 }
 

@@ -22,6 +22,36 @@ const uint8_t SpBitLengthTable[256] = {
 };
 #undef SP_BL16
 
+// Rule T: truncating scale to a 32-bit result.
+int32_t sp_norm_rule_t(uint64_t v, int32_t sf) {
+  if (sf > 0) v = sf >= 64 ? 0 : v >> sf;
+  if (sf < 0) {
+    if (v == 0) return 0;
+    if (sf <= -31) return INT32_MAX;
+    return sp::sat<int32_t>(static_cast<sp::u128>(v) << -sf);
+  }
+  return v > static_cast<uint64_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(v);
+}
+
+// Rule W: the 64-bit result; a positive sf shifts by sf mod 64.
+int64_t sp_norm_rule_w(int64_t v, int32_t sf) {
+  if (sf > 0) return sp::asr<int64_t>(v, sf & 63);
+  if (sf < 0) {
+    const int32_t s = sf < -63 ? 63 : -sf;
+    if (sp::table_bit_length(static_cast<uint64_t>(v)) + s > 63) return INT64_MAX;
+    return sp::shl_wrap<int64_t>(v, s);
+  }
+  return v;
+}
+
+// Rule R: sqrt(v) * 2^-sf truncated; a zero sum stays 0 whatever sf is.
+int32_t sp_norm_rule_r(uint64_t v, int32_t sf) {
+  if (v == 0) return 0;
+  const double r = std::sqrt(static_cast<double>(v)) * sp::pow2_neg(sf);
+  if (r > 2147483647.0) return INT32_MAX;
+  return static_cast<int32_t>(r);
+}
+
 void sp_norm_l1_kernel_i16(const int16_t* src, int32_t len, uint32_t* out) {
   uint32_t s = 0;
   for (int32_t i = 0; i < len; ++i) s += static_cast<uint32_t>(src[i] < 0 ? -static_cast<int32_t>(src[i]) : src[i]);
@@ -94,36 +124,6 @@ uint64_t i16_l2sqr(const S& s, int32_t len) {
     v += static_cast<uint64_t>(m * m);
   }
   return v;
-}
-
-// Rule T: truncating scale to a 32-bit result.
-int32_t rule_t(uint64_t v, int32_t sf) {
-  if (sf > 0) v = sf >= 64 ? 0 : v >> sf;
-  if (sf < 0) {
-    if (v == 0) return 0;
-    if (sf <= -31) return INT32_MAX;
-    return sp::sat<int32_t>(static_cast<sp::u128>(v) << -sf);
-  }
-  return v > static_cast<uint64_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(v);
-}
-
-// Rule W: the 64-bit result; a positive sf shifts by sf mod 64.
-int64_t rule_w(int64_t v, int32_t sf) {
-  if (sf > 0) return sp::asr<int64_t>(v, sf & 63);
-  if (sf < 0) {
-    const int32_t s = sf < -63 ? 63 : -sf;
-    if (sp::table_bit_length(static_cast<uint64_t>(v)) + s > 63) return INT64_MAX;
-    return sp::shl_wrap<int64_t>(v, s);
-  }
-  return v;
-}
-
-// Rule R: sqrt(v) * 2^-sf truncated; a zero sum stays 0 whatever sf is.
-int32_t rule_r(uint64_t v, int32_t sf) {
-  if (v == 0) return 0;
-  const double r = std::sqrt(static_cast<double>(v)) * sp::pow2_neg(sf);
-  if (r > 2147483647.0) return INT32_MAX;
-  return static_cast<int32_t>(r);
 }
 
 using sp::vec::check;
@@ -253,13 +253,13 @@ SpStatus sp_normdiff_inf_i16_f32(const int16_t* src1, const int16_t* src2, int32
 SpStatus sp_norm_inf_i16_i32_sfs(const int16_t* src, int32_t len, int32_t* out, int32_t sf) {
   const SpStatus st = check(len, src, out);
   if (st != SP_OK) return st;
-  *out = rule_t(i16_inf(One{src}, len), sf);
+  *out = sp_norm_rule_t(i16_inf(One{src}, len), sf);
   return SP_OK;
 }
 SpStatus sp_normdiff_inf_i16_i32_sfs(const int16_t* src1, const int16_t* src2, int32_t len, int32_t* out, int32_t sf) {
   const SpStatus st = check(len, src1, src2, out);
   if (st != SP_OK) return st;
-  *out = rule_t(i16_inf(Two{src1, src2}, len), sf);
+  *out = sp_norm_rule_t(i16_inf(Two{src1, src2}, len), sf);
   return SP_OK;
 }
 
@@ -278,25 +278,25 @@ SpStatus sp_normdiff_l1_i16_f32(const int16_t* src1, const int16_t* src2, int32_
 SpStatus sp_norm_l1_i16_i32_sfs(const int16_t* src, int32_t len, int32_t* out, int32_t sf) {
   const SpStatus st = check(len, src, out);
   if (st != SP_OK) return st;
-  *out = rule_t(i16_l1(One{src}, len), sf);
+  *out = sp_norm_rule_t(i16_l1(One{src}, len), sf);
   return SP_OK;
 }
 SpStatus sp_normdiff_l1_i16_i32_sfs(const int16_t* src1, const int16_t* src2, int32_t len, int32_t* out, int32_t sf) {
   const SpStatus st = check(len, src1, src2, out);
   if (st != SP_OK) return st;
-  *out = rule_t(i16_l1(Two{src1, src2}, len), sf);
+  *out = sp_norm_rule_t(i16_l1(Two{src1, src2}, len), sf);
   return SP_OK;
 }
 SpStatus sp_norm_l1_i16_i64_sfs(const int16_t* src, int32_t len, int64_t* out, int32_t sf) {
   const SpStatus st = check(len, src, out);
   if (st != SP_OK) return st;
-  *out = rule_w(static_cast<int64_t>(i16_l1(One{src}, len)), sf);
+  *out = sp_norm_rule_w(static_cast<int64_t>(i16_l1(One{src}, len)), sf);
   return SP_OK;
 }
 SpStatus sp_normdiff_l1_i16_i64_sfs(const int16_t* src1, const int16_t* src2, int32_t len, int64_t* out, int32_t sf) {
   const SpStatus st = check(len, src1, src2, out);
   if (st != SP_OK) return st;
-  *out = rule_w(static_cast<int64_t>(i16_l1(Two{src1, src2}, len)), sf);
+  *out = sp_norm_rule_w(static_cast<int64_t>(i16_l1(Two{src1, src2}, len)), sf);
   return SP_OK;
 }
 
@@ -315,26 +315,26 @@ SpStatus sp_normdiff_l2_i16_f32(const int16_t* src1, const int16_t* src2, int32_
 SpStatus sp_norm_l2_i16_i32_sfs(const int16_t* src, int32_t len, int32_t* out, int32_t sf) {
   const SpStatus st = check(len, src, out);
   if (st != SP_OK) return st;
-  *out = rule_r(i16_l2sqr(One{src}, len), sf);
+  *out = sp_norm_rule_r(i16_l2sqr(One{src}, len), sf);
   return SP_OK;
 }
 SpStatus sp_normdiff_l2_i16_i32_sfs(const int16_t* src1, const int16_t* src2, int32_t len, int32_t* out, int32_t sf) {
   const SpStatus st = check(len, src1, src2, out);
   if (st != SP_OK) return st;
-  *out = rule_r(i16_l2sqr(Two{src1, src2}, len), sf);
+  *out = sp_norm_rule_r(i16_l2sqr(Two{src1, src2}, len), sf);
   return SP_OK;
 }
 
 SpStatus sp_norm_l2sqr_i16_i64_sfs_v0(const int16_t* src, int32_t len, int64_t* out, int32_t sf) {
   const SpStatus st = check(len, src, out);
   if (st != SP_OK) return st;
-  *out = rule_w(static_cast<int64_t>(i16_l2sqr(One{src}, len)), sf);
+  *out = sp_norm_rule_w(static_cast<int64_t>(i16_l2sqr(One{src}, len)), sf);
   return SP_OK;
 }
 SpStatus sp_normdiff_l2sqr_i16_i64_sfs(const int16_t* src1, const int16_t* src2, int32_t len, int64_t* out, int32_t sf) {
   const SpStatus st = check(len, src1, src2, out);
   if (st != SP_OK) return st;
-  *out = rule_w(static_cast<int64_t>(i16_l2sqr(Two{src1, src2}, len)), sf);
+  *out = sp_norm_rule_w(static_cast<int64_t>(i16_l2sqr(Two{src1, src2}, len)), sf);
   return SP_OK;
 }
 

@@ -46,6 +46,15 @@ extern const float* const SpIntToFloatTable;
 void sp_sqrt_kernel_u8(const uint8_t* src, uint8_t* dst, int32_t len, int32_t sf);
 void sp_sqrt_kernel_u16(const uint16_t* src, uint16_t* dst, int32_t len, int32_t sf);
 
+// The scale rules of the 16-bit norms (the variants call these too):
+// T: v >> sf (0 from sf 64 on) or v << -sf, saturated to INT32_MAX;
+// W: v >> (sf mod 64) for sf > 0; for sf < 0 (at most -63) INT64_MAX when
+//    the shifted value would pass 63 bits, else v << -sf;
+// R: sqrt(v) * 2^-sf truncated, INT32_MAX above it, 0 for v = 0.
+int32_t sp_norm_rule_t(uint64_t v, int32_t sf);
+int64_t sp_norm_rule_w(int64_t v, int32_t sf);
+int32_t sp_norm_rule_r(uint64_t v, int32_t sf);
+
 // Unchecked unsigned 32-bit sums of magnitudes of at most 65536 elements.
 void sp_norm_l1_kernel_i16(const int16_t* src, int32_t len, uint32_t* out);
 void sp_normdiff_l1_kernel_i16(const int16_t* src1, const int16_t* src2, int32_t len, uint32_t* out);
