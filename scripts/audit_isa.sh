@@ -5,7 +5,9 @@
 #   variant 1 (sp/v1): the same plus SSE3
 #   variant 2 (sp/v2): the same plus the one SSSE3 instruction PALIGNR
 # No MMX registers, no SSSE3 beyond PALIGNR, no SSE4, AVX, FMA or later
-# anywhere: the processors each variant is selected for lack them.
+# anywhere: the processors each variant is selected for lack them. And no
+# weak function that variant and baseline objects both define (the linker
+# would keep one copy for both).
 # Usage: scripts/audit_isa.sh [BUILD_DIR]   (default build/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -75,4 +77,19 @@ shopt -s nullglob
 audit baseline "$gp $sse $sse2" "$objdir"/core/*.o "$objdir"/vector/*.o "$objdir"/fft/*.o || status=1
 audit variant-1 "$gp $sse $sse2 $sse3" "$objdir"/v1/*.o || status=1
 audit variant-2 "$gp $sse $sse2 $sse3 palignr" "$objdir"/v2/*.o || status=1
+
+# A weak (COMDAT) function that both a variant object and a baseline object
+# define, e.g. a template of a shared header instantiated with the same
+# arguments: the linker keeps one copy for both, possibly the one compiled
+# with SSE3 for the baseline.
+weak_of() { nm --defined-only "$@" 2>/dev/null | awk '$2 ~ /^[WVu]$/ {print $3}' | sort -u; }
+shared_weak=$(comm -12 <(weak_of "$objdir"/v1/*.o "$objdir"/v2/*.o) \
+                       <(weak_of "$objdir"/core/*.o "$objdir"/vector/*.o "$objdir"/fft/*.o))
+if [ -n "$shared_weak" ]; then
+  echo "audit: weak functions defined by variant and baseline objects alike:"
+  echo "$shared_weak" | c++filt | head -20
+  status=1
+else
+  echo "audit: no weak function shared by variant and baseline objects"
+fi
 exit $status
