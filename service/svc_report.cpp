@@ -127,6 +127,10 @@ bool svc_signals_install(void) {
     g_signal_pipe[0] = g_signal_pipe[1] = -1;
     return false;
   }
+  /* Signals noted for an earlier run in this process are not this run's. */
+  unsigned char stale[64];
+  while (read(g_signal_pipe[0], stale, sizeof stale) > 0) {
+  }
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);
   sa.sa_handler = note_signal;

@@ -191,7 +191,7 @@ TEST_F(ServiceMain, TheLastSignalDecidesTheExitCode) {
     std::vector<std::string> args = {"-c", "1"};
     if (!cases[i].daemon) args.insert(args.begin(), "-x");
     init_run(&run, sub("order" + std::to_string(i)), args);
-    run.sim.faults[0] = SimFault{0, 2, SIM_FAULT_STALL, 3000};
+    run.sim.faults[0] = SimFault{0, 1, SIM_FAULT_STALL, 8000};
     run.sim.fault_count = 1;
     start_run(&run);
   }
@@ -205,7 +205,7 @@ TEST_F(ServiceMain, TheLastSignalDecidesTheExitCode) {
     }
     ASSERT_GT(target[static_cast<size_t>(i)], 0) << i;
   }
-  sleep_ms(200); /* every channel is now stuck in its device wait */
+  sleep_ms(1500); /* every channel is now stuck in its device wait, even on a loaded machine */
   for (int i = 0; i < n; i++) kill(target[static_cast<size_t>(i)], cases[i].first);
   sleep_ms(10);
   for (int i = 0; i < n; i++) kill(target[static_cast<size_t>(i)], cases[i].second);
@@ -360,11 +360,13 @@ TEST_F(ServiceMain, DaemonEndsWithFailureWhenAChannelIsNotRunning) {
 TEST_F(ServiceMain, ChannelThatDoesNotLandIsReportedAndTheRunStillEnds) {
   ServiceRun run;
   init_run(&run, sub("stall"), {"-x", "-c", "2"});
-  run.sim.faults[0] = SimFault{1, 3, SIM_FAULT_STALL, 4000};
+  /* Stuck from its first wait on, long past the time a loaded machine (or a
+   * sanitizer build) needs to start the channel. */
+  run.sim.faults[0] = SimFault{1, 1, SIM_FAULT_STALL, 8000};
   run.sim.fault_count = 1;
   start_run(&run);
   ASSERT_TRUE(wait_for_text(run.out_path(), "Hit <enter>", 10000)) << run.stdout_text();
-  sleep_ms(300); /* channel 1 is now stuck in its device wait */
+  sleep_ms(1500); /* channel 1 is now stuck in its device wait */
   const int64_t t0 = now_ms();
   ASSERT_EQ(write(run.stdin_fd, "\n", 1), 1);
   EXPECT_EQ(finish_run(&run), 0);
