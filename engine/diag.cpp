@@ -118,6 +118,11 @@ int32_t DiagSectionState(EcInstance* inst, uint8_t* pos) {
   for (int i = 0; i < 128; ++i) PutI16At(pos + 738 + 2 * kDiagCoefficientSlot[i], f.FilterTaps[i]);
   PutI16At(pos + 994, f.FilterExp);
   PutI16At(pos + 996, f.ActiveFilterPartition);
+  // Window shifts (samples past the partition's window): running filter,
+  // search grid, candidate.
+  PutI16At(pos + 998, f.ActiveFilterShift);
+  PutI16At(pos + 1000, s.SearchShift);
+  PutI16At(pos + 1002, f.CandidateShift);
   return kDiagStatePayload;
 }
 

@@ -30,11 +30,12 @@ int32_t BlockEnergy(const int16_t* x) {
 // Tells the estimator about an installation (direct or swap) and makes the
 // new filter's partition the running one. Returns the kind of installation
 // the estimator sees: 1 first, 2 same partition, 3 another.
-uint8_t InstallBookkeeping(EcInstance* inst, int16_t partition) {
+uint8_t InstallBookkeeping(EcInstance* inst, int16_t partition, int16_t shift) {
   EcFilterState& f = inst->Filter;
   inst->Search.SimilarityMax0 = 0;
   inst->Search.SimilarityMax1 = 0;
   f.ActiveFilterPartition = partition;
+  f.ActiveFilterShift = shift;
   uint8_t kind;
   if (f.FilterInstalled == 0) {
     f.FilterInstalled = 1;
@@ -56,12 +57,12 @@ inline int16_t IncWrap(int16_t v) { return static_cast<int16_t>((static_cast<int
 
 }  // namespace
 
-void EcFetchDelayedFarEnd(EcInstance* inst, int16_t partition, const void* /*unused*/, int16_t* out) {
+void EcFetchDelayedFarEnd(EcInstance* inst, int16_t partition, int16_t shift, int16_t* out) {
   const EcFilterState& f = inst->Filter;
   const int32_t L = inst->Search.HistoryLength;
   const int32_t O = EcSearchOffset(inst->Search);
   const int32_t R = kEcFrame * L;
-  const int32_t D = (O + partition) * kEcFrame;
+  const int32_t D = (O + partition) * kEcFrame + shift;
   const int32_t slot = sp::mod_pos<int32_t>(f.FarHistoryFrame, L) * kEcFrame + inst->BlockPhase * kEcBlock;
   const int32_t start = sp::mod_pos<int32_t>(slot - D - (kTaps - 1), R);
   for (int j = 0; j < kFetch; ++j) {
@@ -119,7 +120,7 @@ void EcFilterPath(EcInstance* inst, const int16_t* rout, const int16_t* sout, in
   const bool subtract = f.FilterActive == 1 && mode != EC_MODE_RESET;
   if (f.FilterActive == 1) {
     if (subtract) {
-      EcFetchDelayedFarEnd(inst, f.ActiveFilterPartition, nullptr, f.DelayedFar);
+      EcFetchDelayedFarEnd(inst, f.ActiveFilterPartition, f.ActiveFilterShift, f.DelayedFar);
       FxSumAbsI16(f.DelayedFar, kFetch, &f.FarAbsSum);
     }
     if (f.BypassHold == 1) DspCopyI16(sout, kEcBlock, f.HeldBlock);
@@ -141,8 +142,8 @@ int32_t EcEstimateResponse(EcInstance* inst) {
   EcSearchState& s = inst->Search;
   EcRefineState& r = inst->Refine;
   const int16_t p = s.EchoPartition;
+  // A candidate's comparison goes on: it ends with its own decision.
   f.EstimateStatus = 0;
-  f.MonitorActive = 0;
 
   // X: the response of the chosen partition; F: the far-end autocorrelation.
   // Both are transformed in copies so that the accumulators stay spectra and
@@ -192,6 +193,9 @@ int32_t EcEstimateResponse(EcInstance* inst) {
     f.EstimateStatus = kEcStatusEdgeThird;
   }
 
+  // A response that the window of partition p does not hold: the search
+  // starts again on a grid that places a window around it.
+  if (f.EstimateStatus == 0 && EcMoveSearchGrid(inst, p)) f.EstimateStatus = kEcStatusWindowMoved;
   if (f.EstimateStatus != 0) {
     ++f.EstimateChanges;
     EcCopySpectra(inst);
@@ -223,6 +227,7 @@ void EcInstallFilter(EcInstance* inst) {
   EcFilterState& f = inst->Filter;
   const EcRefineState& r = inst->Refine;
   const int32_t e = r.SolutionExp + 15;
+  f.EstimateStatus = kEcStatusOk;  // whatever a candidate's monitor reported meanwhile
   if (e > 4) {
     f.EstimateStatus = kEcStatusExponentHigh;
   } else if (r.BestQuality <= 10 || r.Quality <= 0) {
@@ -232,6 +237,7 @@ void EcInstallFilter(EcInstance* inst) {
   }
   if (f.EstimateStatus != 0) {
     ++f.EstimateChanges;
+    EcSearchGridReset(inst);
     return;
   }
   f.EstimateStatus = 0;
@@ -242,7 +248,7 @@ void EcInstallFilter(EcInstance* inst) {
     f.FilterExp = static_cast<int16_t>(e + 16);
     FxShiftRightNarrowI32(r.Solution + 1, kTaps - 1, 16, f.FilterTaps);
     f.FilterTaps[kTaps - 1] = 0;
-    InstallBookkeeping(inst, q);
+    InstallBookkeeping(inst, q, inst->Search.SearchShift);
     NlpSetEchoWindow32(inst);
     f.EstimateChanges = static_cast<uint16_t>(f.EstimateChanges + 2);
     return;
@@ -252,6 +258,7 @@ void EcInstallFilter(EcInstance* inst) {
   f.CandidateTaps[kTaps - 1] = 0;
   f.CandidateExp = static_cast<int16_t>(e + 16);
   f.CandidatePartition = q;
+  f.CandidateShift = inst->Search.SearchShift;
   f.MonitorActive = 1;
   f.MonitorErrorOld = 0;
   f.MonitorErrorNew = 0;
@@ -278,7 +285,7 @@ void EcMonitorFilter(EcInstance* inst, const int16_t* sout, const int16_t* error
     if (P + 1 < 32) f.FarActivityOld = static_cast<int32_t>(static_cast<uint32_t>(f.FarActivityOld) | (1u << (P + 1)));
     if (Q + 1 < 32) f.FarActivityNew = static_cast<int32_t>(static_cast<uint32_t>(f.FarActivityNew) | (1u << (Q + 1)));
   }
-  EcFetchDelayedFarEnd(inst, Q, nullptr, f.DelayedFar);
+  EcFetchDelayedFarEnd(inst, Q, f.CandidateShift, f.DelayedFar);
 
   if (((f.FarActivityOld | f.FarActivityNew) & 1) != 0 && f.MonitorBlocks >= f.MonitorStart) {
     const int32_t eo = BlockEnergy(error);
@@ -326,7 +333,7 @@ void EcMonitorFilter(EcInstance* inst, const int16_t* sout, const int16_t* error
     f.BypassHold = 0;
     f.FilterExp = f.CandidateExp;
     DspCopyI16(f.CandidateTaps, kTaps, f.FilterTaps);
-    const uint8_t kind = InstallBookkeeping(inst, Q);
+    const uint8_t kind = InstallBookkeeping(inst, Q, f.CandidateShift);
     if (kind == 1) {
       NlpSetEchoWindow32(inst);
       f.EstimateStatus = kEcStatusSwapFirst;
@@ -464,6 +471,7 @@ void EcDivergenceMonitor(EcInstance* inst, const int16_t* sinWork, int16_t* erro
     // Neither the error recovered nor did the far end stay quiet: drop it.
     f.BypassHold = 0;
     f.FilterActive = 0;
+    EcSearchGridReset(inst);
   } else if ((N >> 2) > E) {
     f.BypassHold = 0;
     f.FilterInstalled = 1;

@@ -20,6 +20,7 @@ enum : int16_t {
   kEcStatusLowGain = 6,
   kEcStatusEdgeHalf = 7,
   kEcStatusEdgeThird = 8,
+  kEcStatusWindowMoved = 9,
   kEcStatusNotBetter = 14,
   kEcStatusTimedOut = 15,
   kEcStatusNotBetterStrict = 16,
@@ -29,6 +30,11 @@ enum : int16_t {
   kEcStatusSwapOther = 52,
   kEcStatusSwapFirst = 53,
 };
+
+// The monitor of a candidate reports in EstimateStatus too (codes 14 and
+// up) while the next estimate may already run: only codes below 14 stop an
+// estimate.
+inline bool EcEstimateGoing(int16_t status) { return status == kEcStatusOk || status >= kEcStatusNotBetter; }
 
 struct EcFilterState {
   int16_t* FarHistory;  // HistoryLength x 128 int16 (variable region)
@@ -56,9 +62,11 @@ struct EcFilterState {
   int16_t FarSlotSaved;  // 1 while FarSlotPrev holds the slot of this block
   int16_t FilterActive;
   int16_t ActiveFilterPartition;
+  int16_t ActiveFilterShift;  // samples the running filter's window lies past its partition's
   int16_t FilterExp;
   int16_t CandidateExp;
   int16_t CandidatePartition;  // partition the candidate was estimated for
+  int16_t CandidateShift;      // and its window shift
   int16_t EstimateStatus;
   uint16_t EstimateChanges;
   uint16_t MonitorChanges;
@@ -89,8 +97,9 @@ struct EcFilterState {
 // candidate and divergence monitors.
 void EcFilterPath(EcInstance* inst, const int16_t* rout, const int16_t* sout, int16_t* error);
 
-// out[0..159]: the far end of partition p as the FIR of this block reads it.
-void EcFetchDelayedFarEnd(EcInstance* inst, int16_t partition, const void* unused, int16_t* out);
+// out[0..159]: the far end of partition p, its window moved `shift` samples
+// later, as the FIR of this block reads it.
+void EcFetchDelayedFarEnd(EcInstance* inst, int16_t partition, int16_t shift, int16_t* out);
 // out = near - FIR(DelayedFar, taps) at exponent exp, saturated to int16.
 void EcFirFilter(EcInstance* inst, const int16_t* nearBlock, const int16_t* taps, int16_t exp,
                  int16_t* out);

@@ -13,12 +13,24 @@
 #include "engine/ec_refine.h"
 #include "engine/fx.h"
 #include "engine/nlp_estimator.h"
+#include "engine/sb_analysis.h"
 #include "sp/core/sp_exact.h"
 
 namespace {
 
 constexpr int kBins = 256;  // values of a spectrum (pk2) or accumulator
 constexpr int16_t kSearchLengthMax = 256;
+constexpr int kTapsPerPartition = 128;
+// A main lag between these delays after the start of partition p's window
+// leaves room for the tail inside it; otherwise the window moves so that the
+// main lag lies kMainLagLead taps into it.
+constexpr int kMainLagLow = 8;
+constexpr int kMainLagHigh = 64;
+constexpr int kMainLagLead = 24;
+constexpr int16_t kMoveMinFrames = 48;  // frames a search needs before it may move the grid
+constexpr int kMoveLossBits = 4;  // a move may lose at most 1/16 of the whitened energy
+constexpr int kMainLagFar = 96;   // up to here a late main lag needs a gain of 1/32 to move
+constexpr int kMoveGainBits = 5;
 // Longest start-up in blocks, counted from the first active ones: about 5 s,
 // longer than a whole search window (256 frames) with its estimation.
 constexpr int16_t kConvStartUpBlocks = 1300;
@@ -39,6 +51,16 @@ void AccumulateConjProduct(int32_t* acc, const int16_t* a, const int16_t* b) {
   }
 }
 
+// The far-end frame that ends `age` samples before the end of the current
+// frame, from the far-end ring.
+void FarFrameAt(const EcInstance* inst, int32_t age, int16_t* out) {
+  const EcFilterState& f = inst->Filter;
+  const int32_t L = inst->Search.HistoryLength;
+  const int32_t R = kEcFrame * L;
+  const int32_t start = sp::mod_pos<int32_t>(f.FarHistoryFrame, L) * kEcFrame - age;
+  for (int j = 0; j < kEcFrame; ++j) out[j] = f.FarHistory[sp::mod_pos<int32_t>(start + j, R)];
+}
+
 inline int16_t IncWrap(int16_t v, int32_t modulo) {
   return static_cast<int16_t>((static_cast<int32_t>(v) + 1) % modulo);
 }
@@ -55,9 +77,28 @@ void EcSearchInit(EcInstance* inst, int16_t partitionCount, int16_t partitionOff
 
 void EcStoreFarSpectrum(EcInstance* inst, const int16_t* prev, const int16_t* cur) {
   EcSearchState& s = inst->Search;
-  if (s.SearchFrame == 0) DspCopyI16(inst->FarFrame, kEcFrame, s.SearchStartFrame);
-  if (s.SearchFrame == s.SearchLength - 1) DspCopyI16(inst->FarFrame, kEcFrame, s.SearchEndFrame);
+  // On a moved grid the search reads the far-end frames SearchShift samples
+  // older than the frame analysis, from the far-end ring.
+  int16_t frames[2][kEcFrame];
+  int16_t spectra[2][kBins];
+  const int16_t* farFrame = inst->FarFrame;
+  if (s.SearchShift != 0) {
+    FarFrameAt(inst, s.SearchShift, frames[1]);
+    farFrame = frames[1];
+  }
+  if (s.SearchFrame == 0) DspCopyI16(farFrame, kEcFrame, s.SearchStartFrame);
+  if (s.SearchFrame == s.SearchLength - 1) DspCopyI16(farFrame, kEcFrame, s.SearchEndFrame);
   if (s.SearchFrame <= 0 || s.SearchFrame >= s.SearchLengthLimit) return;
+  if (s.SearchShift != 0) {
+    FarFrameAt(inst, s.SearchShift + kEcFrame, frames[0]);
+    for (int i = 0; i < 2; ++i) {
+      const int16_t sh = SbScaleFrame(frames[i], spectra[i]);
+      DspFwdReal256(inst->Workspace, spectra[i]);
+      DspShiftRightI16InPlace(spectra[i], kBins, sh);
+    }
+    prev = spectra[0];
+    cur = spectra[1];
+  }
 
   // Two-frame spectrum: the previous frame followed by the current one, so
   // pair m takes prev + (-1)^m cur.
@@ -156,6 +197,128 @@ void EcFindEchoPartition(EcInstance* inst) {
   if (b + 1 < N) neighbour(static_cast<int16_t>(b + 1));
   if (b > 0) neighbour(static_cast<int16_t>(b - 1));
   s.EchoPartition = s.PartitionCandidate;
+}
+
+namespace {
+
+constexpr int kShiftStep = 8;     // window shifts are multiples of this
+constexpr int kShiftMax = 120;    // and stay inside the neighbouring partitions
+constexpr int kWhitenBits = 20;   // fraction bits of the whitened spectra
+constexpr int32_t kInvUnscaledMax = 4194302;  // largest input of an unscaled inverse transform
+
+// Far-end power of the value v of a pk2 spectrum: the real part of the
+// accumulated T x conj(P) is the sum of |P|^2 plus a cross term of
+// neighbouring frames, so it is taken as the power where it is positive.
+inline int64_t FarPower(const int32_t* F, int v) {
+  const int32_t x = v < 2 ? F[v] : F[v & ~1];
+  return x > 0 ? x : 0;
+}
+
+}  // namespace
+
+bool EcSearchGridUsable(const EcInstance* inst) {
+  // The frames of a moved grid reach up to 375 samples back into the ring.
+  return EcCfgBandMode(inst) == 0 && inst->Search.HistoryLength >= 3;
+}
+
+int16_t EcLocateResponseWindow(EcInstance* inst, int16_t p) {
+  EcSearchState& s = inst->Search;
+  const int32_t N = s.PartitionCount;
+  // A short search says too little about where the response lies.
+  if (!EcSearchGridUsable(inst) || s.SearchLength < kMoveMinFrames) return 0;
+  const int32_t* F = s.FarAutoAccumulator;
+  // Regularised whitening: bins more than 24 dB below the strongest far-end
+  // bin count as that level, so the bands speech leaves empty add no noise.
+  int64_t peak = 0;
+  for (int v = 0; v < kBins; ++v) peak = FarPower(F, v) > peak ? FarPower(F, v) : peak;
+  if (peak == 0) return 0;
+  const int64_t floor = (peak >> 8) + 1;
+
+  // Whitened cross spectra of partitions p - 1, p, p + 1 (where they exist),
+  // brought to a common scale that an unscaled inverse transform takes.
+  int64_t w[3][kBins] = {};
+  int64_t m = 0;
+  for (int j = 0; j < 3; ++j) {
+    const int32_t i = p - 1 + j;
+    if (i < 0 || i >= N) continue;
+    const int32_t* A = s.PartitionAccumulators + static_cast<ptrdiff_t>(i) * kBins;
+    for (int v = 0; v < kBins; ++v) {
+      const int64_t den = FarPower(F, v) > floor ? FarPower(F, v) : floor;
+      w[j][v] = sp::shl64w(A[v], kWhitenBits) / den;
+      const int64_t a = w[j][v] < 0 ? -w[j][v] : w[j][v];
+      if (a > m) m = a;
+    }
+  }
+  if (m == 0) return 0;
+  int32_t sh = 0;
+  while ((m >> sh) > kInvUnscaledMax) ++sh;
+
+  // Energy of the whitened response at relative delays d = -128 .. 255
+  // (index d + 128) from the window start of partition p; lag k of
+  // partition i stands for the delay (i - p) x 128 + 128 - k.
+  int64_t cum[3 * kTapsPerPartition + 1] = {};
+  int64_t e[3 * kTapsPerPartition] = {};
+  for (int j = 0; j < 3; ++j) {
+    const int32_t i = p - 1 + j;
+    if (i < 0 || i >= N) continue;
+    int32_t r[kBins];
+    for (int v = 0; v < kBins; ++v) r[v] = static_cast<int32_t>(sp::asr64(w[j][v], sh));
+    DspInvReal256I32(inst->Workspace, r, 0);
+    for (int k = 1; k <= kTapsPerPartition; ++k) {
+      const int64_t x = sp::asr32(r[k], 8);
+      e[j * kTapsPerPartition + kTapsPerPartition - k] = x * x;
+    }
+  }
+  for (int d = 0; d < 3 * kTapsPerPartition; ++d) cum[d + 1] = cum[d] + e[d];
+
+  // The main lag: the strongest whitened tap.
+  int32_t lag = 0;
+  for (int32_t d = 1; d < 3 * kTapsPerPartition; ++d)
+    if (e[d] > e[lag]) lag = d;
+  lag -= kTapsPerPartition;
+  int32_t shift = 0;
+  if (lag < kMainLagLow || lag > kMainLagHigh) {
+    // Main lag kMainLagLead taps into the window, which covers delays
+    // shift + 1 .. shift + 127, leaving the rest for the decaying tail.
+    shift = (lag - kMainLagLead) / kShiftStep * kShiftStep;
+    if (shift > kShiftMax) shift = kShiftMax;
+    if (shift < -kShiftMax) shift = -kShiftMax;
+  }
+  // Far-end periodicity leaves echoes of the main lag elsewhere: the window
+  // does not move where it would then hold clearly less of the whitened
+  // response.
+  auto held = [&](int32_t t) { return cum[t + 2 * kTapsPerPartition] - cum[t + kTapsPerPartition + 1]; };
+  const int64_t total = cum[3 * kTapsPerPartition];
+  if (shift != 0 && held(shift) + (total >> kMoveLossBits) < held(0)) shift = 0;
+  // A main lag only somewhat late may still leave the whole response inside:
+  // the window moves only for a clear gain then.
+  if (lag > kMainLagHigh && lag <= kMainLagFar && held(shift) - held(0) <= (total >> kMoveGainBits)) shift = 0;
+  return static_cast<int16_t>(shift);
+}
+
+bool EcMoveSearchGrid(EcInstance* inst, int16_t p) {
+  EcSearchState& s = inst->Search;
+  // The window must lie inside the tail, so that its fetch stays inside the
+  // far-end ring: the last partition of a moved grid always moves back.
+  const int32_t now = p * kTapsPerPartition + s.SearchShift;
+  int32_t at = now + EcLocateResponseWindow(inst, p);
+  const int32_t last = (s.PartitionCount - 1) * kTapsPerPartition;
+  if (at < 0) at = 0;
+  if (at > last) at = last;
+  if (at == now) return false;
+  s.SearchShift = static_cast<int16_t>(sp::mod_pos<int32_t>(at, kTapsPerPartition));
+  // The partitions of the new grid are new: the next choice goes by energy.
+  s.PartitionHysteresis = 0;
+  EcSearchReset(inst);
+  return true;
+}
+
+void EcSearchGridReset(EcInstance* inst) {
+  EcSearchState& s = inst->Search;
+  if (s.SearchShift == 0) return;
+  s.SearchShift = 0;
+  s.PartitionHysteresis = 0;
+  EcSearchReset(inst);
 }
 
 void EcSearchReset(EcInstance* inst) {
@@ -348,7 +511,7 @@ void EcSearchControl(EcInstance* inst) {
     EstimationStep(inst);
     s.SearchLengthLimit = kSearchLengthMax;
   }
-  if (s.EstState == 4 && inst->Filter.EstimateStatus == 0) {
+  if (s.EstState == 4 && EcEstimateGoing(inst->Filter.EstimateStatus)) {
     if (s.EstStepCount > 3) {
       s.EstStepCount = 0;
       EcRefineStep(inst);
@@ -360,7 +523,7 @@ void EcSearchControl(EcInstance* inst) {
 void EcSearchCommit(EcInstance* inst) {
   EcSearchState& s = inst->Search;
   if (s.EstState != 5) return;
-  if (inst->Filter.EstimateStatus == 0) {
+  if (EcEstimateGoing(inst->Filter.EstimateStatus)) {
     EcCommitCoefficients(inst);
     EcInstallFilter(inst);
   }

@@ -33,6 +33,9 @@ struct EcSearchState {
   int16_t HistoryIndex;
   int16_t EvaluateRequest;
   int16_t EchoPartition;
+  // Grid of the search: its far-end frames are read this many samples
+  // older, so every partition's window lies this much later (0..120).
+  int16_t SearchShift;
   int16_t PartitionCandidate;
   int16_t PartitionNeighbour;
   int16_t PartitionHysteresis;
@@ -69,6 +72,21 @@ void EcAccumulateCrossSpectrum(EcInstance* inst);
 // out (256 int32) = conj(A) x H, H the two-frame spectrum of A then B.
 void EcComputeCrossSpectrum(EcInstance* inst, const int16_t* a, const int16_t* b, int32_t* out);
 void EcFindEchoPartition(EcInstance* inst);
+// How far (samples, a multiple of 8) the window of partition p must move to
+// hold the response, from the responses of partitions p - 1 .. p + 1
+// whitened by the far-end spectrum: 0 while the main lag lies early enough
+// in the window to leave room for the tail, else the move that puts it 24
+// taps in.
+int16_t EcLocateResponseWindow(EcInstance* inst, int16_t p);
+// After an estimate for partition p: when its window must move (or lies
+// beyond the tail), the search restarts on the grid of the moved window,
+// kept inside the tail (returns true).
+bool EcMoveSearchGrid(EcInstance* inst, int16_t p);
+// Back to grid 0 (and a new search) after a moved grid gave no usable
+// filter: delays before the grid's first window are out of its sight.
+void EcSearchGridReset(EcInstance* inst);
+// Grids other than 0 need the 128-sample frame and a ring of 3 frames.
+bool EcSearchGridUsable(const EcInstance* inst);
 void EcSearchReset(EcInstance* inst);
 void EcUpdateRestartHistory(EcInstance* inst);
 void EcConvergenceState(EcInstance* inst);

@@ -34,14 +34,19 @@ void StoreTrack(int8_t* track, int32_t length, int32_t t, const int8_t* entry) {
 
 }  // namespace
 
-void SbAnalyzeBlock(EcInstance* inst, const int16_t* x, int16_t* buf, int8_t* out) {
-  SbAnalysisState& sb = inst->Sb;
+int16_t SbScaleFrame(const int16_t* x, int16_t* buf) {
   int16_t e = 0;
   FxExponentI16(x, 128, &e);
   const int16_t s = static_cast<int16_t>(14 - e);
-  inst->Nlp.LastAnalysisShift = s;
   DspShiftLeftI16(x, 128, static_cast<uint16_t>(s), buf);
   DspZeroI16(buf + 128, 128);
+  return s;
+}
+
+void SbAnalyzeBlock(EcInstance* inst, const int16_t* x, int16_t* buf, int8_t* out) {
+  SbAnalysisState& sb = inst->Sb;
+  const int16_t s = SbScaleFrame(x, buf);
+  inst->Nlp.LastAnalysisShift = s;
 
   if (sb.DualToneCheck == 1) {
     int16_t scratch[256];

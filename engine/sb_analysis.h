@@ -37,6 +37,9 @@ struct SbAnalysisState {
   int16_t Pad1;
 };
 
+// buf (256) = x (128 samples) shifted left until its largest value reaches
+// bit 14, then zeros; returns the shift.
+int16_t SbScaleFrame(const int16_t* x, int16_t* buf);
 // Normalise x (128 samples), transform (zero-padded to 256) into buf and
 // reduce to 33 level codes in out. Leaves buf at the scale of x.
 void SbAnalyzeBlock(EcInstance* inst, const int16_t* x, int16_t* buf, int8_t* out);

@@ -56,6 +56,7 @@ void ModelError(const std::vector<int16_t>& far, int64_t t0, int delay, const in
 struct FirCase {
   int16_t N, O, partition, exp;
   int tapAmp, farAmp, nearAmp;
+  int16_t shift = 0;  // window moved this many samples later
 };
 
 class EcFirTest : public ::testing::TestWithParam<FirCase> {};
@@ -72,11 +73,12 @@ TEST_P(EcFirTest, ErrorIsNearMinusFilteredDelayedFarEnd) {
       nearD(-c.nearAmp, c.nearAmp);
   f.FilterActive = 1;
   f.ActiveFilterPartition = c.partition;
+  f.ActiveFilterShift = c.shift;
   f.FilterExp = c.exp;
   for (int k = 0; k < kTaps - 1; ++k) f.FilterTaps[k] = static_cast<int16_t>(tap(rng));
   f.FilterTaps[kTaps - 1] = 0;
 
-  const int delay = (c.O + c.partition) * 128;
+  const int delay = (c.O + c.partition) * 128 + c.shift;
   const int blocks = (c.N + c.O) * 4 * 3 + 5;
   std::vector<int16_t> far;
   for (int b = 0; b < blocks; ++b) {
@@ -100,11 +102,18 @@ INSTANTIATE_TEST_SUITE_P(
                       FirCase{4, 2, 1, 0, 3000, 20000, 20000},     // offset tail
                       FirCase{3, 1, 2, 0, 3000, 20000, 20000},     // last partition behind an offset
                       FirCase{2, 0, 1, -3, 32767, 32767, 1000},    // small exponent
-                      FirCase{4, 0, 2, 16, 32767, 32767, 32767}),  // estimates far beyond int16: saturate
+                      FirCase{4, 0, 2, 16, 32767, 32767, 32767},   // estimates far beyond int16: saturate
+                      // Windows moved off the partition grid, up to the last
+                      // partition's reach.
+                      FirCase{4, 0, 0, 0, 3000, 20000, 20000, 8},
+                      FirCase{4, 0, 1, 0, 3000, 20000, 20000, 120},
+                      FirCase{4, 2, 2, 0, 3000, 20000, 20000, -96},
+                      FirCase{3, 1, 1, 0, 3000, 20000, 20000, 128}),
     [](const ::testing::TestParamInfo<FirCase>& i) {
       const FirCase& c = i.param;
       return "N" + std::to_string(c.N) + "_O" + std::to_string(c.O) + "_part" + std::to_string(c.partition) +
-             "_exp" + (c.exp < 0 ? "m" : "") + std::to_string(c.exp < 0 ? -c.exp : c.exp);
+             "_exp" + (c.exp < 0 ? "m" : "") + std::to_string(c.exp < 0 ? -c.exp : c.exp) +
+             (c.shift == 0 ? "" : "_shift" + (c.shift < 0 ? "m" + std::to_string(-c.shift) : std::to_string(c.shift)));
     });
 
 // In RESET the far-end ring stands still, so a running filter must not
@@ -177,7 +186,8 @@ TEST(EcMonitorFilter, CandidateInLastPartitionSeesUnwrittenSamples) {
 // The response of the chosen partition and the far-end autocorrelation come
 // from flat spectra (impulses at lag 0 of height 256 x the value in the
 // unscaled transform). The accumulators themselves stay spectra whatever the
-// outcome, so a search that goes on after a rejection adds like to like.
+// outcome, so a search that goes on after a rejection adds like to like. The
+// search is too short to move its grid.
 TEST(EcEstimateResponse, ChecksAndAcceptance) {
   struct Row {
     const char* what;
@@ -218,7 +228,8 @@ TEST(EcEstimateResponse, ChecksAndAcceptance) {
     inst->Filter.MonitorActive = 1;
     EXPECT_EQ(EcEstimateResponse(inst), 0);
     EXPECT_EQ(inst->Filter.EstimateStatus, r.status) << r.what;
-    EXPECT_EQ(inst->Filter.MonitorActive, 0) << r.what;
+    // A candidate's comparison is left to finish.
+    EXPECT_EQ(inst->Filter.MonitorActive, 1) << r.what;
     EXPECT_EQ(inst->Filter.EstimateChanges, r.status != 0 ? 1 : 0) << r.what;
     EXPECT_EQ(fx.autoAcc, autoBefore) << r.what;
     EXPECT_EQ(fx.accumulators, accBefore) << r.what;

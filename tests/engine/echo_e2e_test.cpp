@@ -172,3 +172,41 @@ INSTANTIATE_TEST_SUITE_P(Paths, EchoConvergence,
                          testname::ByWhat());
 
 }  // namespace
+
+namespace {
+
+// A response that crosses a partition boundary (64 taps from 100 samples on,
+// the boundary at 128) fits no partition's window: the running filter ends
+// up on a moved window that holds it, and cancels as well as on the grid.
+// A response inside one partition leaves the grid alone.
+TEST(EchoWindow, MovesOffThePartitionGridForAStraddlingResponse) {
+  struct Row {
+    int delay;
+    bool moved;
+  };
+  for (const Row row : {Row{100, true}, Row{150, false}}) {
+    SCOPED_TRACE(row.delay);
+    const size_t n = static_cast<size_t>(16) * kRate;
+    const sig::Talker far = sig::SpeechLike(n, 31, 4000.0);
+    const std::vector<double> e = sig::Echo(far.samples, sig::MakePath(row.delay, 10.0, 32), 0, n);
+    std::vector<int16_t> sin(n);
+    for (size_t t = 0; t < n; ++t) sin[t] = sig::Clip(e[t]);
+    EcChannelConfig c = et::DefaultConfig();
+    c.NlpEnable = 0;
+    c.CnEnable = 0;
+    et::Channel ch(c);
+    ASSERT_EQ(ch.initStatus, KELVRA_EC_OK);
+    std::vector<int16_t> rout, sout;
+    ASSERT_EQ(ch.Run(far.samples, sin, rout, sout), KELVRA_EC_OK);
+    const EcInstance* inst = ch.state();
+    ASSERT_EQ(inst->Filter.FilterActive, 1);
+    const int start = (inst->Filter.ActiveFilterPartition) * 128 + inst->Filter.ActiveFilterShift;
+    EXPECT_EQ(inst->Filter.ActiveFilterShift != 0 || inst->Search.SearchShift != 0, row.moved) << start;
+    // The window (delays start + 1 .. start + 127) holds the 64 taps.
+    EXPECT_LE(start, row.delay);
+    EXPECT_GE(start + 127, row.delay + 63);
+    EXPECT_GT(Erle(sin, sout, far.active, n - 6 * kRate, n - kBlock), 30.0);
+  }
+}
+
+}  // namespace
