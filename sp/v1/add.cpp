@@ -33,6 +33,7 @@
 namespace {
 
 using frame::Arr;
+using frame::check;
 using frame::Cst;
 using frame::Dst;
 using frame::kF32;
@@ -639,13 +640,6 @@ void SPV(sp_add_f64_k1)(const double* src1, const double* src2, double* dst, int
 // ---- Entries ----------------------------------------------------------------------------
 
 namespace {
-
-// Pointers in argument order, then the length.
-template <class... P>
-inline SpStatus check(int64_t len, const P*... p) {
-  if ((!p || ...)) return SP_ERR_NULL;
-  return len < 1 ? SP_ERR_SIZE : SP_OK;
-}
 
 // The float shortcut: a constant that compares equal to zero or is a NaN.
 template <class F>

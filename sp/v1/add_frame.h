@@ -27,6 +27,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "sp/sp.h"
+
 namespace {
 namespace frame {
 
@@ -205,6 +207,16 @@ SP_FRAME_INLINE const uint8_t* addr(const Arr& a, int64_t byte_off) { return a.p
 template <class I>
 SP_FRAME_INLINE const uint8_t* addr(const I&, int64_t) {
   return nullptr;
+}
+
+// ---- Entry checks ----------------------------------------------------------------
+
+// The baseline's order: pointers in argument order (SP_ERR_NULL), then the
+// length (SP_ERR_SIZE).
+template <class... P>
+SP_FRAME_INLINE SpStatus check(int64_t len, const P*... p) {
+  if ((!p || ...)) return SP_ERR_NULL;
+  return len < 1 ? SP_ERR_SIZE : SP_OK;
 }
 
 // ---- The frame -----------------------------------------------------------------

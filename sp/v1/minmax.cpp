@@ -30,7 +30,7 @@ namespace {
 // from the next 16-byte boundary (unaligned for a source that is not a
 // multiple of the element size), the last vector ending at the last element.
 template <class T, class F>
-void scan(const T* p, int64_t n, F f) {
+__attribute__((always_inline)) inline void scan(const T* p, int64_t n, F f) {
   constexpr int64_t E = 16 / sizeof(T);
   if (n < E) {
     T pad[E];

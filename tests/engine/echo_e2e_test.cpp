@@ -51,6 +51,22 @@ double Erle(const std::vector<int16_t>& sin, const std::vector<int16_t>& sout, c
   return 10.0 * std::log10(ps / std::max(po, 1.0));
 }
 
+// The linear canceller alone: NLP, comfort noise, noise reduction, DC
+// removal and tone detection off.
+EcChannelConfig LinearConfig(int32_t tailLength) {
+  EcChannelConfig c = et::DefaultConfig();
+  c.NlpEnable = 0;
+  c.CnEnable = 0;
+  c.SoutAnrEnable = 0;
+  c.RinAnrEnable = 0;
+  c.TailLength = tailLength;
+  c.TailOffset = 0;
+  c.RinDcRemoval = 0;
+  c.SinDcRemoval = 0;
+  c.ToneDetectEnable = 0;
+  return c;
+}
+
 Result Simulate(const Scenario& sc, int moveAt, int seconds) {
   const size_t n = static_cast<size_t>(seconds) * kRate;
   const sig::Talker far = sig::SpeechLike(n, sc.seed, sc.farRms);
@@ -68,17 +84,7 @@ Result Simulate(const Scenario& sc, int moveAt, int seconds) {
   std::vector<int16_t> sin(n);
   for (size_t t = 0; t < n; ++t) sin[t] = sig::Clip((t < move ? g1 * e1[t] : g2 * e2[t - move]) + noise(rng));
 
-  EcChannelConfig c = et::DefaultConfig();
-  c.NlpEnable = 0;
-  c.CnEnable = 0;
-  c.SoutAnrEnable = 0;
-  c.RinAnrEnable = 0;
-  c.TailLength = 64;
-  c.TailOffset = 0;
-  c.RinDcRemoval = 0;
-  c.SinDcRemoval = 0;
-  c.ToneDetectEnable = 0;
-  et::Channel ch(c);
+  et::Channel ch(LinearConfig(64));
   EXPECT_EQ(ch.initStatus, KELVRA_EC_OK);
   const EcInstance* inst = ch.state();
 
@@ -139,14 +145,7 @@ TEST(EchoStartUp, DoesNotHoldTheNearEndDown) {
       const double near = t < static_cast<size_t>(4 * kRate) ? 0.0 : talker.samples[t];
       sin[t] = t < static_cast<size_t>(kRate / 2) ? 0 : sig::Clip(line[t] + near);
     }
-    EcChannelConfig c = et::DefaultConfig();
-    c.NlpEnable = 0;
-    c.CnEnable = 0;
-    c.RinDcRemoval = 0;
-    c.SinDcRemoval = 0;
-    c.ToneDetectEnable = 0;
-    c.TailLength = 128;
-    et::Channel ch(c);
+    et::Channel ch(LinearConfig(128));
     ASSERT_EQ(ch.initStatus, KELVRA_EC_OK);
     for (size_t t = 0; t + kBlock <= n; t += kBlock)
       ASSERT_EQ(ch.Process(&rin[t], &sin[t], &rout[t], &sout[t]), KELVRA_EC_OK);

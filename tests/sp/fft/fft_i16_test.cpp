@@ -70,11 +70,13 @@ size_t out_len(Op op, size_t n) {
 SpStatus run(Op op, const int16_t* in, int16_t* out, size_t n, const SpFftSpecI16* spec, int32_t sf, uint8_t* work) {
   const auto* ci = reinterpret_cast<const sp_ci16*>(in);
   auto* co = reinterpret_cast<sp_ci16*>(out);
+  // Imaginary halves; a null array stays null (no offset on a null pointer).
+  auto half = [n](auto* p) { return p == nullptr ? p : p + n; };
   switch (op) {
     case Op::CxFwd: return sp_fft_fwd_ci16_sfs(ci, co, spec, sf, work);
     case Op::CxInv: return sp_fft_inv_ci16_sfs(ci, co, spec, sf, work);
-    case Op::SplitFwd: return sp_fft_fwd_split_i16_sfs(in, in + n, out, out + n, spec, sf, work);
-    case Op::SplitInv: return sp_fft_inv_split_i16_sfs(in, in + n, out, out + n, spec, sf, work);
+    case Op::SplitFwd: return sp_fft_fwd_split_i16_sfs(in, half(in), out, half(out), spec, sf, work);
+    case Op::SplitInv: return sp_fft_inv_split_i16_sfs(in, half(in), out, half(out), spec, sf, work);
     case Op::Pk2Fwd: return sp_fft_fwd_pk2_i16_sfs(in, out, spec, sf, work);
     case Op::PknFwd: return sp_fft_fwd_pkn_i16_sfs(in, out, spec, sf, work);
     case Op::HalfFwd: return sp_fft_fwd_half_i16_sfs(in, out, spec, sf, work);

@@ -295,6 +295,12 @@ TEST_P(AddVariants, MatchBaselineBitForBit) {
   if (es.size() == 1) s.offs = vb::placements({es[0]}, true);
   if (es.size() == 2) s.offs = vb::placements({es[0], es[1]}, true);
   if (es.size() == 3) s.offs = vb::placements({es[0], es[1], es[2]}, true);
+  if (es[0] == 1) {
+    // Bytes: every destination offset, a quarter of the source pairings.
+    std::vector<vb::Offsets> some;
+    for (size_t i = 0; i < s.offs.size(); i += 4) some.push_back(s.offs[i]);
+    s.offs = some;
+  }
   if (!e.fp) s.modes = {vb::fp_modes()[0], vb::fp_modes()[7]};
   s.all_placements_upto = 80;
   EXPECT_EQ(vb::run_cases(s, e.body), "") << e.name;

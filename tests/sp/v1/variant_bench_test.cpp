@@ -46,7 +46,7 @@ TEST(VariantBench, ChecksCatchWhatTheyAreFor) {
   EXPECT_EQ(vb::same_bits_allowing(want, other_nan, {vb::any_nan_payload<float>()}), "");
   EXPECT_NE(vb::same_bits_allowing(want, off_by_one, {vb::any_nan_payload<float>()}), "");
 
-  td::Guarded<int16_t> a(5, 0xA5, 3), b(5, 0xA5, 3);
+  td::Guarded<int16_t> a(5, 0xA5, 2), b(5, 0xA5, 2);
   b.data()[5] = 1;  // one element past the end
   EXPECT_EQ(vb::same_dest(a, b), "variant wrote outside its destination");
 }
