@@ -13,8 +13,8 @@
 //     sticky exception flags excepted: arithmetic may raise them).
 // The case body builds its guarded buffers at the offsets it is given, runs
 // the baseline and the variant, and returns "" or what differed: bit for
-// bit (same_dest), or through an explicit allow-list of the departures the
-// specification permits, each with its reason (same_dest_allowing).
+// bit (same_dest), or through an explicit allow-list of the departures a
+// variant is allowed, each with its reason (same_dest_allowing).
 // Which variants run follows the processor (cpu_runs); KELVRAD_QUICK_SWEEPS
 // cuts placements and processor states for emulated runs.
 // Header-only, test code only.
@@ -203,8 +203,8 @@ std::string same_dest(const td::Guarded<T>& want, const td::Guarded<T>& got) {
 
 // ---- Departures a variant may show ------------------------------------------------
 
-// One kind of difference the specification lets a variant show against the
-// baseline, with the reason it is allowed. A test compares through the
+// One kind of difference a variant may show against the baseline, with the
+// reason it is allowed. A test compares through the
 // departures it names (its explicit allow-list); any other difference fails.
 template <class T>
 struct Departure {
