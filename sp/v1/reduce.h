@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "sp/sp.h"
+#include "sp/v1/rounding.h"
 
 namespace {
 
@@ -126,21 +127,13 @@ inline float lane_ps(__m128 v, int k) {
 
 // ---- Rounding for the double-summed integer kernels ----
 //
-// The kernel runs under round-to-nearest whatever the caller set: the rounding
-// field is cleared for the call and the caller's MXCSR comes back whole. The
-// barriers keep the compiler from moving the work across the switches.
-constexpr uint32_t kMxcsrRounding = 0x6000;
-
-inline uint32_t nearest_enter() {
-  const uint32_t csr = _mm_getcsr();
-  if ((csr & kMxcsrRounding) != 0) _mm_setcsr(csr & ~kMxcsrRounding);
-  __asm__ volatile("" ::: "memory");
-  return csr;
-}
+// The kernel runs under round-to-nearest (sp/v1/rounding.h); the result is
+// pinned to memory before the caller's MXCSR comes back.
+inline uint32_t nearest_enter() { return nearest_begin(); }
 template <class T>
 inline void nearest_leave(uint32_t csr, T& result) {
   __asm__ volatile("" : "+m"(result)::"memory");
-  if ((csr & kMxcsrRounding) != 0) _mm_setcsr(csr);
+  nearest_end(csr);
 }
 
 // x (a double under round-to-nearest) clamped to the int32 range, then

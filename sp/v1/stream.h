@@ -29,6 +29,8 @@
 #include <cstring>
 #include <tuple>
 
+#include "sp/v1/rounding.h"
+
 namespace {
 
 template <bool A>
@@ -167,18 +169,6 @@ void stream(const K& k, D* d, int64_t n, const S0* s0, const S*... s) {
 // changes: 0 or infinity), in single and double precision.
 inline float pow2_neg_f32(int32_t sf) { return std::ldexp(1.0f, -(sf > 300 ? 300 : (sf < -300 ? -300 : sf))); }
 inline double pow2_neg_f64(int32_t sf) { return std::ldexp(1.0, -(sf > 1100 ? 1100 : (sf < -1100 ? -1100 : sf))); }
-
-// Rounding control to nearest for the duration of a kernel: nearest_begin
-// returns the caller's MXCSR, nearest_end loads it back whole (DAZ, FTZ,
-// masks and flags) when it had to be changed.
-inline uint32_t nearest_begin() {
-  const uint32_t saved = _mm_getcsr();
-  if ((saved & 0x6000u) != 0) _mm_setcsr(saved & ~0x6000u);
-  return saved;
-}
-inline void nearest_end(uint32_t saved) {
-  if ((saved & 0x6000u) != 0) _mm_setcsr(saved);
-}
 
 }  // namespace
 
