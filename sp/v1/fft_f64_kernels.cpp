@@ -36,13 +36,16 @@ struct P {
   __m128d re, im;
 };
 
-inline P add(P a, P b) { return {_mm_add_pd(a.re, b.re), _mm_add_pd(a.im, b.im)}; }
-inline P sub(P a, P b) { return {_mm_sub_pd(a.re, b.re), _mm_sub_pd(a.im, b.im)}; }
+// The butterflies work on arrays of pairs: inlined, they stay in registers.
+#define SP_FFT_INLINE [[gnu::always_inline]] inline
+
+SP_FFT_INLINE P add(P a, P b) { return {_mm_add_pd(a.re, b.re), _mm_add_pd(a.im, b.im)}; }
+SP_FFT_INLINE P sub(P a, P b) { return {_mm_sub_pd(a.re, b.re), _mm_sub_pd(a.im, b.im)}; }
 
 // x times the record value w (re pair, then im pair); the inverse takes the
 // conjugate. Each product is rounded, then added or subtracted.
 template <bool Inv>
-inline P twiddle(P x, const double* w) {
+SP_FFT_INLINE P twiddle(P x, const double* w) {
   const __m128d wr = _mm_load_pd(w), wi = _mm_load_pd(w + 2);
   if (!Inv)
     return {_mm_sub_pd(_mm_mul_pd(x.re, wr), _mm_mul_pd(x.im, wi)),
@@ -55,7 +58,7 @@ inline P twiddle(P x, const double* w) {
 // rotation is an exchange of parts with one exact sign change, folded into
 // the sum: x + (-y) and x - y round alike.
 template <bool Inv>
-inline void rotate_pair(P d, P e, P* plus, P* minus) {
+SP_FFT_INLINE void rotate_pair(P d, P e, P* plus, P* minus) {
   if (!Inv) {
     *plus = {_mm_add_pd(d.re, e.im), _mm_sub_pd(d.im, e.re)};
     *minus = {_mm_sub_pd(d.re, e.im), _mm_add_pd(d.im, e.re)};
@@ -67,7 +70,7 @@ inline void rotate_pair(P d, P e, P* plus, P* minus) {
 
 // 4-point transform of inputs holding residues 0, 2, 1, 3.
 template <bool Inv>
-inline void bfly4(const P* p, P* x) {
+SP_FFT_INLINE void bfly4(const P* p, P* x) {
   const P a = add(p[0], p[1]), d = sub(p[0], p[1]), b = add(p[2], p[3]), e = sub(p[2], p[3]);
   x[0] = add(a, b);
   x[2] = sub(a, b);
@@ -89,7 +92,7 @@ const double kHalfRoot = bits_to_double(0x3FE6A09E667F3BCCull);
 // X(q) = E(q) + W8^q F(q) and X(q + 4) = E(q) - W8^q F(q). W8 F is a sum
 // (or difference) of the parts times c, W8^3 F the other one times -c.
 template <bool Inv>
-inline void bfly8(const P* p, P* x) {
+SP_FFT_INLINE void bfly8(const P* p, P* x) {
   P e[4], f[4];
   bfly4<Inv>(p, e);
   bfly4<Inv>(p + 4, f);
@@ -112,7 +115,7 @@ inline void bfly8(const P* p, P* x) {
 }
 
 template <int R, bool Inv>
-inline void bfly(const P* p, P* x) {
+SP_FFT_INLINE void bfly(const P* p, P* x) {
   if constexpr (R == 4)
     bfly4<Inv>(p, x);
   else
@@ -126,7 +129,7 @@ inline bool aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 
 // Pair-split units of the 16-byte aligned working area.
 struct ToUnits {
   double* w;
-  void put(int64_t j, P v) const {
+  SP_FFT_INLINE void put(int64_t j, P v) const {
     _mm_store_pd(w + 2 * j, v.re);
     _mm_store_pd(w + 2 * j + 2, v.im);
   }
@@ -134,7 +137,7 @@ struct ToUnits {
 // Pair-split units at any alignment.
 struct ToUnitsU {
   double* w;
-  void put(int64_t j, P v) const {
+  SP_FFT_INLINE void put(int64_t j, P v) const {
     _mm_storeu_pd(w + 2 * j, v.re);
     _mm_storeu_pd(w + 2 * j + 2, v.im);
   }
@@ -143,7 +146,7 @@ struct ToUnitsU {
 template <bool Aligned>
 struct ToPoints {
   double* d;
-  void put(int64_t j, P v) const {
+  SP_FFT_INLINE void put(int64_t j, P v) const {
     const __m128d a = _mm_unpacklo_pd(v.re, v.im), b = _mm_unpackhi_pd(v.re, v.im);
     if (Aligned) {
       _mm_store_pd(d + 2 * j, a);
@@ -158,13 +161,13 @@ struct ToPoints {
 struct ToArrays {
   double* re;
   double* im;
-  void put(int64_t j, P v) const {
+  SP_FFT_INLINE void put(int64_t j, P v) const {
     _mm_storeu_pd(re + j, v.re);
     _mm_storeu_pd(im + j, v.im);
   }
 };
 
-inline P unit(const double* w, int64_t j) { return {_mm_load_pd(w + 2 * j), _mm_load_pd(w + 2 * j + 2)}; }
+SP_FFT_INLINE P unit(const double* w, int64_t j) { return {_mm_load_pd(w + 2 * j), _mm_load_pd(w + 2 * j + 2)}; }
 
 // ---- Stages after the first ----
 
@@ -180,14 +183,16 @@ constexpr int32_t record_of(int m) {
 // block of R s points, per pair of butterflies one record of R - 1 twiddle
 // pairs. Every input of a pair is loaded before its outputs are stored.
 template <int R, bool Inv, typename Out>
-void stage(const double* w, int64_t n, int64_t s, const double* tw, const Out& out) {
+void stage(const double* w, int64_t n, int64_t s, const double* tw, const Out out) {
   for (int64_t b = 0; b < n; b += R * s) {
     const double* rec = tw;
     for (int64_t j = 0; j < s; j += 2, rec += 4 * (R - 1)) {
       P p[R], x[R];
       p[0] = unit(w, b + j);
+#pragma GCC unroll 8
       for (int m = 1; m < R; ++m) p[m] = twiddle<Inv>(unit(w, b + m * s + j), rec + 4 * (record_of<R>(m) - 1));
       bfly<R, Inv>(p, x);
+#pragma GCC unroll 8
       for (int q = 0; q < R; ++q) out.put(b + q * s + j, x[q]);
     }
   }
@@ -196,7 +201,7 @@ void stage(const double* w, int64_t n, int64_t s, const double* tw, const Out& o
 // Every stage after a first of radix r0: the middle ones in place on w, the
 // last one through out.
 template <bool Inv, typename Out>
-void stages(double* w, int64_t n, int32_t r0, const double* tw, const Out& out) {
+void stages(double* w, int64_t n, int32_t r0, const double* tw, const Out out) {
   const int32_t order = log2_of(n);
   const ToUnits self{w};
   int64_t s = r0;
@@ -226,7 +231,7 @@ void stages(double* w, int64_t n, int32_t r0, const double* tw, const Out& out) 
 // Two points a and b of an interleaved array as the lanes of one pair.
 struct FromPoints {
   const double* s;
-  P operator()(int64_t a, int64_t b) const {
+  SP_FFT_INLINE P operator()(int64_t a, int64_t b) const {
     const __m128d x = _mm_loadu_pd(s + 2 * a), y = _mm_loadu_pd(s + 2 * b);
     return {_mm_unpacklo_pd(x, y), _mm_unpackhi_pd(x, y)};
   }
@@ -235,7 +240,7 @@ struct FromPoints {
 struct FromArrays {
   const double* re;
   const double* im;
-  P operator()(int64_t a, int64_t b) const {
+  SP_FFT_INLINE P operator()(int64_t a, int64_t b) const {
     return {_mm_loadh_pd(_mm_load_sd(re + a), re + b), _mm_loadh_pd(_mm_load_sd(im + a), im + b)};
   }
 };
@@ -249,8 +254,10 @@ template <int R, bool Inv, typename Load, typename At>
 void first_stage(const Load& load, const At& at, double* w, int64_t n) {
   for (int64_t g = 0; g < n / R; g += 2) {
     P p[R], x[R];
+#pragma GCC unroll 8
     for (int t = 0; t < R; ++t) p[t] = load(at(g, t), at(g + 1, t));
     bfly<R, Inv>(p, x);
+#pragma GCC unroll 4
     for (int q = 0; q < R; q += 2) {
       _mm_store_pd(w + 2 * (R * g + q), _mm_unpacklo_pd(x[q].re, x[q + 1].re));
       _mm_store_pd(w + 2 * (R * g + q) + 2, _mm_unpacklo_pd(x[q].im, x[q + 1].im));
