@@ -119,6 +119,14 @@ struct ToQuad {
     _mm_store_ps(w + 8 * block + 4, v.im);
   }
 };
+// Quad-split blocks of an array of any alignment.
+struct ToQuadU {
+  float* d;
+  void put(int64_t block, Q v) const {
+    _mm_storeu_ps(d + 8 * block, v.re);
+    _mm_storeu_ps(d + 8 * block + 4, v.im);
+  }
+};
 // Interleaved points; A: the array is 16-byte aligned.
 template <bool A>
 struct ToInterleaved {
@@ -439,14 +447,20 @@ void fused_split(const float* sre, const float* sim, float* dre, float* dim, int
 }
 
 template <bool Inv>
-void radix4_cx(sp_cf32* data, int32_t n, const float* tw, uint8_t* work) {
+void radix4_cx(sp_cf32* data, int32_t n, const float* tw, uint8_t* work, int32_t layout) {
   float* d = &data[0].re;
   float* w = aligned16(d) ? d : reinterpret_cast<float*>(work);
   first_permuted<Inv>(FromInterleaved{d}, w, n);
-  if (w == d)
+  if (layout != 1) {
+    if (w == d)
+      stages<Inv>(w, n, tw, ToQuad{d});
+    else
+      stages<Inv>(w, n, tw, ToQuadU{d});
+  } else if (w == d) {
     stages<Inv>(w, n, tw, ToInterleaved<true>{d});
-  else
+  } else {
     stages<Inv>(w, n, tw, ToInterleaved<false>{d});
+  }
 }
 
 template <bool Inv>
@@ -659,11 +673,24 @@ void SPV(sp_fft_fused_inv_split_f32)(const float* sre, const float* sim, float* 
                                      const float* tw, const int32_t* rev, uint8_t* work) {
   fused_split<true>(sre, sim, dre, dim, n, tw, rev, work);
 }
-void SPV(sp_fft_radix4_fwd_cf32)(sp_cf32* data, int32_t n, const float* tw, uint8_t* work) {
-  radix4_cx<false>(data, n, tw, work);
+void SPV(sp_fft_radix4_fwd_cf32)(sp_cf32* data, int32_t n, const float* tw, uint8_t* work, int32_t layout) {
+  radix4_cx<false>(data, n, tw, work, layout);
 }
-void SPV(sp_fft_radix4_inv_cf32)(sp_cf32* data, int32_t n, const float* tw, uint8_t* work) {
-  radix4_cx<true>(data, n, tw, work);
+void SPV(sp_fft_radix4_inv_cf32)(sp_cf32* data, int32_t n, const float* tw, uint8_t* work, int32_t layout) {
+  radix4_cx<true>(data, n, tw, work, layout);
+}
+
+void SPV(sp_fft_large_fwd_cf32_k2)(const float* src, float* dst, int64_t g, int64_t groups, const float* tw) {
+  stage4<false>(src, 4 * g * groups, g, tw, ToQuad{dst});
+}
+void SPV(sp_fft_large_inv_cf32_k2)(const float* src, float* dst, int64_t g, int64_t groups, const float* tw) {
+  stage4<true>(src, 4 * g * groups, g, tw, ToQuad{dst});
+}
+void SPV(sp_fft_large_fwd_cf32_k3)(float* data, int64_t g, int64_t groups, const float* tw) {
+  stage8<false>(data, 8 * g * groups, g, tw, ToQuad{data});
+}
+void SPV(sp_fft_large_inv_cf32_k3)(float* data, int64_t g, int64_t groups, const float* tw) {
+  stage8<true>(data, 8 * g * groups, g, tw, ToQuad{data});
 }
 void SPV(sp_fft_radix4_fwd_split_f32)(float* re, float* im, int32_t n, const float* tw, uint8_t* work) {
   radix4_split<false>(re, im, n, tw, work);
