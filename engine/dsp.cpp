@@ -1,6 +1,8 @@
 // Adapters over the primitive library's dispatch entries.
 #include "engine/dsp.h"
 
+#include <cstring>
+
 #include "engine/ec_instance.h"
 #include "engine/fx.h"
 #include "sp/core/sp_exact.h"
@@ -124,7 +126,14 @@ SpStatus DspShiftRightI32(const int32_t* src, uint16_t count, int16_t shift, int
   return sp_rshift_i32(src, shift, dst, Len(count));
 }
 
-SpStatus DspCopyI16(const int16_t* src, uint16_t count, int16_t* dst) { return sp_copy_i16(src, dst, Len(count)); }
+SpStatus DspCopyI16(const int16_t* src, uint16_t count, int16_t* dst) {
+  // Most copies are one 32-sample block, where the entry's checks and
+  // dispatch cost more than the copy: the same checks and statuses here.
+  if (src == nullptr || dst == nullptr) return SP_ERR_NULL;
+  if (count == 0) return SP_ERR_SIZE;
+  std::memmove(dst, src, static_cast<size_t>(count) * sizeof(int16_t));
+  return SP_OK;
+}
 
 SpStatus DspCopyI32(const int32_t* src, uint16_t count, int32_t* dst) { return sp_copy_i32(src, dst, Len(count)); }
 
