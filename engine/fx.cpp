@@ -175,6 +175,79 @@ int32_t FxDotShiftedI32(const int32_t* a, const int32_t* b, int16_t preshift, ui
   return 0;
 }
 
+namespace {
+
+// The sliding dot products in 32-bit lanes: h = 256 hh + hl with hl in
+// 0..255, so |x hh| <= 2^22 and |x hl| < 2^23, and a sum of up to 256 such
+// products stays inside int32 in any order. Written so that the compiler
+// turns each tap loop into PMADDWD pair sums; four outputs share the taps.
+constexpr int kSplitTapsMax = 256;
+
+template <int T>
+void SlidingDot4(const int16_t* x, const int16_t* hh, const int16_t* hl, int32_t taps, int64_t* out) {
+  const int32_t n = T > 0 ? T : taps;
+  int32_t a0 = 0, b0 = 0, a1 = 0, b1 = 0, a2 = 0, b2 = 0, a3 = 0, b3 = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t h = hh[k], l = hl[k];
+    a0 += x[k] * h;
+    b0 += x[k] * l;
+    a1 += x[k + 1] * h;
+    b1 += x[k + 1] * l;
+    a2 += x[k + 2] * h;
+    b2 += x[k + 2] * l;
+    a3 += x[k + 3] * h;
+    b3 += x[k + 3] * l;
+  }
+  out[0] = static_cast<int64_t>(a0) * 256 + b0;
+  out[1] = static_cast<int64_t>(a1) * 256 + b1;
+  out[2] = static_cast<int64_t>(a2) * 256 + b2;
+  out[3] = static_cast<int64_t>(a3) * 256 + b3;
+}
+
+template <int T>
+int64_t SlidingDot1(const int16_t* x, const int16_t* hh, const int16_t* hl, int32_t taps) {
+  const int32_t n = T > 0 ? T : taps;
+  int32_t a = 0, b = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    a += x[k] * hh[k];
+    b += x[k] * hl[k];
+  }
+  return static_cast<int64_t>(a) * 256 + b;
+}
+
+template <int T>
+void SlidingDot(const int16_t* x, const int16_t* hh, const int16_t* hl, int32_t taps, int32_t count, int64_t* out) {
+  int32_t n = 0;
+  for (; n + 4 <= count; n += 4) SlidingDot4<T>(x + n, hh, hl, taps, out + n);
+  for (; n < count; ++n) out[n] = SlidingDot1<T>(x + n, hh, hl, taps);
+}
+
+}  // namespace
+
+int32_t FxSlidingDotI16(const int16_t* x, const int16_t* h, uint16_t taps, uint16_t count, int64_t* out) {
+  if (taps > kSplitTapsMax) {
+    for (uint32_t n = 0; n < count; ++n) {
+      int64_t s = 0;
+      for (uint32_t k = 0; k < taps; ++k) s += static_cast<int32_t>(x[n + k]) * h[k];
+      out[n] = s;
+    }
+    return 0;
+  }
+  int16_t hh[kSplitTapsMax], hl[kSplitTapsMax];
+  for (uint32_t k = 0; k < taps; ++k) {
+    hh[k] = static_cast<int16_t>(h[k] >> 8);
+    hl[k] = static_cast<int16_t>(h[k] & 255);
+  }
+  if (taps == 128) {
+    SlidingDot<128>(x, hh, hl, taps, count, out);
+  } else if (taps == 16) {
+    SlidingDot<16>(x, hh, hl, taps, count, out);
+  } else {
+    SlidingDot<0>(x, hh, hl, taps, count, out);
+  }
+  return 0;
+}
+
 int32_t FxLevel90(const int32_t* x, uint16_t count, int32_t* levels) {
   for (uint32_t i = 0; i < count; ++i) levels[i] = 3 * FxExponentOf32(x[i]) - 90;
   return 0;
@@ -287,13 +360,18 @@ int32_t FxAddConstI16(int16_t value, int16_t* x, uint16_t n) {
 
 int32_t FxLfsr16(uint16_t count, uint16_t* state, int16_t* phases) {
   if (count <= 1) return 0;
-  uint32_t s = *state;
-  for (uint32_t i = 1; i < count; ++i) {
-    const uint32_t f = ((s >> 15) ^ (s >> 13) ^ (s >> 12) ^ (s >> 10)) & 1u;
-    s = ((s << 1) | f) & 0xffffu;
-    phases[i] = static_cast<int16_t>(s & 63u);
+  // With the newest bit in bit 0, each new bit is the XOR of the bits 16,
+  // 14, 13 and 11 steps back: up to 11 new bits follow from the register at
+  // once, and the state after each step is a 16-bit window of the result.
+  uint32_t h = *state;
+  for (uint32_t i = 1; i < count;) {
+    const uint32_t k = count - i < 11 ? count - i : 11;
+    const uint32_t fresh = ((h >> (16 - k)) ^ (h >> (14 - k)) ^ (h >> (13 - k)) ^ (h >> (11 - k))) & ((1u << k) - 1);
+    h = (h << k) | fresh;
+    for (uint32_t j = 1; j <= k; ++j, ++i) phases[i] = static_cast<int16_t>((h >> (k - j)) & 63u);
+    h &= 0xffffu;
   }
-  *state = static_cast<uint16_t>(s);
+  *state = static_cast<uint16_t>(h);
   return 0;
 }
 
