@@ -473,34 +473,6 @@ void radix4_split(float* re, float* im, int32_t n, const float* tw, uint8_t* wor
     stages<Inv>(w, n, tw, ToSplit<false>{re, im});
 }
 
-// ---- Permutations ----
-
-// The n-bit reversal of i read from the index table of order n.
-inline int64_t rev_at(const int32_t* table, int64_t n, int64_t i) {
-  static const int64_t r2[4] = {0, 2, 1, 3};
-  return r2[i & 3] * (n / 4) + table[i >> 2] / 2;
-}
-
-template <size_t E>
-void permute_inplace(void* data, int64_t n, const int32_t* table) {
-  uint8_t* d = static_cast<uint8_t*>(data);
-  uint8_t t[E];
-  for (int64_t i = 0; i < n; ++i) {
-    const int64_t j = rev_at(table, n, i);
-    if (j <= i) continue;
-    std::memcpy(t, d + E * i, E);
-    std::memcpy(d + E * i, d + E * j, E);
-    std::memcpy(d + E * j, t, E);
-  }
-}
-
-template <size_t E>
-void permute_copy(const void* src, void* dst, int64_t n, const int32_t* table) {
-  const uint8_t* s = static_cast<const uint8_t*>(src);
-  uint8_t* d = static_cast<uint8_t*>(dst);
-  for (int64_t i = 0; i < n; ++i) std::memcpy(d + E * i, s + E * rev_at(table, n, i), E);
-}
-
 // ---- Real steps ----
 
 // Both steps take, per loop step, the bins k..k+3 (k = 4g + 1) from the
@@ -574,39 +546,6 @@ void real_pre(const sp_cf32* xc, sp_cf32* zc, int64_t m, const float* t) {
 }  // namespace
 
 extern "C" {
-
-uint8_t* SPV(sp_bitrev_index_table_init)(int32_t order, void* out) {
-  uint8_t* start = static_cast<uint8_t*>(out);
-  if (order < 2) return start;
-  int32_t* t = static_cast<int32_t*>(out);
-  const int64_t m = int64_t{1} << (order - 2);
-  t[0] = 0;
-  int64_t j = 0;
-  for (int64_t i = 1; i < m; ++i) {
-    int64_t h = m / 2;
-    while (h > 0 && j >= h) {
-      j -= h;
-      h /= 2;
-    }
-    j += h;
-    t[i] = static_cast<int32_t>(2 * j);
-  }
-  t[m] = 0;
-  return sp::fft::align16(t + m + 1);
-}
-
-void SPV(sp_bitrev_inplace_e4_copy2)(void* data, int32_t n, const int32_t* table) {
-  permute_inplace<4>(data, n, table);
-}
-void SPV(sp_bitrev_copy_e4_copy2)(const void* src, void* dst, int32_t n, const int32_t* table) {
-  permute_copy<4>(src, dst, n, table);
-}
-void SPV(sp_bitrev_inplace_e8_copy2)(void* data, int32_t n, const int32_t* table) {
-  permute_inplace<8>(data, n, table);
-}
-void SPV(sp_bitrev_copy_e8_copy2)(const void* src, void* dst, int32_t n, const int32_t* table) {
-  permute_copy<8>(src, dst, n, table);
-}
 
 uint8_t* SPV(sp_fft_twiddles_init_f32)(int32_t n, const float* sine, int32_t sine_order, uint8_t* out) {
   if (n <= 3) return out;
