@@ -508,6 +508,19 @@ void SPV(sp_fft_radix4_inv_split_f64_copy2)(double* re, double* im, int32_t n, c
   inplace_split<true>(re, im, n, tw, work);
 }
 
+void SPV(sp_fft_large_fwd_cf64_k2)(const double* src, double* dst, int64_t g, int64_t groups, const double* tw) {
+  stage<4, false>(src, 4 * g * groups, g, tw, ToUnits{dst});
+}
+void SPV(sp_fft_large_inv_cf64_k2)(const double* src, double* dst, int64_t g, int64_t groups, const double* tw) {
+  stage<4, true>(src, 4 * g * groups, g, tw, ToUnits{dst});
+}
+void SPV(sp_fft_large_fwd_cf64_k3)(double* data, int64_t g, int64_t groups, const double* tw) {
+  stage<8, false>(data, 8 * g * groups, g, tw, ToUnits{data});
+}
+void SPV(sp_fft_large_inv_cf64_k3)(double* data, int64_t g, int64_t groups, const double* tw) {
+  stage<8, true>(data, 8 * g * groups, g, tw, ToUnits{data});
+}
+
 void SPV(sp_fft_real_post_f64)(double* data, int32_t m, int32_t, const double* table) { real_post(data, m, table); }
 void SPV(sp_fft_real_pre_f64)(const double* src, double* dst, int32_t m, int32_t, const double* table) {
   real_pre(src, dst, m, table);
