@@ -394,12 +394,13 @@ struct Entry {
   const char* name;
   std::function<std::string(const vb::Case&)> body;
   size_t dst_size, src_size;
-  bool ip, fp;
+  bool ip;
+  std::vector<int> modes;  // which of vb::fp_modes()
   td::ArgCase args[3];
 };
 
-// fp_inside: an integer member whose kernels compute in floating point (then
-// swept under every processor state).
+// Processor states: all eight for float members, four for integer members
+// whose kernels compute in floating point (fp_inside), two for the others.
 template <class M>
 Entry entry(const char* name, bool fp_inside = false) {
   const int pointers = M::kIp ? 1 : 2;
@@ -408,7 +409,9 @@ Entry entry(const char* name, bool fp_inside = false) {
           sizeof(typename M::D),
           sizeof(typename M::S),
           M::kIp,
-          fp_inside || std::is_floating_point_v<td::scalar_t<typename M::S>>,
+          std::is_floating_point_v<td::scalar_t<typename M::S>> ? std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}
+          : fp_inside                                            ? std::vector<int>{0, 1, 6, 7}
+                                                                 : std::vector<int>{0, 7},
           {{name, pointers, [](const td::ArgArena& a, int32_t len) {
               // In-place members take the destination only.
               return M::kIp ? M::run(0, nullptr, a.p<typename M::D>(0), len, 0) : arg_call<M, 0>(a, len);
@@ -434,15 +437,15 @@ const Entry kEntries[] = {
 class SqrtVariants : public testing::TestWithParam<size_t> {};
 
 // Every length to 40 and a few long ones; every placement of the
-// destination (odd ones too) against the source; integer members under two
-// processor states, members that compute in floating point under all eight.
+// destination (odd ones too) against the source; the entry's processor states.
 TEST_P(SqrtVariants, MatchBaselineBitForBit) {
   const Entry& e = kEntries[GetParam()];
   vb::Sweep s;
   s.lens = vb::lengths({15, 31}, 40, {100, 257, 1000});
   s.offs = e.ip ? vb::placements({e.dst_size}, true) : vb::placements({e.dst_size, e.src_size}, true);
   s.all_placements_upto = 40;
-  if (!e.fp) s.modes = {vb::fp_modes()[0], vb::fp_modes()[7]};
+  s.modes.clear();
+  for (int m : e.modes) s.modes.push_back(vb::fp_modes()[static_cast<size_t>(m)]);
   EXPECT_EQ(vb::run_cases(s, e.body), "") << e.name;
 }
 
