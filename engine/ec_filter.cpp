@@ -86,10 +86,10 @@ void EcFetchDelayedFarEnd(EcInstance* inst, int16_t partition, int16_t shift, in
 }
 
 void EcFirFilter(EcInstance* inst, const int16_t* nearBlock, const int16_t* taps, int16_t exp, int16_t* out) {
-  const int16_t* x = inst->Filter.DelayedFar;
+  int64_t sums[kEcBlock];
+  FxSlidingDotI16(inst->Filter.DelayedFar, taps, kTaps, kEcBlock, sums);
   for (int n = 0; n < kEcBlock; ++n) {
-    int64_t acc = 0;
-    sp_dot_i16_i64(x + n, taps, kTaps, &acc);
+    const int64_t acc = sums[n];
     // The estimate is acc x 2^(exp - 15), floored, and saturates to int16:
     // a wrapped estimate would add a loud error instead of removing echo.
     const int32_t sh = 15 - exp;

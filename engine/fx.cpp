@@ -161,17 +161,20 @@ int32_t FxCorrelationUpdate127(int32_t* r, int16_t n, const int16_t* x, const in
 
 int32_t FxDot128Shifted(const int32_t* a, int16_t shift, const int16_t* b, int32_t* out) {
   // The 128 products (each below 2^30 in magnitude) summed exactly in
-  // 32-bit lanes: their high halves (arithmetic >> 16) and their low 16
-  // bits apart, so the loop vectorises; s = hi x 2^16 + lo.
+  // 32-bit lanes: t = wrap16(a >> shift) = 256 th + tl with tl in 0..255, so
+  // the sums of th b (below 2^29) and tl b (below 2^30) cannot overflow and
+  // the loop becomes PMADDWD pair sums; s = 256 hi + lo.
   const int32_t sh = shift < 0 ? 0 : (shift > 31 ? 31 : shift);
   int32_t hi = 0;
   int32_t lo = 0;
   for (int i = 0; i < 128; ++i) {
-    const int32_t p = static_cast<int32_t>(static_cast<int16_t>(a[i] >> sh)) * b[i];
-    hi += p >> 16;
-    lo += p & 0xffff;
+    const int16_t t = static_cast<int16_t>(a[i] >> sh);
+    const int16_t th = static_cast<int16_t>(t >> 8);
+    const int16_t tl = static_cast<int16_t>(t & 255);
+    hi += th * b[i];
+    lo += tl * b[i];
   }
-  const int64_t s = static_cast<int64_t>(hi) * 65536 + lo;
+  const int64_t s = static_cast<int64_t>(hi) * 256 + lo;
   *out = wrap32(asr64(s, 7));
   return 0;
 }
@@ -181,6 +184,79 @@ int32_t FxDotShiftedI32(const int32_t* a, const int32_t* b, int16_t preshift, ui
   int64_t s = 0;
   for (uint32_t i = 0; i < count; ++i) s += sp::mul32w(asr32(a[i], preshift), asr32(b[i], preshift));
   *out = count == 0 ? 0 : wrap32(asr64(s, postshift));
+  return 0;
+}
+
+namespace {
+
+// The sliding dot products in 32-bit lanes: h = 256 hh + hl with hl in
+// 0..255, so |x hh| <= 2^22 and |x hl| < 2^23, and a sum of up to 256 such
+// products stays inside int32 in any order. Written so that the compiler
+// turns each tap loop into PMADDWD pair sums; four outputs share the taps.
+constexpr int kSplitTapsMax = 256;
+
+template <int T>
+void SlidingDot4(const int16_t* x, const int16_t* hh, const int16_t* hl, int32_t taps, int64_t* out) {
+  const int32_t n = T > 0 ? T : taps;
+  int32_t a0 = 0, b0 = 0, a1 = 0, b1 = 0, a2 = 0, b2 = 0, a3 = 0, b3 = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t h = hh[k], l = hl[k];
+    a0 += x[k] * h;
+    b0 += x[k] * l;
+    a1 += x[k + 1] * h;
+    b1 += x[k + 1] * l;
+    a2 += x[k + 2] * h;
+    b2 += x[k + 2] * l;
+    a3 += x[k + 3] * h;
+    b3 += x[k + 3] * l;
+  }
+  out[0] = static_cast<int64_t>(a0) * 256 + b0;
+  out[1] = static_cast<int64_t>(a1) * 256 + b1;
+  out[2] = static_cast<int64_t>(a2) * 256 + b2;
+  out[3] = static_cast<int64_t>(a3) * 256 + b3;
+}
+
+template <int T>
+int64_t SlidingDot1(const int16_t* x, const int16_t* hh, const int16_t* hl, int32_t taps) {
+  const int32_t n = T > 0 ? T : taps;
+  int32_t a = 0, b = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    a += x[k] * hh[k];
+    b += x[k] * hl[k];
+  }
+  return static_cast<int64_t>(a) * 256 + b;
+}
+
+template <int T>
+void SlidingDot(const int16_t* x, const int16_t* hh, const int16_t* hl, int32_t taps, int32_t count, int64_t* out) {
+  int32_t n = 0;
+  for (; n + 4 <= count; n += 4) SlidingDot4<T>(x + n, hh, hl, taps, out + n);
+  for (; n < count; ++n) out[n] = SlidingDot1<T>(x + n, hh, hl, taps);
+}
+
+}  // namespace
+
+int32_t FxSlidingDotI16(const int16_t* x, const int16_t* h, uint16_t taps, uint16_t count, int64_t* out) {
+  if (taps > kSplitTapsMax) {
+    for (uint32_t n = 0; n < count; ++n) {
+      int64_t s = 0;
+      for (uint32_t k = 0; k < taps; ++k) s += static_cast<int32_t>(x[n + k]) * h[k];
+      out[n] = s;
+    }
+    return 0;
+  }
+  int16_t hh[kSplitTapsMax], hl[kSplitTapsMax];
+  for (uint32_t k = 0; k < taps; ++k) {
+    hh[k] = static_cast<int16_t>(h[k] >> 8);
+    hl[k] = static_cast<int16_t>(h[k] & 255);
+  }
+  if (taps == 128) {
+    SlidingDot<128>(x, hh, hl, taps, count, out);
+  } else if (taps == 16) {
+    SlidingDot<16>(x, hh, hl, taps, count, out);
+  } else {
+    SlidingDot<0>(x, hh, hl, taps, count, out);
+  }
   return 0;
 }
 

@@ -45,6 +45,11 @@ int32_t FxDot128Shifted(const int32_t* a, int16_t shift, const int16_t* b, int32
 int32_t FxDotShiftedI32(const int32_t* a, const int32_t* b, int16_t preshift, uint16_t count,
                         int16_t postshift, int32_t* out);
 
+// ---- FIR ----
+// out[n] = sum over k < taps of x[n + k] h[k] for n = 0..count-1, exact in 64
+// bits: the dot products of a window sliding along x.
+int32_t FxSlidingDotI16(const int16_t* x, const int16_t* h, uint16_t taps, uint16_t count, int64_t* out);
+
 // ---- levels ----
 // levels[i] = 3 x exponent(x[i]) - 90 (dB in 3 dB steps; -90 for 0 and 1).
 int32_t FxLevel90(const int32_t* x, uint16_t count, int32_t* levels);

@@ -7,22 +7,37 @@
 
 namespace {
 
-// re^2 + im^2 of the 128 pk2 pairs (pair 0: DC and Nyquist). Only two values
-// of -32768 exceed int32; they saturate.
-void PowerSpectrum(const int16_t* spec, int32_t* power) {
+// re^2 + im^2 of the 128 pk2 pairs (pair 0: DC and Nyquist), exact in
+// unsigned 32 bits (at most 2^31).
+void BinPowers(const int16_t* spec, uint32_t* power) {
   for (int k = 0; k < 128; ++k) {
-    const int64_t re = spec[2 * k];
-    const int64_t im = spec[2 * k + 1];
-    power[k] = sp::sat32(re * re + im * im);
+    const int32_t re = spec[2 * k];
+    const int32_t im = spec[2 * k + 1];
+    power[k] = static_cast<uint32_t>(re * re) + static_cast<uint32_t>(im * im);
   }
 }
 
+// The bin powers in int32: only two values of -32768 exceed it; they
+// saturate.
+void PowerSpectrum(const int16_t* spec, int32_t* power) {
+  uint32_t p[128];
+  BinPowers(spec, p);
+  for (int k = 0; k < 128; ++k) power[k] = p[k] > INT32_MAX ? INT32_MAX : static_cast<int32_t>(p[k]);
+}
+
 // Band energies of a pk2 spectrum: E[0] DC^2, E[32] Nyquist^2, E[b] the
-// squares of bins 4b-3 .. 4b+3.
+// squares of bins 4b-3 .. 4b+3 (what DspSumSquaresI16 gives for them, from
+// one pass over the bins).
 void BandEnergies(const int16_t* spec, int32_t* e) {
   e[0] = static_cast<int32_t>(spec[0]) * spec[0];
   e[32] = static_cast<int32_t>(spec[1]) * spec[1];
-  for (int b = 1; b < 32; ++b) DspSumSquaresI16(spec + 8 * b - 6, 14, &e[b]);
+  uint32_t p[128];
+  BinPowers(spec, p);
+  for (int b = 1; b < 32; ++b) {
+    uint64_t sum = 0;
+    for (int k = 4 * b - 3; k <= 4 * b + 3; ++k) sum += p[k];
+    e[b] = sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
+  }
 }
 
 // Bands 3, 7 and 10 of a level entry into the three rows of a level track.

@@ -53,9 +53,12 @@ SP_VARIANT_DECL(void, sp_fft_fused_inv_split_f32,
                 (const float* sre, const float* sim, float* dre, float* dim, int32_t n, const float* tw,
                  const int32_t* rev, uint8_t* work))
 /* Radix-4 kernels: N (64 ..) points already in bit-reversed order, in place,
- * natural-order result. */
-SP_VARIANT_DECL(void, sp_fft_radix4_fwd_cf32, (sp_cf32* data, int32_t n, const float* tw, uint8_t* work))
-SP_VARIANT_DECL(void, sp_fft_radix4_inv_cf32, (sp_cf32* data, int32_t n, const float* tw, uint8_t* work))
+ * natural-order result; layout 1 leaves it interleaved, any other value in
+ * quad-split units. */
+SP_VARIANT_DECL(void, sp_fft_radix4_fwd_cf32, (sp_cf32* data, int32_t n, const float* tw, uint8_t* work,
+                                               int32_t layout))
+SP_VARIANT_DECL(void, sp_fft_radix4_inv_cf32, (sp_cf32* data, int32_t n, const float* tw, uint8_t* work,
+                                               int32_t layout))
 SP_VARIANT_DECL(void, sp_fft_radix4_fwd_split_f32, (float* re, float* im, int32_t n, const float* tw, uint8_t* work))
 SP_VARIANT_DECL(void, sp_fft_radix4_inv_split_f32, (float* re, float* im, int32_t n, const float* tw, uint8_t* work))
 
@@ -65,6 +68,15 @@ SP_VARIANT_DECL(void, sp_fft_radix4_inv_split_f32, (float* re, float* im, int32_
 SP_VARIANT_DECL(void, sp_fft_real_post_f32, (sp_cf32* data, int32_t m, int32_t kase, const float* table))
 SP_VARIANT_DECL(void, sp_fft_real_pre_f32,
                 (const sp_cf32* src, sp_cf32* dst, int32_t m, int32_t kase, const float* table))
+/* Column stages of the large-order path on quad-split data: radix 4 from
+ * src to dst (may be src) and radix 8 in place, groups of 4g (8g) positions
+ * with g/4 twiddle records read in order (the same for every group). */
+SP_VARIANT_DECL(void, sp_fft_large_fwd_cf32_k2, (const float* src, float* dst, int64_t g, int64_t groups,
+                                                 const float* tw))
+SP_VARIANT_DECL(void, sp_fft_large_inv_cf32_k2, (const float* src, float* dst, int64_t g, int64_t groups,
+                                                 const float* tw))
+SP_VARIANT_DECL(void, sp_fft_large_fwd_cf32_k3, (float* data, int64_t g, int64_t groups, const float* tw))
+SP_VARIANT_DECL(void, sp_fft_large_inv_cf32_k3, (float* data, int64_t g, int64_t groups, const float* tw))
 /* data[i] *= factor for count values. */
 SP_VARIANT_DECL(void, sp_scale_f32, (float* data, int64_t count, float factor))
 

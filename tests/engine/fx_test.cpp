@@ -330,6 +330,52 @@ TEST(FxCorrelation, KernelsMatchReference) {
   }
 }
 
+// The 32-bit lanes the kernels sum in must never overflow: the full-scale
+// cases (-32768 everywhere, sums of 2^37) sit beside random data.
+TEST(FxCorrelation, DotShiftedIsExactAtFullScale) {
+  for (const int16_t v : {static_cast<int16_t>(-32768), static_cast<int16_t>(32767)}) {
+    for (const int16_t sh : {0, 5, 31}) {
+      std::vector<int32_t> a(128, static_cast<int32_t>(static_cast<uint32_t>(-32768) << sh));
+      std::vector<int16_t> b(128, v);
+      int64_t s = 0;
+      for (int i = 0; i < 128; ++i) s += static_cast<int64_t>(static_cast<int16_t>(a[i] >> sh)) * b[i];
+      int32_t out = 0;
+      FxDot128Shifted(a.data(), sh, b.data(), &out);
+      EXPECT_EQ(out, static_cast<int32_t>(s >> 7)) << v << " " << sh;
+    }
+  }
+}
+
+TEST(FxSlidingDot, MatchesReferenceForEveryTapCount) {
+  td::Rng r(11);
+  const uint16_t taps[] = {1, 3, 8, 15, 16, 17, 100, 128, 255, 256, 257, 300};
+  const uint16_t counts[] = {0, 1, 3, 4, 5, 16, 32, 33};
+  // Fill patterns: random, full-scale negative, alternating full scale.
+  for (int pattern = 0; pattern < 3; ++pattern) {
+    for (const uint16_t t : taps) {
+      for (const uint16_t n : counts) {
+        std::vector<int16_t> x = td::random_vector<int16_t>(r, n + t);
+        std::vector<int16_t> h = td::random_vector<int16_t>(r, t);
+        if (pattern == 1) {
+          x.assign(x.size(), -32768);
+          h.assign(h.size(), -32768);
+        } else if (pattern == 2) {
+          for (size_t i = 0; i < x.size(); ++i) x[i] = i % 2 == 0 ? -32768 : 32767;
+          for (size_t i = 0; i < h.size(); ++i) h[i] = i % 2 == 0 ? -32768 : 32767;
+        }
+        std::vector<int64_t> got(n + 1, 0x5a5a), want(n + 1, 0x5a5a);
+        for (int k = 0; k < n; ++k) {
+          int64_t s = 0;
+          for (int j = 0; j < t; ++j) s += static_cast<int64_t>(x[k + j]) * h[j];
+          want[k] = s;
+        }
+        FxSlidingDotI16(x.data(), h.data(), t, n, got.data());
+        ASSERT_EQ(got, want) << "pattern " << pattern << " taps " << t << " count " << n;
+      }
+    }
+  }
+}
+
 TEST(FxMisc, SmallHelpers) {
   int16_t a[4] = {100, 200, 300, 400}, b[4] = {64, 64, 64, 64}, out[4];
   FxButterflyShift(a, b, 6, 4, out);
