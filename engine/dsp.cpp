@@ -1,6 +1,8 @@
 // Adapters over the primitive library's dispatch entries.
 #include "engine/dsp.h"
 
+#include <cstring>
+
 #include "engine/ec_instance.h"
 #include "engine/fx.h"
 #include "sp/core/sp_exact.h"
@@ -84,6 +86,10 @@ SpStatus DspMulI16(const int16_t* a, const int16_t* b, uint16_t count, int16_t s
 }
 
 SpStatus DspScaleI16(int16_t value, const int16_t* src, uint16_t count, int16_t sf, int16_t* dst) {
+  // A gain of exactly 2^sf (unity, as the gains of 256 at sf 8 are) gives
+  // the input back: a copy, or nothing in place.
+  if (sf >= 0 && sf <= 14 && value == (1 << sf) && src != nullptr && dst != nullptr && count != 0)
+    return src == dst ? SP_OK : sp_copy_i16(src, dst, Len(count));
   return sp_mulc_i16_sfs(src, value, dst, Len(count), SfU(sf));
 }
 
@@ -120,7 +126,14 @@ SpStatus DspShiftRightI32(const int32_t* src, uint16_t count, int16_t shift, int
   return sp_rshift_i32(src, shift, dst, Len(count));
 }
 
-SpStatus DspCopyI16(const int16_t* src, uint16_t count, int16_t* dst) { return sp_copy_i16(src, dst, Len(count)); }
+SpStatus DspCopyI16(const int16_t* src, uint16_t count, int16_t* dst) {
+  // Most copies are one 32-sample block, where the entry's checks and
+  // dispatch cost more than the copy: the same checks and statuses here.
+  if (src == nullptr || dst == nullptr) return SP_ERR_NULL;
+  if (count == 0) return SP_ERR_SIZE;
+  std::memmove(dst, src, static_cast<size_t>(count) * sizeof(int16_t));
+  return SP_OK;
+}
 
 SpStatus DspCopyI32(const int32_t* src, uint16_t count, int32_t* dst) { return sp_copy_i32(src, dst, Len(count)); }
 

@@ -88,18 +88,14 @@ void EcFetchDelayedFarEnd(EcInstance* inst, int16_t partition, int16_t shift, in
 void EcFirFilter(EcInstance* inst, const int16_t* nearBlock, const int16_t* taps, int16_t exp, int16_t* out) {
   int64_t sums[kEcBlock];
   FxSlidingDotI16(inst->Filter.DelayedFar, taps, kTaps, kEcBlock, sums);
-  for (int n = 0; n < kEcBlock; ++n) {
-    const int64_t acc = sums[n];
-    // The estimate is acc x 2^(exp - 15), floored, and saturates to int16:
-    // a wrapped estimate would add a loud error instead of removing echo.
-    const int32_t sh = 15 - exp;
-    int16_t est;
-    if (sh >= 0) {
-      est = sp::sat16(sp::asr64(acc, sh));
-    } else {
-      est = sp::sat16(sp::shl_sat<int64_t>(acc, -sh));
-    }
-    out[n] = sp::sub16s(nearBlock[n], est);
+  // The estimate is acc x 2^(exp - 15), floored, and saturates to int16:
+  // a wrapped estimate would add a loud error instead of removing echo.
+  const int32_t sh = 15 - exp;
+  if (sh >= 0) {
+    for (int n = 0; n < kEcBlock; ++n) out[n] = sp::sub16s(nearBlock[n], sp::sat16(sp::asr64(sums[n], sh)));
+  } else {
+    for (int n = 0; n < kEcBlock; ++n)
+      out[n] = sp::sub16s(nearBlock[n], sp::sat16(sp::shl_sat<int64_t>(sums[n], -sh)));
   }
 }
 

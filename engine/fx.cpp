@@ -372,13 +372,18 @@ int32_t FxAddConstI16(int16_t value, int16_t* x, uint16_t n) {
 
 int32_t FxLfsr16(uint16_t count, uint16_t* state, int16_t* phases) {
   if (count <= 1) return 0;
-  uint32_t s = *state;
-  for (uint32_t i = 1; i < count; ++i) {
-    const uint32_t f = ((s >> 15) ^ (s >> 13) ^ (s >> 12) ^ (s >> 10)) & 1u;
-    s = ((s << 1) | f) & 0xffffu;
-    phases[i] = static_cast<int16_t>(s & 63u);
+  // With the newest bit in bit 0, each new bit is the XOR of the bits 16,
+  // 14, 13 and 11 steps back: up to 11 new bits follow from the register at
+  // once, and the state after each step is a 16-bit window of the result.
+  uint32_t h = *state;
+  for (uint32_t i = 1; i < count;) {
+    const uint32_t k = count - i < 11 ? count - i : 11;
+    const uint32_t fresh = ((h >> (16 - k)) ^ (h >> (14 - k)) ^ (h >> (13 - k)) ^ (h >> (11 - k))) & ((1u << k) - 1);
+    h = (h << k) | fresh;
+    for (uint32_t j = 1; j <= k; ++j, ++i) phases[i] = static_cast<int16_t>((h >> (k - j)) & 63u);
+    h &= 0xffffu;
   }
-  *state = static_cast<uint16_t>(s);
+  *state = static_cast<uint16_t>(h);
   return 0;
 }
 

@@ -211,11 +211,11 @@ int16_t SbIsNarrowband(EcInstance* inst, const int32_t* power) {
   int32_t p[128];
   for (int k = 0; k < 128; ++k) p[k] = power[k] >> 7;
 
-  int64_t outside = 0, inside = 0;
-  for (int k = 0; k < 128; ++k) {
-    if (k >= q.L && k < q.H) inside += p[k];
-    else outside += p[k];
-  }
+  // Each p is below 2^24, so sums of up to 128 of them fit int32.
+  int32_t all = 0, in = 0;
+  for (int k = 0; k < 128; ++k) all += p[k];
+  for (int k = q.L; k < q.H; ++k) in += p[k];
+  int64_t outside = all - in, inside = in;
   if (outside == 0) outside = 1;
   if (inside == 0) inside = 1;
 

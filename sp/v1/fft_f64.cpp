@@ -2,8 +2,7 @@
 // Double-precision transforms of the processor variants: the shared drivers
 // (sp/fft/fft_driver.h) over this variant's traits. Complex orders up to 14
 // run the driver kernels (the first stage reads through the index
-// bit-reversal table); above, the permutation and the baseline's large-order
-// path on its own tables.
+// bit-reversal table); above, the permutation and the four-step path.
 #include "sp/v1/fft_f64.h"
 
 #include <cmath>
@@ -12,6 +11,7 @@
 #include "sp/fft/fft_driver.h"
 #include "sp/v1/fft_f32_kernels.h"
 #include "sp/v1/fft_f64_kernels.h"
+#include "sp/v1/fft_f64_large.h"
 #include "sp/v1/memory.h"
 
 namespace {
@@ -46,11 +46,7 @@ struct Traits {
   // N + 1 complex values reserved for the table, a working area of N.
   static int64_t direct_twiddle_bytes(int32_t m) { return 16 * ((int64_t{1} << m) + 1); }
   static int64_t direct_work(int32_t m) { return 16 * (int64_t{1} << m); }
-  // The index table for the driver kernels; the large-order path permutes
-  // with the baseline's table.
-  static uint8_t* bitrev_init(int32_t m, void* p) {
-    return m <= kDirect ? SPV(sp_bitrev_index_table_init)(m, p) : sp_bitrev_table_init(m, p);
-  }
+  static uint8_t* bitrev_init(int32_t m, void* p) { return SPV(sp_bitrev_index_table_init)(m, p); }
   static uint8_t* twiddles(int32_t m, const T* sine, int32_t so, uint8_t* out) {
     return SPV(sp_fft_twiddles_init_f64)(m, sine, so, out);
   }
@@ -60,28 +56,32 @@ struct Traits {
   static uint8_t* real_inv_tw(int32_t order, const T* sine, uint8_t* out) {
     return SPV(sp_fft_real_inv_twiddles_f64)(order, sine, out);
   }
-  static void large_size(int32_t m, int64_t* s, int64_t* i, int64_t* w) { sp_fft_large_size_f64(m, s, i, w); }
+  static void large_size(int32_t m, int64_t* s, int64_t* i, int64_t* w) { SPV(sp_fft_large_size_f64)(m, s, i, w); }
   static uint8_t* large_init(Spec* sp, int32_t m, const T* sine, int32_t so, uint8_t* area, uint8_t* scratch) {
-    return sp_fft_large_init_f64(sp, m, sine, so, area, scratch);
+    return SPV(sp_fft_large_init_f64)(sp, m, sine, so, area, scratch);
   }
   template <bool Inv>
   static void large_cx(const Spec* sp, C* d, int32_t m, uint8_t* w) {
     if (Inv)
-      sp_fft_large_inv_cf64(sp, d, m, w);
+      SPV(sp_fft_large_inv_cf64)(sp, d, m, w);
     else
-      sp_fft_large_fwd_cf64(sp, d, m, w);
+      SPV(sp_fft_large_fwd_cf64)(sp, d, m, w);
   }
   template <bool Inv>
   static void large_split(const Spec* sp, T* re, T* im, int32_t m, uint8_t* w) {
     if (Inv)
-      sp_fft_large_inv_split_f64(sp, re, im, m, w);
+      SPV(sp_fft_large_inv_split_f64)(sp, re, im, m, w);
     else
-      sp_fft_large_fwd_split_f64(sp, re, im, m, w);
+      SPV(sp_fft_large_fwd_split_f64)(sp, re, im, m, w);
   }
-  static void bitrev_cx_inplace(void* d, int32_t n, const int32_t* t) { sp_bitrev_inplace_e16(d, n, t); }
-  static void bitrev_cx_copy(const void* s, void* d, int32_t n, const int32_t* t) { sp_bitrev_copy_e16(s, d, n, t); }
-  static void bitrev_el_inplace(void* d, int32_t n, const int32_t* t) { sp_bitrev_inplace_e8(d, n, t); }
-  static void bitrev_el_copy(const void* s, void* d, int32_t n, const int32_t* t) { sp_bitrev_copy_e8(s, d, n, t); }
+  static void bitrev_cx_inplace(void* d, int32_t n, const int32_t* t) { SPV(sp_bitrev_inplace_e16)(d, n, t); }
+  static void bitrev_cx_copy(const void* s, void* d, int32_t n, const int32_t* t) {
+    SPV(sp_bitrev_copy_e16)(s, d, n, t);
+  }
+  static void bitrev_el_inplace(void* d, int32_t n, const int32_t* t) { SPV(sp_bitrev_inplace_e8_copy3)(d, n, t); }
+  static void bitrev_el_copy(const void* s, void* d, int32_t n, const int32_t* t) {
+    SPV(sp_bitrev_copy_e8_copy3)(s, d, n, t);
+  }
   static void scale_n(T* d, int64_t n, T f) { SPV(sp_scale_f64)(d, n, f); }
   template <bool Inv>
   static void fused_cx_k(const Spec* sp, const C* src, C* dst, int32_t n, uint8_t* w) {

@@ -10,6 +10,7 @@
 #include "sp/fft/fft_kernels.h"
 #include "sp/fft/fft_spec.h"
 #include "sp/fft/sine_table.h"
+#include "sp/v1/fft_permute.h"
 
 namespace {
 
@@ -479,6 +480,17 @@ uint8_t* SPV(sp_fft_real_inv_twiddles_f64)(int32_t order, const double* sine, ui
 
 uint8_t* SPV(sp_sine_table_f64)(int32_t order, void* out) { return sp_sine_table_f64(order, out); }
 
+void SPV(sp_bitrev_inplace_e16)(void* data, int32_t n, const int32_t* table) { permute_inplace<16>(data, n, table); }
+void SPV(sp_bitrev_copy_e16)(const void* src, void* dst, int32_t n, const int32_t* table) {
+  permute_copy<16>(src, dst, n, table);
+}
+void SPV(sp_bitrev_inplace_e8_copy3)(void* data, int32_t n, const int32_t* table) {
+  permute_inplace<8>(data, n, table);
+}
+void SPV(sp_bitrev_copy_e8_copy3)(const void* src, void* dst, int32_t n, const int32_t* table) {
+  permute_copy<8>(src, dst, n, table);
+}
+
 void SPV(sp_fft_radix4_fwd_cf64)(const sp_cf64* src, sp_cf64* dst, int32_t n, const double* tw, const int32_t* rev,
                                  uint8_t* work) {
   driver_cx<false>(src, dst, n, tw, rev, work);
@@ -506,6 +518,19 @@ void SPV(sp_fft_radix4_fwd_split_f64_copy2)(double* re, double* im, int32_t n, c
 }
 void SPV(sp_fft_radix4_inv_split_f64_copy2)(double* re, double* im, int32_t n, const double* tw, uint8_t* work) {
   inplace_split<true>(re, im, n, tw, work);
+}
+
+void SPV(sp_fft_large_fwd_cf64_k2)(const double* src, double* dst, int64_t g, int64_t groups, const double* tw) {
+  stage<4, false>(src, 4 * g * groups, g, tw, ToUnits{dst});
+}
+void SPV(sp_fft_large_inv_cf64_k2)(const double* src, double* dst, int64_t g, int64_t groups, const double* tw) {
+  stage<4, true>(src, 4 * g * groups, g, tw, ToUnits{dst});
+}
+void SPV(sp_fft_large_fwd_cf64_k3)(double* data, int64_t g, int64_t groups, const double* tw) {
+  stage<8, false>(data, 8 * g * groups, g, tw, ToUnits{data});
+}
+void SPV(sp_fft_large_inv_cf64_k3)(double* data, int64_t g, int64_t groups, const double* tw) {
+  stage<8, true>(data, 8 * g * groups, g, tw, ToUnits{data});
 }
 
 void SPV(sp_fft_real_post_f64)(double* data, int32_t m, int32_t, const double* table) { real_post(data, m, table); }

@@ -32,6 +32,13 @@ SP_VARIANT_DECL(uint8_t*, sp_fft_real_inv_twiddles_f64, (int32_t order, const do
 /* The baseline's quarter-wave sine table. */
 SP_VARIANT_DECL(uint8_t*, sp_sine_table_f64, (int32_t order, void* out))
 
+/* Bit-reversal permutations of n (>= 8) complex doubles (e16) or doubles
+ * (e8_copy3) by the index table of log2 n; copies need src and dst apart. */
+SP_VARIANT_DECL(void, sp_bitrev_inplace_e16, (void* data, int32_t n, const int32_t* table))
+SP_VARIANT_DECL(void, sp_bitrev_copy_e16, (const void* src, void* dst, int32_t n, const int32_t* table))
+SP_VARIANT_DECL(void, sp_bitrev_inplace_e8_copy3, (void* data, int32_t n, const int32_t* table))
+SP_VARIANT_DECL(void, sp_bitrev_copy_e8_copy3, (const void* src, void* dst, int32_t n, const int32_t* table))
+
 /* Driver kernels: N (8 .. 16384) natural-order points from src to dst (may
  * be src), any alignment; work: 16 N bytes, 16-byte aligned, used when dst
  * is src or not 16-byte aligned. Unscaled. */
@@ -60,6 +67,17 @@ SP_VARIANT_DECL(void, sp_fft_radix4_fwd_split_f64_copy2,
                 (double* re, double* im, int32_t n, const double* tw, uint8_t* work))
 SP_VARIANT_DECL(void, sp_fft_radix4_inv_split_f64_copy2,
                 (double* re, double* im, int32_t n, const double* tw, uint8_t* work))
+
+/* Column stages of the large-order path, in the pair-split work buffer:
+ * groups of 4 g (k2, source to destination, which may be the source) or
+ * 8 g (k3, in place) positions, one twiddle record per two positions, the
+ * same records for every group. */
+SP_VARIANT_DECL(void, sp_fft_large_fwd_cf64_k2,
+                (const double* src, double* dst, int64_t g, int64_t groups, const double* tw))
+SP_VARIANT_DECL(void, sp_fft_large_inv_cf64_k2,
+                (const double* src, double* dst, int64_t g, int64_t groups, const double* tw))
+SP_VARIANT_DECL(void, sp_fft_large_fwd_cf64_k3, (double* data, int64_t g, int64_t groups, const double* tw))
+SP_VARIANT_DECL(void, sp_fft_large_inv_cf64_k3, (double* data, int64_t g, int64_t groups, const double* tw))
 
 /* Forward real post-step in place on the M-point transform (M a multiple of
  * 4, >= 8) of the packed real signal, doubles 0 and 1 untouched; inverse

@@ -189,6 +189,25 @@ TEST(EcSearchAccumulators, LoudSumsSaturate) {
   EXPECT_EQ(fx.accumulators[256 + 2], INT32_MIN);
 }
 
+// A product of four -32768 is 2^31, one past int32: added exactly before
+// the saturation, whatever the sum held.
+TEST(EcSearchAccumulators, FullScaleProductAddsTwoToThe31) {
+  EcFixture fx(2, 0);
+  EcSearchState& s = fx.inst->Search;
+  int16_t prev[256], cur[256] = {};
+  for (int16_t& v : prev) v = -32768;  // the two-frame spectrum is -32768 too
+  const int32_t start[] = {INT32_MIN, -5, -1, 0, 7};
+  const int32_t want[] = {0, INT32_MAX - 4, INT32_MAX, INT32_MAX, INT32_MAX};
+  for (int m = 1; m < 128; ++m) fx.autoAcc[2 * m] = start[m % 5];
+  s.SearchLength = 4;
+  s.SearchFrame = 1;
+  EcStoreFarSpectrum(fx.inst, prev, cur);
+  for (int m = 1; m < 128; ++m) {
+    ASSERT_EQ(fx.autoAcc[2 * m], want[m % 5]) << m;
+    ASSERT_EQ(fx.autoAcc[2 * m + 1], 0) << m;
+  }
+}
+
 TEST(EcComputeCrossSpectrum, HandValuesAndScaleByWindowSpan) {
   int16_t a[256] = {}, b[256] = {};
   a[0] = 7, b[0] = 9;    // H0 = 3 + 4

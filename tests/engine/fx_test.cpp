@@ -225,6 +225,23 @@ TEST(FxLfsr16, StepsAndPeriod) {
   }
   EXPECT_EQ(state, s);
 
+  // Every count (the register runs several bits a step) and seeds with
+  // every feedback bit set and clear.
+  for (const uint16_t seed : {0x1234, 0xffff, 0x0001, 0x8000, 0xb400, 0x4bff}) {
+    for (uint16_t count = 2; count <= 70; ++count) {
+      std::vector<int16_t> got(count, -1);
+      uint16_t g = seed;
+      FxLfsr16(count, &g, got.data());
+      uint32_t r = seed;
+      for (int i = 1; i < count; ++i) {
+        const uint32_t f = ((r >> 15) ^ (r >> 13) ^ (r >> 12) ^ (r >> 10)) & 1;
+        r = ((r << 1) | f) & 0xffff;
+        ASSERT_EQ(got[i], static_cast<int16_t>(r & 63)) << seed << " count " << count << " step " << i;
+      }
+      ASSERT_EQ(g, r) << seed << " count " << count;
+    }
+  }
+
   uint16_t unchanged = 0xbeef;
   FxLfsr16(1, &unchanged, ph);
   FxLfsr16(0, &unchanged, ph);

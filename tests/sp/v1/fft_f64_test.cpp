@@ -297,6 +297,59 @@ TEST(VariantFft64Bits, VariantTwoIsVariantOne) {
   }
 }
 
+// Order 23 takes two levels (its rows of order 15 are levels of their own):
+// bins against the long-double sum, the split arrays give the complex bits,
+// and the inverse returns N times the input. Too large for the sanitizer
+// builds and emulated runs; one variant (the other runs the same code).
+TEST(VariantFft64Large, TwoLevels) {
+  if (KELVRAD_TEST_SANITIZED) GTEST_SKIP() << "too large under the sanitizers";
+  if (vb::quick_sweeps()) GTEST_SKIP() << "too large under emulation";
+  for (const DApi* a : {&kV2}) {
+    if (!vb::cpu_runs(a->variant)) continue;
+    constexpr int32_t order = 23;
+    const size_t n = size_t{1} << order;
+    const std::vector<double> x = random_vec<double>(2 * n, 2600 + a->variant);
+    Spec *cs = nullptr, *ss = nullptr;
+    ASSERT_EQ(a->alloc[kCx](&cs, order, 8, 0), SP_OK);
+    ASSERT_EQ(a->alloc[kSplit](&ss, order, 8, 0), SP_OK);
+    std::vector<double> y(2 * n);
+    ASSERT_EQ(a->cx[0](reinterpret_cast<const C*>(x.data()), reinterpret_cast<C*>(y.data()), cs, nullptr), SP_OK);
+    // Bins at multiples of N/1024 need only 1024 distinct twiddles.
+    constexpr size_t kSteps = 1024;
+    const long double two_pi = 6.283185307179586476925286766559L;
+    std::vector<long double> wc(kSteps), ws(kSteps);
+    for (size_t i = 0; i < kSteps; ++i) {
+      wc[i] = std::cos(two_pi * static_cast<long double>(i) / kSteps);
+      ws[i] = -std::sin(two_pi * static_cast<long double>(i) / kSteps);
+    }
+    long double maxref = 0, maxdiff = 0;
+    for (size_t a : {size_t{0}, size_t{1}, size_t{333}, size_t{512}, size_t{1023}}) {
+      const size_t k = a * (n / kSteps);
+      long double re = 0, im = 0;
+      for (size_t j = 0, t = 0; j < n; ++j, t = (t + a) % kSteps) {
+        re += x[2 * j] * wc[t] - x[2 * j + 1] * ws[t];
+        im += x[2 * j] * ws[t] + x[2 * j + 1] * wc[t];
+      }
+      maxref = std::fmax(maxref, std::fmax(std::fabs(re), std::fabs(im)));
+      maxdiff = std::fmax(maxdiff, std::fmax(std::fabs(y[2 * k] - re), std::fabs(y[2 * k + 1] - im)));
+    }
+    EXPECT_LE(maxdiff, 2 * tol(n) * std::sqrt(static_cast<long double>(n)) * maxref / 64) << a->variant;
+    std::vector<double> re(n), im(n);
+    for (size_t k = 0; k < n; ++k) re[k] = x[2 * k], im[k] = x[2 * k + 1];
+    ASSERT_EQ(a->split[0](re.data(), im.data(), re.data(), im.data(), ss, nullptr), SP_OK);
+    bool same = true;
+    for (size_t k = 0; k < n && same; ++k) same = re[k] == y[2 * k] && im[k] == y[2 * k + 1];
+    EXPECT_TRUE(same) << "split against complex";
+    ASSERT_EQ(a->cx[1](reinterpret_cast<const C*>(y.data()), reinterpret_cast<C*>(y.data()), cs, nullptr), SP_OK);
+    long double err = 0;
+    for (size_t k = 0; k < 2 * n; ++k)
+      err = std::fmax(err, std::fabs(y[k] / static_cast<long double>(n) - x[k]));
+    EXPECT_LE(err, 2 * tol(n)) << "round trip";
+    a->free[kCx](cs);
+    a->free[kSplit](ss);
+  }
+}
+
 // ---- Sizes and statuses ----
 
 TEST(VariantFft64Sizes, ReportedSizes) {
@@ -306,7 +359,10 @@ TEST(VariantFft64Sizes, ReportedSizes) {
   };
   const Case cases[] = {{kCx, 4, 464, 64, 272},       {kCx, 8, 4544, 544, 4112}, {kCx, 10, 17600, 2080, 16400},
                         {kReal, 4, 448, 64, 144},     {kReal, 8, 4416, 544, 2064}, {kSplit, 8, 4544, 544, 4112},
-                        {kCx, 3, 152, 0, 0},          {kReal, 0, 152, 0, 0},     {kSplit, 2, 152, 0, 0}};
+                        {kCx, 3, 152, 0, 0},          {kReal, 0, 152, 0, 0},     {kSplit, 2, 152, 0, 0},
+                        // The four-step path: its level table of 16 N bytes and the rows' direct table.
+                        {kCx, 15, 622784, 65568, 65552}, {kCx, 16, 1179840, 131104, 65552},
+                        {kReal, 16, 1147072, 131104, 65552}};
   for (const DApi* a : kVariants) {
     if (!vb::cpu_runs(a->variant)) continue;
     for (const Case& c : cases) {
