@@ -16,51 +16,14 @@ namespace {
 // Keeps this variant's instantiations of shared templates apart.
 struct Tag {};
 
-struct Large {
-  using T = double;
-  using Spec = SpFftSpecF64;
-  static constexpr int64_t kLanes = 2;
-  static constexpr int32_t kRowMax = 14;
-  static int32_t split_order(int32_t n) { return SPV(SpFftSplitOrders64)[n - 9]; }
-  static int32_t work_order(int32_t n) { return SPV(SpFftWorkOrders64)[n - 9]; }
-  static int64_t direct_table_bytes(int32_t m) { return 16 * ((int64_t{1} << m) + 1); }
-  static int64_t direct_work_bytes(int32_t m) { return 16 * (int64_t{1} << m); }
-  static uint8_t* direct_twiddles(int32_t m, const T* sine, int32_t so, uint8_t* out) {
-    return SPV(sp_fft_twiddles_init_f64)(m, sine, so, out);
-  }
-  template <bool Inv>
-  static void row_cx(T* row, int64_t m, const T* tw, uint8_t* work) {
-    sp_cf64* r = reinterpret_cast<sp_cf64*>(row);
-    const int32_t n = static_cast<int32_t>(m);  // at most 2^14
-    if (Inv)
-      SPV(sp_fft_radix4_inv_cf64_copy2)(r, n, tw, work, 0);
-    else
-      SPV(sp_fft_radix4_fwd_cf64_copy2)(r, n, tw, work, 0);
-  }
-  template <bool Inv>
-  static void row_split(T* re, T* im, int64_t m, const T* tw, uint8_t* work) {
-    const int32_t n = static_cast<int32_t>(m);
-    if (Inv)
-      SPV(sp_fft_radix4_inv_split_f64_copy2)(re, im, n, tw, work);
-    else
-      SPV(sp_fft_radix4_fwd_split_f64_copy2)(re, im, n, tw, work);
-  }
-  template <bool Inv>
-  static void column_stage(int32_t radix, T* w, int64_t positions, int64_t g, const T* tw) {
-    if (radix == 4) {
-      if (Inv)
-        SPV(sp_fft_large_inv_cf64_k2)(w, w, g, positions / (4 * g), tw);
-      else
-        SPV(sp_fft_large_fwd_cf64_k2)(w, w, g, positions / (4 * g), tw);
-    } else {
-      if (Inv)
-        SPV(sp_fft_large_inv_cf64_k3)(w, g, positions / (8 * g), tw);
-      else
-        SPV(sp_fft_large_fwd_cf64_k3)(w, g, positions / (8 * g), tw);
-    }
-  }
-  static void scale(T* d, int64_t count, T f) { SPV(sp_scale_f64)(d, count, f); }
-};
+// The four-step path over this variant's pair-split kernels; rows of up to
+// 2^14 values run the direct kernels.
+using Large = sp::fft::fourstep::Kernels<
+    double, SpFftSpecF64, 2, 14, SPV(SpFftSplitOrders64), SPV(SpFftWorkOrders64), SPV(sp_fft_twiddles_init_f64),
+    SPV(sp_fft_radix4_fwd_cf64_copy2), SPV(sp_fft_radix4_inv_cf64_copy2), SPV(sp_fft_radix4_fwd_split_f64_copy2),
+    SPV(sp_fft_radix4_inv_split_f64_copy2), SPV(sp_fft_large_fwd_cf64_k2), SPV(sp_fft_large_inv_cf64_k2),
+    SPV(sp_fft_large_fwd_cf64_k3), SPV(sp_fft_large_inv_cf64_k3), SPV(sp_scale_f64), SPV(sp_fft_large_fwd_cf64_k4),
+    SPV(sp_fft_large_fwd_cf64_k5), SPV(sp_interleave_rows2_f64), SPV(sp_deinterleave_rows2_f64)>;
 
 namespace fs = sp::fft::fourstep;
 
@@ -114,20 +77,19 @@ void SPV(sp_fft_fourstep_inv_split_f64)(const SpFftSpecF64* spec, double* re, do
   fs::level<Large, true, true>(spec, re, im, order, depth, work);
 }
 
-void SPV(sp_fft_large_fwd_cf64_k4)(const double* rows, double* work, int64_t m, int64_t p, int64_t e, int64_t c0) {
-  fs::gather<Large>(rows, work, m, p, e, c0);
+void SPV(sp_fft_large_fwd_cf64_k4)(const double* rows, double* work, int64_t m, int64_t p, int64_t e) {
+  fs::copy_gather<double, 2>(rows, work, m, p, e);
 }
-void SPV(sp_fft_large_fwd_cf64_k5)(double* rows, const double* work, int64_t m, int64_t p, int64_t e, int64_t c0,
+void SPV(sp_fft_large_fwd_cf64_k5)(double* rows, const double* work, int64_t m, int64_t p, int64_t e,
                                    int32_t convert) {
-  fs::scatter<Large>(rows, work, m, p, e, c0, convert == 1);
+  fs::copy_scatter<double, 2>(rows, work, m, p, e, convert);
 }
-void SPV(sp_interleave_rows2_f64)(const double* re, const double* im, double* work, int64_t m, int64_t p, int64_t e,
-                                  int64_t c0) {
-  fs::gather_split<Large>(re, im, work, m, p, e, c0);
+void SPV(sp_interleave_rows2_f64)(const double* re, const double* im, double* work, int64_t m, int64_t p,
+                                  int64_t e) {
+  fs::copy_gather_split<double, 2>(re, im, work, m, p, e);
 }
-void SPV(sp_deinterleave_rows2_f64)(double* re, double* im, const double* work, int64_t m, int64_t p, int64_t e,
-                                    int64_t c0) {
-  fs::scatter_split<Large>(re, im, work, m, p, e, c0);
+void SPV(sp_deinterleave_rows2_f64)(double* re, double* im, const double* work, int64_t m, int64_t p, int64_t e) {
+  fs::copy_scatter_split<double, 2>(re, im, work, m, p, e);
 }
 
 }  // extern "C"

@@ -51,17 +51,17 @@ SP_VARIANT_DECL(void, sp_fft_fourstep_fwd_split_f64,
                 (const SpFftSpecF64* spec, double* re, double* im, int32_t order, int32_t depth, uint8_t* work))
 SP_VARIANT_DECL(void, sp_fft_fourstep_inv_split_f64,
                 (const SpFftSpecF64* spec, double* re, double* im, int32_t order, int32_t depth, uint8_t* work))
-/* Gather (k4) and scatter (k5; convert: pair-split units to interleaved
- * values) of e columns from c0 on of P rows of M pair-split values; the
- * split gather and scatter from and to two arrays. */
-SP_VARIANT_DECL(void, sp_fft_large_fwd_cf64_k4,
-                (const double* rows, double* work, int64_t m, int64_t p, int64_t e, int64_t c0))
+/* Gather (k4) and scatter (k5; convert 1: pair-split units to interleaved
+ * values) of e columns of P rows of M pair-split values, rows pointing at
+ * the group's first column; the split gather and scatter from and to two
+ * arrays. */
+SP_VARIANT_DECL(void, sp_fft_large_fwd_cf64_k4, (const double* rows, double* work, int64_t m, int64_t p, int64_t e))
 SP_VARIANT_DECL(void, sp_fft_large_fwd_cf64_k5,
-                (double* rows, const double* work, int64_t m, int64_t p, int64_t e, int64_t c0, int32_t convert))
+                (double* rows, const double* work, int64_t m, int64_t p, int64_t e, int32_t convert))
 SP_VARIANT_DECL(void, sp_interleave_rows2_f64,
-                (const double* re, const double* im, double* work, int64_t m, int64_t p, int64_t e, int64_t c0))
+                (const double* re, const double* im, double* work, int64_t m, int64_t p, int64_t e))
 SP_VARIANT_DECL(void, sp_deinterleave_rows2_f64,
-                (double* re, double* im, const double* work, int64_t m, int64_t p, int64_t e, int64_t c0))
+                (double* re, double* im, const double* work, int64_t m, int64_t p, int64_t e))
 
 }  // extern "C"
 

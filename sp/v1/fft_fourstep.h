@@ -17,7 +17,8 @@
 // transformed row order), split_order(n) and work_order(n), the direct
 // kernels' table and work bytes and table builder, the row kernels
 // (complex: lane-split output; split: natural split output), the column
-// stage of radix 4 or 8 and scaling. Instantiate only with a processor
+// stage of radix 4 or 8, the gathers and scatters of a column group (the
+// plain ones below serve) and scaling. Instantiate only with a processor
 // variant's own traits (a type of its own translation unit).
 #ifndef SP_V1_FFT_FOURSTEP_H
 #define SP_V1_FFT_FOURSTEP_H
@@ -29,6 +30,60 @@
 #include "sp/fft/fft_spec.h"
 
 namespace sp::fft::fourstep {
+
+// The traits record of one precision and variant from its kernels: element
+// type, spec record, lanes per unit, row limit, the per-order tables (index
+// order - 9), the direct kernels' table builder, row kernels (complex in
+// place with a layout selector, split in place), column stages (radix 4 from
+// source to destination, radix 8 in place), scaling, and the gathers and
+// scatters of a column group. Each direction's kernel comes as a pair
+// {forward, inverse}.
+template <typename T_, typename Spec_, int64_t L, int32_t RowMax, const int32_t* SplitOrders, const int32_t* WorkOrders,
+          auto Twiddles, auto RowFwd, auto RowInv, auto SplitFwd, auto SplitInv, auto Radix4Fwd, auto Radix4Inv,
+          auto Radix8Fwd, auto Radix8Inv, auto Scale, auto Gather, auto Scatter, auto GatherSplit,
+          auto ScatterSplit>
+struct Kernels {
+  using T = T_;
+  using Spec = Spec_;
+  static constexpr int64_t kLanes = L;
+  static constexpr int32_t kRowMax = RowMax;
+  static int32_t split_order(int32_t n) { return SplitOrders[n - 9]; }
+  static int32_t work_order(int32_t n) { return WorkOrders[n - 9]; }
+  // The direct kernels' table reserves N + 2 complex values' bytes less 16
+  // (16 bytes of slack), their work area N complex values.
+  static int64_t direct_table_bytes(int32_t m) { return 2 * static_cast<int64_t>(sizeof(T)) * (int64_t{1} << m) + 16; }
+  static int64_t direct_work_bytes(int32_t m) { return 2 * static_cast<int64_t>(sizeof(T)) * (int64_t{1} << m); }
+  static uint8_t* direct_twiddles(int32_t m, const T* sine, int32_t so, uint8_t* out) {
+    return Twiddles(m, sine, so, out);
+  }
+  // Rows hold at most 2^17 values: their counts fit the kernels' int32.
+  template <bool Inv>
+  static void row_cx(T* row, int64_t m, const T* tw, uint8_t* work) {
+    (Inv ? RowInv : RowFwd)(reinterpret_cast<decltype(Spec::twiddles)>(row), static_cast<int32_t>(m), tw, work, 0);
+  }
+  template <bool Inv>
+  static void row_split(T* re, T* im, int64_t m, const T* tw, uint8_t* work) {
+    (Inv ? SplitInv : SplitFwd)(re, im, static_cast<int32_t>(m), tw, work);
+  }
+  template <bool Inv>
+  static void column_stage(int32_t radix, T* w, int64_t positions, int64_t g, const T* tw) {
+    if (radix == 4)
+      (Inv ? Radix4Inv : Radix4Fwd)(w, w, g, positions / (4 * g), tw);
+    else
+      (Inv ? Radix8Inv : Radix8Fwd)(w, g, positions / (8 * g), tw);
+  }
+  static void scale(T* d, int64_t count, T f) { Scale(d, count, f); }
+  static void gather(const T* rows, T* w, int64_t m, int64_t p, int64_t e) { Gather(rows, w, m, p, e); }
+  static void scatter(T* rows, const T* w, int64_t m, int64_t p, int64_t e, int32_t convert) {
+    Scatter(rows, w, m, p, e, convert);
+  }
+  static void gather_split(const T* re, const T* im, T* w, int64_t m, int64_t p, int64_t e) {
+    GatherSplit(re, im, w, m, p, e);
+  }
+  static void scatter_split(T* re, T* im, const T* w, int64_t m, int64_t p, int64_t e) {
+    ScatterSplit(re, im, w, m, p, e);
+  }
+};
 
 // Radix of the column stage that starts with rem column bits left.
 inline int32_t radix_for(int32_t rem) { return rem == 2 || rem == 4 ? 4 : 8; }
@@ -105,26 +160,23 @@ uint8_t* init_level(typename F::Spec* spec, int32_t n, const typename F::T* sine
 }
 
 // ---- Column groups ----
+// Plain gathers and scatters for a traits record without kernels of its own:
+// e columns of the P rows (row stride M values; rows points at the group's
+// first column) to the work buffer, row after row, and back.
 
-// Columns c0 .. c0 + e - 1 of the P rows (lane-split units, row stride M
-// values) into the work buffer, row after row.
-template <typename F>
-void gather(const typename F::T* rows, typename F::T* work, int64_t mm, int64_t pp, int64_t e, int64_t c0) {
-  for (int64_t j = 0; j < pp; ++j)
-    std::memcpy(work + 2 * j * e, rows + 2 * (j * mm + c0), 2 * e * sizeof(typename F::T));
+template <typename T, int64_t L>
+void copy_gather(const T* rows, T* work, int64_t mm, int64_t pp, int64_t e) {
+  for (int64_t j = 0; j < pp; ++j) std::memcpy(work + 2 * j * e, rows + 2 * j * mm, 2 * e * sizeof(T));
 }
 
-// The mirror of gather; with convert, each unit becomes kLanes interleaved
-// values.
-template <typename F>
-void scatter(typename F::T* rows, const typename F::T* work, int64_t mm, int64_t pp, int64_t e, int64_t c0,
-             bool convert) {
-  constexpr int64_t L = F::kLanes;
+// With convert, each unit becomes L interleaved values.
+template <typename T, int64_t L>
+void copy_scatter(T* rows, const T* work, int64_t mm, int64_t pp, int64_t e, int32_t convert) {
   for (int64_t j = 0; j < pp; ++j) {
-    typename F::T* d = rows + 2 * (j * mm + c0);
-    const typename F::T* s = work + 2 * j * e;
-    if (!convert) {
-      std::memcpy(d, s, 2 * e * sizeof(typename F::T));
+    T* d = rows + 2 * j * mm;
+    const T* s = work + 2 * j * e;
+    if (convert != 1) {
+      std::memcpy(d, s, 2 * e * sizeof(T));
       continue;
     }
     for (int64_t u = 0; u < 2 * e; u += 2 * L, d += 2 * L, s += 2 * L)
@@ -135,33 +187,25 @@ void scatter(typename F::T* rows, const typename F::T* work, int64_t mm, int64_t
   }
 }
 
-// Split rows into lane-split units, and back.
-template <typename F>
-void gather_split(const typename F::T* re, const typename F::T* im, typename F::T* work, int64_t mm, int64_t pp,
-                  int64_t e, int64_t c0) {
-  constexpr int64_t L = F::kLanes;
+// Units from L values of the real row and L of the imaginary row, and back.
+template <typename T, int64_t L>
+void copy_gather_split(const T* re, const T* im, T* work, int64_t mm, int64_t pp, int64_t e) {
   for (int64_t j = 0; j < pp; ++j) {
-    const typename F::T* r = re + j * mm + c0;
-    const typename F::T* i = im + j * mm + c0;
-    typename F::T* w = work + 2 * j * e;
+    T* w = work + 2 * j * e;
     for (int64_t c = 0; c < e; c += L, w += 2 * L) {
-      std::memcpy(w, r + c, L * sizeof(typename F::T));
-      std::memcpy(w + L, i + c, L * sizeof(typename F::T));
+      std::memcpy(w, re + j * mm + c, L * sizeof(T));
+      std::memcpy(w + L, im + j * mm + c, L * sizeof(T));
     }
   }
 }
 
-template <typename F>
-void scatter_split(typename F::T* re, typename F::T* im, const typename F::T* work, int64_t mm, int64_t pp,
-                   int64_t e, int64_t c0) {
-  constexpr int64_t L = F::kLanes;
+template <typename T, int64_t L>
+void copy_scatter_split(T* re, T* im, const T* work, int64_t mm, int64_t pp, int64_t e) {
   for (int64_t j = 0; j < pp; ++j) {
-    typename F::T* r = re + j * mm + c0;
-    typename F::T* i = im + j * mm + c0;
-    const typename F::T* w = work + 2 * j * e;
+    const T* w = work + 2 * j * e;
     for (int64_t c = 0; c < e; c += L, w += 2 * L) {
-      std::memcpy(r + c, w, L * sizeof(typename F::T));
-      std::memcpy(i + c, w + L, L * sizeof(typename F::T));
+      std::memcpy(re + j * mm + c, w, L * sizeof(T));
+      std::memcpy(im + j * mm + c, w + L, L * sizeof(T));
     }
   }
 }
@@ -217,14 +261,14 @@ void level(const typename F::Spec* spec, typename F::T* a, typename F::T* b, int
   T* w = reinterpret_cast<T*>(work);
   for (int64_t c0 = 0; c0 < mm; c0 += e) {
     if (Split)
-      gather_split<F>(a, b, w, mm, pp, e, c0);
+      F::gather_split(a + c0, b + c0, w, mm, pp, e);
     else
-      gather<F>(a, w, mm, pp, e, c0);
+      F::gather(a + 2 * c0, w, mm, pp, e);
     tw = columns<F, Inv>(w, n, m, e, tw);
     if (Split)
-      scatter_split<F>(a, b, w, mm, pp, e, c0);
+      F::scatter_split(a + c0, b + c0, w, mm, pp, e);
     else
-      scatter<F>(a, w, mm, pp, e, c0, depth == 0);
+      F::scatter(a + 2 * c0, w, mm, pp, e, depth == 0 ? 1 : 0);
   }
 }
 
