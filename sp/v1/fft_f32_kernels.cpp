@@ -12,7 +12,6 @@
 
 #include "sp/fft/fft_kernels.h"
 #include "sp/fft/fft_spec.h"
-#include "sp/v1/fft_permute.h"
 
 namespace {
 
@@ -474,8 +473,6 @@ void radix4_split(float* re, float* im, int32_t n, const float* tw, uint8_t* wor
     stages<Inv>(w, n, tw, ToSplit<false>{re, im});
 }
 
-// ---- Permutations ----
-
 // ---- Real steps ----
 
 // Both steps take, per loop step, the bins k..k+3 (k = 4g + 1) from the
@@ -549,39 +546,6 @@ void real_pre(const sp_cf32* xc, sp_cf32* zc, int64_t m, const float* t) {
 }  // namespace
 
 extern "C" {
-
-uint8_t* SPV(sp_bitrev_index_table_init)(int32_t order, void* out) {
-  uint8_t* start = static_cast<uint8_t*>(out);
-  if (order < 2) return start;
-  int32_t* t = static_cast<int32_t*>(out);
-  const int64_t m = int64_t{1} << (order - 2);
-  t[0] = 0;
-  int64_t j = 0;
-  for (int64_t i = 1; i < m; ++i) {
-    int64_t h = m / 2;
-    while (h > 0 && j >= h) {
-      j -= h;
-      h /= 2;
-    }
-    j += h;
-    t[i] = static_cast<int32_t>(2 * j);
-  }
-  t[m] = 0;
-  return sp::fft::align16(t + m + 1);
-}
-
-void SPV(sp_bitrev_inplace_e4_copy2)(void* data, int32_t n, const int32_t* table) {
-  permute_inplace<4>(data, n, table);
-}
-void SPV(sp_bitrev_copy_e4_copy2)(const void* src, void* dst, int32_t n, const int32_t* table) {
-  permute_copy<4>(src, dst, n, table);
-}
-void SPV(sp_bitrev_inplace_e8_copy2)(void* data, int32_t n, const int32_t* table) {
-  permute_inplace<8>(data, n, table);
-}
-void SPV(sp_bitrev_copy_e8_copy2)(const void* src, void* dst, int32_t n, const int32_t* table) {
-  permute_copy<8>(src, dst, n, table);
-}
 
 uint8_t* SPV(sp_fft_twiddles_init_f32)(int32_t n, const float* sine, int32_t sine_order, uint8_t* out) {
   if (n <= 3) return out;

@@ -10,7 +10,6 @@
 #include "sp/fft/fft_kernels.h"
 #include "sp/fft/fft_spec.h"
 #include "sp/fft/sine_table.h"
-#include "sp/v1/fft_permute.h"
 
 namespace {
 
@@ -479,17 +478,6 @@ uint8_t* SPV(sp_fft_real_inv_twiddles_f64)(int32_t order, const double* sine, ui
 }
 
 uint8_t* SPV(sp_sine_table_f64)(int32_t order, void* out) { return sp_sine_table_f64(order, out); }
-
-void SPV(sp_bitrev_inplace_e16)(void* data, int32_t n, const int32_t* table) { permute_inplace<16>(data, n, table); }
-void SPV(sp_bitrev_copy_e16)(const void* src, void* dst, int32_t n, const int32_t* table) {
-  permute_copy<16>(src, dst, n, table);
-}
-void SPV(sp_bitrev_inplace_e8_copy3)(void* data, int32_t n, const int32_t* table) {
-  permute_inplace<8>(data, n, table);
-}
-void SPV(sp_bitrev_copy_e8_copy3)(const void* src, void* dst, int32_t n, const int32_t* table) {
-  permute_copy<8>(src, dst, n, table);
-}
 
 void SPV(sp_fft_radix4_fwd_cf64)(const sp_cf64* src, sp_cf64* dst, int32_t n, const double* tw, const int32_t* rev,
                                  uint8_t* work) {
