@@ -34,7 +34,9 @@ struct Traits {
   static constexpr int32_t kFused = kDirect - 1;                  // largest order of the fused kernels
   static constexpr int32_t kHeader = SP_FFT_SPEC_F32_HEADER;
   static uint8_t* alloc(int32_t bytes) { return SPV(sp_malloc_u8)(bytes); }
-  static void release(void* p) { SPV(sp_free_aligned)(p); }
+  static void release(void* p) {
+    if (p != nullptr) SPV(sp_free_aligned)(p);
+  }
   static const SpFftSmallKernel32* small() { return kSmall; }
   static float factor_n(int64_t n) { return 1.0f / static_cast<float>(n); }
   static float factor_sqrt(int64_t n) { return static_cast<float>(1.0 / std::sqrt(static_cast<double>(n))); }

@@ -12,7 +12,7 @@
 
 #include "sp/fft/fft_kernels.h"
 #include "sp/fft/fft_spec.h"
-#include "sp/v1/fft_permute.h"
+#include "sp/v1/fft_lanes.h"
 
 namespace {
 
@@ -60,48 +60,9 @@ constexpr Plans kPlans = make_plans();
 
 inline const Plan& plan_of(int32_t n) { return kPlans.of[n]; }
 
-inline int32_t log2_of(int64_t n) { return 63 - __builtin_clzll(static_cast<uint64_t>(n)); }
-
 // ---- Vector arithmetic on quad-split values ----
 
-struct Q {
-  __m128 re, im;
-};
-
-inline Q add(Q a, Q b) { return {_mm_add_ps(a.re, b.re), _mm_add_ps(a.im, b.im)}; }
-inline Q sub(Q a, Q b) { return {_mm_sub_ps(a.re, b.re), _mm_sub_ps(a.im, b.im)}; }
-
-// x times the twiddle w (forward), or times its conjugate (inverse).
-template <bool Inv>
-inline Q cmul(Q x, const float* w) {
-  const __m128 wr = _mm_load_ps(w), wi = _mm_load_ps(w + 4);
-  if (!Inv)
-    return {_mm_sub_ps(_mm_mul_ps(wr, x.re), _mm_mul_ps(wi, x.im)),
-            _mm_add_ps(_mm_mul_ps(wr, x.im), _mm_mul_ps(wi, x.re))};
-  return {_mm_add_ps(_mm_mul_ps(wr, x.re), _mm_mul_ps(wi, x.im)),
-          _mm_sub_ps(_mm_mul_ps(wr, x.im), _mm_mul_ps(wi, x.re))};
-}
-
-// b -+ i d (forward: b - i d, inverse: b + i d) and b +- i d.
-template <bool Inv>
-inline void rot_pair(Q b, Q d, Q* minus, Q* plus) {
-  if (!Inv) {
-    *minus = {_mm_add_ps(b.re, d.im), _mm_sub_ps(b.im, d.re)};
-    *plus = {_mm_sub_ps(b.re, d.im), _mm_add_ps(b.im, d.re)};
-  } else {
-    *minus = {_mm_sub_ps(b.re, d.im), _mm_add_ps(b.im, d.re)};
-    *plus = {_mm_add_ps(b.re, d.im), _mm_sub_ps(b.im, d.re)};
-  }
-}
-
-// 4-point transform of p0..p3 given in bit-reversed order.
-template <bool Inv>
-inline void bfly4(Q p0, Q p1, Q p2, Q p3, Q* x0, Q* x1, Q* x2, Q* x3) {
-  const Q a = add(p0, p1), b = sub(p0, p1), c = add(p2, p3), d = sub(p2, p3);
-  *x0 = add(a, c);
-  *x2 = sub(a, c);
-  rot_pair<Inv>(b, d, x1, x3);
-}
+using Q = Lanes<float>;
 
 // The radix-8 rotation constant: one unit in the last place above the float
 // nearest to 1/sqrt 2.
@@ -474,8 +435,6 @@ void radix4_split(float* re, float* im, int32_t n, const float* tw, uint8_t* wor
     stages<Inv>(w, n, tw, ToSplit<false>{re, im});
 }
 
-// ---- Permutations ----
-
 // ---- Real steps ----
 
 // Both steps take, per loop step, the bins k..k+3 (k = 4g + 1) from the
@@ -549,39 +508,6 @@ void real_pre(const sp_cf32* xc, sp_cf32* zc, int64_t m, const float* t) {
 }  // namespace
 
 extern "C" {
-
-uint8_t* SPV(sp_bitrev_index_table_init)(int32_t order, void* out) {
-  uint8_t* start = static_cast<uint8_t*>(out);
-  if (order < 2) return start;
-  int32_t* t = static_cast<int32_t*>(out);
-  const int64_t m = int64_t{1} << (order - 2);
-  t[0] = 0;
-  int64_t j = 0;
-  for (int64_t i = 1; i < m; ++i) {
-    int64_t h = m / 2;
-    while (h > 0 && j >= h) {
-      j -= h;
-      h /= 2;
-    }
-    j += h;
-    t[i] = static_cast<int32_t>(2 * j);
-  }
-  t[m] = 0;
-  return sp::fft::align16(t + m + 1);
-}
-
-void SPV(sp_bitrev_inplace_e4_copy2)(void* data, int32_t n, const int32_t* table) {
-  permute_inplace<4>(data, n, table);
-}
-void SPV(sp_bitrev_copy_e4_copy2)(const void* src, void* dst, int32_t n, const int32_t* table) {
-  permute_copy<4>(src, dst, n, table);
-}
-void SPV(sp_bitrev_inplace_e8_copy2)(void* data, int32_t n, const int32_t* table) {
-  permute_inplace<8>(data, n, table);
-}
-void SPV(sp_bitrev_copy_e8_copy2)(const void* src, void* dst, int32_t n, const int32_t* table) {
-  permute_copy<8>(src, dst, n, table);
-}
 
 uint8_t* SPV(sp_fft_twiddles_init_f32)(int32_t n, const float* sine, int32_t sine_order, uint8_t* out) {
   if (n <= 3) return out;

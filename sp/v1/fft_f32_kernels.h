@@ -14,20 +14,10 @@
 #include <stdint.h>
 
 #include "sp/sp.h"
+#include "sp/v1/bitrev.h"
 #include "sp/v1/variant.h"
 
 extern "C" {
-
-/* Index table of order n (n >= 2): N/4 + 1 entries, entry i = 2 x the
- * (n - 2)-bit reversal of i, the last 0. Returns the end rounded up to 16;
- * orders below 2 write nothing. */
-SP_VARIANT_DECL(uint8_t*, sp_bitrev_index_table_init, (int32_t order, void* out))
-/* Bit-reversal permutations of n (8 ..) elements of 4 or 8 bytes by the
- * index table of log2 n; copies need src and dst apart. */
-SP_VARIANT_DECL(void, sp_bitrev_inplace_e4_copy2, (void* data, int32_t n, const int32_t* table))
-SP_VARIANT_DECL(void, sp_bitrev_copy_e4_copy2, (const void* src, void* dst, int32_t n, const int32_t* table))
-SP_VARIANT_DECL(void, sp_bitrev_inplace_e8_copy2, (void* data, int32_t n, const int32_t* table))
-SP_VARIANT_DECL(void, sp_bitrev_copy_e8_copy2, (const void* src, void* dst, int32_t n, const int32_t* table))
 
 /* Twiddle table of complex order n (n >= 4) in the stage plan of the
  * variant, from the sine table of order a >= n: N - 4 complex values in a

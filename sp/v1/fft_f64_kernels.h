@@ -14,6 +14,7 @@
 #include <stdint.h>
 
 #include "sp/sp.h"
+#include "sp/v1/bitrev.h"
 #include "sp/v1/variant.h"
 
 extern "C" {
@@ -32,12 +33,6 @@ SP_VARIANT_DECL(uint8_t*, sp_fft_real_inv_twiddles_f64, (int32_t order, const do
 /* The baseline's quarter-wave sine table. */
 SP_VARIANT_DECL(uint8_t*, sp_sine_table_f64, (int32_t order, void* out))
 
-/* Bit-reversal permutations of n (>= 8) complex doubles (e16) or doubles
- * (e8_copy3) by the index table of log2 n; copies need src and dst apart. */
-SP_VARIANT_DECL(void, sp_bitrev_inplace_e16, (void* data, int32_t n, const int32_t* table))
-SP_VARIANT_DECL(void, sp_bitrev_copy_e16, (const void* src, void* dst, int32_t n, const int32_t* table))
-SP_VARIANT_DECL(void, sp_bitrev_inplace_e8_copy3, (void* data, int32_t n, const int32_t* table))
-SP_VARIANT_DECL(void, sp_bitrev_copy_e8_copy3, (const void* src, void* dst, int32_t n, const int32_t* table))
 
 /* Driver kernels: N (8 .. 16384) natural-order points from src to dst (may
  * be src), any alignment; work: 16 N bytes, 16-byte aligned, used when dst
