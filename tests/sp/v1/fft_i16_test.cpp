@@ -201,7 +201,7 @@ TEST_P(VariantI16, IntegerPathIsTheBaselineBits) {
             // writes slots 0 and 1.
             std::vector<int16_t> ip(x.begin(), x.begin() + static_cast<long>(2 * n + 2));
             a.real[inv][li](ip.data(), ip.data(), v[2], sf, nullptr);
-            const long len = static_cast<long>(!inv && li == 2 ? n + 2 : n);
+            const long len = static_cast<long>(!inv && li == 2 ? (n == 1 ? 2 : n + 2) : n);
             EXPECT_TRUE(std::equal(w.begin(), w.begin() + len, ip.begin()))
                 << order << " real in place " << inv << li;
           }
