@@ -61,11 +61,14 @@ int32_t FxExponentI32(const int32_t* x, uint16_t count, int16_t* exponent) {
 }
 
 int32_t FxExponentI16(const int16_t* x, uint16_t count, int16_t* exponent) {
-  uint32_t m = 0;
+  // The largest magnitude from the largest and the smallest value, so that
+  // the loop stays in 16-bit lanes.
+  int16_t top = 0, bottom = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t a = static_cast<uint32_t>(x[i] < 0 ? -static_cast<int32_t>(x[i]) : x[i]);
-    if (a > m) m = a;
+    top = x[i] > top ? x[i] : top;
+    bottom = x[i] < bottom ? x[i] : bottom;
   }
+  const uint32_t m = static_cast<uint32_t>(top > -bottom ? top : -static_cast<int32_t>(bottom));
   const int32_t p = HighBit(m);
   *exponent = static_cast<int16_t>(p < 0 ? 0 : (p > 14 ? 14 : p));
   return 0;
@@ -272,9 +275,10 @@ int32_t FxLevel84(const int32_t* x, uint16_t count, int32_t* levels) {
 
 int32_t FxLevelCode(const int32_t* x, uint16_t count, int16_t offset, int8_t* codes) {
   for (uint32_t i = 0; i < count; ++i) {
-    const int32_t e = FxExponentOf32(x[i]);
-    int32_t c = 4 * (e - 2 * static_cast<int32_t>(offset));
-    if (e >= 4) c += asr32(x[i], e - 2) & 3;
+    // FxExponentOf32 without its branches: 0 and 1 give 0, 2^31 gives 30.
+    const int32_t p = 31 - __builtin_clz(Mag32(x[i]) | 1u);
+    const int32_t e = p > 30 ? 30 : p;
+    const int32_t c = 4 * (e - 2 * static_cast<int32_t>(offset)) + (e >= 4 ? (x[i] >> (e - 2)) & 3 : 0);
     codes[i] = sp::wrap<int8_t>(c);
   }
   return 0;
@@ -288,8 +292,7 @@ int32_t FxCountClipped(const int16_t* x, uint16_t count, int16_t* number) {
 }
 
 int32_t FxMaxBytesIntoI16(const int8_t* src, uint16_t count, int16_t* dst) {
-  for (uint32_t i = 0; i < count; ++i)
-    if (src[i] > dst[i]) dst[i] = src[i];
+  for (uint32_t i = 0; i < count; ++i) dst[i] = src[i] > dst[i] ? src[i] : dst[i];
   return 0;
 }
 

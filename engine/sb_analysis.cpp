@@ -219,12 +219,19 @@ int16_t SbIsNarrowband(EcInstance* inst, const int32_t* power) {
   if (outside == 0) outside = 1;
   if (inside == 0) inside = 1;
 
+  // First largest values (selects rather than branches on the data).
   int32_t v = 0, w = 0;
-  for (int k = q.L; k < q.R; ++k)
-    if (power[k] > v) { v = power[k]; w = k; }
+  for (int k = q.L; k < q.R; ++k) {
+    const bool up = power[k] > v;
+    v = up ? power[k] : v;
+    w = up ? k : w;
+  }
   int32_t A = 0, B = 0;
-  for (int k = 35; k <= 64; ++k)
-    if (power[k] > A) { A = power[k]; B = k; }
+  for (int k = 35; k <= 64; ++k) {
+    const bool up = power[k] > A;
+    A = up ? power[k] : A;
+    B = up ? k : B;
+  }
 
   const bool lowOn = Dist(w, q.low[0]) <= 2 || Dist(w, q.low[3]) <= 2 || Dist(w, q.low[1]) <= 1 ||
                      Dist(w, q.low[2]) <= 1;

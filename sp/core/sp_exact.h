@@ -25,7 +25,12 @@ template <class T, class W>
 constexpr T sat(W v) {
   static_assert(std::is_integral_v<T>);
   using L = std::numeric_limits<T>;
-  if constexpr (std::is_signed_v<W> || std::is_same_v<W, i128>) {
+  if constexpr (std::is_signed_v<T> && std::is_signed_v<W> && sizeof(T) < sizeof(W) && sizeof(W) <= 8) {
+    // Signed into narrower signed: the two bounds only, with no test of the
+    // sign first (on signal data that branch is a coin toss).
+    const W lo = static_cast<W>(L::min()), hi = static_cast<W>(L::max());
+    return static_cast<T>(v < lo ? lo : (v > hi ? hi : v));
+  } else if constexpr (std::is_signed_v<W> || std::is_same_v<W, i128>) {
     if (v < static_cast<W>(0)) {
       if constexpr (std::is_signed_v<T>) {
         if (v < static_cast<W>(L::min())) return L::min();

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "tests/common/test_data.h"
@@ -85,6 +87,15 @@ TEST(FxExponent, DocumentedCases) {
   EXPECT_EQ(e, 0);
   FxExponentI16(v4, 1, &e);
   EXPECT_EQ(e, 14);
+  td::Rng r(2);
+  for (int it = 0; it < 2000; ++it) {
+    std::vector<int16_t> x = td::random_vector<int16_t>(r, static_cast<size_t>(r.range(1, 140)));
+    for (int16_t& v : x) v = static_cast<int16_t>(v >> r.range(0, 15));
+    int32_t m = 0;
+    for (const int16_t v : x) m = std::max(m, std::abs(static_cast<int32_t>(v)));
+    FxExponentI16(x.data(), static_cast<uint16_t>(x.size()), &e);
+    ASSERT_EQ(e, std::min(RefExponent32(m), 14));  // -32768 counts as 14
+  }
   const int32_t w1[] = {INT32_MIN, 5}, w2[] = {0, 0, -3};
   FxExponentI32(w1, 2, &e);
   EXPECT_EQ(e, 30);
@@ -138,7 +149,8 @@ TEST(FxLevels, DocumentedCasesAndReference) {
 
   td::Rng r(11);
   for (int it = 0; it < 5000; ++it) {
-    const int32_t v = static_cast<int32_t>(r.range(0, INT32_MAX) >> r.range(0, 30));
+    // Negative values and INT32_MIN too (their exponent is that of the magnitude).
+    const int32_t v = it < 8 ? INT32_MIN + it : static_cast<int32_t>(r.range(INT32_MIN, INT32_MAX) >> r.range(0, 30));
     const int16_t off = static_cast<int16_t>(r.range(-40, 40));
     int8_t c = 0;
     FxLevelCode(&v, 1, off, &c);
