@@ -7,7 +7,8 @@
 //     6..16, out of place with a work buffer;
 //   Engine32: the engine's 32-bit real inverse pk2 transform in place (order
 //     8, flag 8, accurate hint, scale factor 8), FFTW's double c2r beside it;
-//   Float64: double-precision complex forward transforms of orders 6..16.
+//   Float64: double-precision complex and real forward transforms of orders
+//     6..16, out of place with a work buffer.
 // Compare variant v against 0 and against FFTW by the arg "v" (0, 1, 2; 9 is
 // FFTW).
 #include <benchmark/benchmark.h>
@@ -241,29 +242,35 @@ void BM_Engine32(benchmark::State& state) {
 BENCHMARK(BM_Engine32)->ArgNames({"v"})->Args({0})->Args({1})->Args({2})->Args({kFftw});
 
 struct F64Fns {
-  decltype(&sp_fft_init_alloc_cf64) alloc;
-  decltype(&sp_fft_get_bufsize_cf64) bufsize;
-  decltype(&sp_fft_free_cf64) free;
-  decltype(&sp_fft_fwd_cf64) fwd;
+  decltype(&sp_fft_init_alloc_cf64) alloc_cx, alloc_real;
+  decltype(&sp_fft_get_bufsize_cf64) bufsize_cx, bufsize_real;
+  decltype(&sp_fft_free_cf64) free_cx, free_real;
+  decltype(&sp_fft_fwd_cf64) fwd_cx;
+  decltype(&sp_fft_fwd_pk2_f64) fwd_real;
 };
-const F64Fns kF64[3] = {
-    {sp_fft_init_alloc_cf64, sp_fft_get_bufsize_cf64, sp_fft_free_cf64, sp_fft_fwd_cf64},
-    {sp_fft_init_alloc_cf64_v1, sp_fft_get_bufsize_cf64_v1, sp_fft_free_cf64_v1, sp_fft_fwd_cf64_v1},
-    {sp_fft_init_alloc_cf64_v2, sp_fft_get_bufsize_cf64_v2, sp_fft_free_cf64_v2, sp_fft_fwd_cf64_v2},
-};
+#define F64FNS(V)                                                                                           \
+  F64Fns {                                                                                                  \
+    sp_fft_init_alloc_cf64##V, sp_fft_init_alloc_real_f64##V, sp_fft_get_bufsize_cf64##V,                   \
+        sp_fft_get_bufsize_real_f64##V, sp_fft_free_cf64##V, sp_fft_free_real_f64##V, sp_fft_fwd_cf64##V,   \
+        sp_fft_fwd_pk2_f64##V                                                                               \
+  }
+const F64Fns kF64[3] = {F64FNS(), F64FNS(_v1), F64FNS(_v2)};
 
-// args: order, variant (9: FFTW)
+// args: order, variant (9: FFTW), real (1) or complex (0)
 void BM_Float64(benchmark::State& state) {
   const int order = static_cast<int>(state.range(0));
   const int v = static_cast<int>(state.range(1));
+  const bool real = state.range(2) != 0;
   const size_t n = size_t{1} << order;
-  const std::vector<float> xf = signal32(2 * n);
+  const std::vector<float> xf = signal32(2 * n + 2);
   std::vector<double> x(xf.begin(), xf.end());
   if (v == kFftw) {
 #ifdef KELVRAD_BENCH_FFTW
-    fftw_complex* in = fftw_alloc_complex(n);
-    fftw_complex* out = fftw_alloc_complex(n);
-    fftw_plan p = fftw_plan_dft_1d(static_cast<int>(n), in, out, FFTW_FORWARD, FFTW_MEASURE);
+    double* in = fftw_alloc_real(2 * n + 2);
+    fftw_complex* out = fftw_alloc_complex(n + 1);
+    fftw_plan p = real ? fftw_plan_dft_r2c_1d(static_cast<int>(n), in, out, FFTW_MEASURE)
+                       : fftw_plan_dft_1d(static_cast<int>(n), reinterpret_cast<fftw_complex*>(in), out,
+                                          FFTW_FORWARD, FFTW_MEASURE);
     std::memcpy(in, x.data(), x.size() * sizeof(double));
     for (auto _ : state) {
       fftw_execute(p);
@@ -279,23 +286,26 @@ void BM_Float64(benchmark::State& state) {
   }
   const F64Fns& f = kF64[v];
   SpFftSpecF64* spec = nullptr;
-  if (f.alloc(&spec, order, SP_FFT_NO_DIV, SP_HINT_NONE) != SP_OK) {
+  if ((real ? f.alloc_real : f.alloc_cx)(&spec, order, SP_FFT_NO_DIV, SP_HINT_NONE) != SP_OK) {
     state.SkipWithError("spec");
     return;
   }
   int32_t bytes = 0;
-  f.bufsize(spec, &bytes);
+  (real ? f.bufsize_real : f.bufsize_cx)(spec, &bytes);
   std::vector<uint8_t> work(static_cast<size_t>(bytes) + 16);
-  std::vector<double> dst(2 * n);
+  std::vector<double> dst(2 * n + 2);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(f.fwd(reinterpret_cast<const sp_cf64*>(x.data()), reinterpret_cast<sp_cf64*>(dst.data()),
-                                   spec, work.data()));
+    if (real)
+      benchmark::DoNotOptimize(f.fwd_real(x.data(), dst.data(), spec, work.data()));
+    else
+      benchmark::DoNotOptimize(f.fwd_cx(reinterpret_cast<const sp_cf64*>(x.data()),
+                                        reinterpret_cast<sp_cf64*>(dst.data()), spec, work.data()));
     benchmark::ClobberMemory();
   }
-  f.free(spec);
+  (real ? f.free_real : f.free_cx)(spec);
 }
 BENCHMARK(BM_Float64)
-    ->ArgNames({"order", "v"})
-    ->ArgsProduct({{6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, {0, 1, 2, kFftw}});
+    ->ArgNames({"order", "v", "real"})
+    ->ArgsProduct({{6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, {0, 1, 2, kFftw}, {0, 1}});
 
 }  // namespace

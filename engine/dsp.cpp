@@ -1,6 +1,8 @@
 // Adapters over the primitive library's dispatch entries.
 #include "engine/dsp.h"
 
+#include <cstring>
+
 #include "engine/ec_instance.h"
 #include "engine/fx.h"
 #include "sp/core/sp_exact.h"
@@ -13,6 +15,7 @@ constexpr int32_t SfU(int16_t sf) { return static_cast<int32_t>(static_cast<uint
 constexpr int kEnergyShiftedMax = 262;
 constexpr int kPreShiftMax = 256;
 constexpr int kFadeMax = 16;
+constexpr uint32_t kFirMax = 32;  // outputs per pass of DspFir
 
 // tmp = a >> preshift for at most kPreShiftMax values (a longer count is cut
 // to what tmp holds); returns the number of values copied.
@@ -59,10 +62,15 @@ SpStatus DspSumI32Twin(const int32_t* x, uint16_t count, int16_t sf, int32_t* ou
 }
 
 SpStatus DspSumSquaresI16(const int16_t* x, uint16_t count, int32_t* out) {
-  int64_t t = 0;
-  const SpStatus st = sp_norm_l2sqr_i16_i64_sfs(x, Len(count), &t, 0);
+  // The exact sum the norm entry gives at scale factor 0 (its statuses kept),
+  // without a call per band.
+  *out = 0;
+  if (x == nullptr) return SP_ERR_NULL;
+  if (count == 0) return SP_ERR_SIZE;
+  uint64_t t = 0;
+  for (uint32_t i = 0; i < count; ++i) t += static_cast<uint32_t>(x[i] * x[i]);
   *out = t > INT32_MAX ? INT32_MAX : static_cast<int32_t>(t);
-  return st;
+  return SP_OK;
 }
 
 SpStatus DspAddI16InPlace(const int16_t* src, uint16_t count, int16_t* srcdst) {
@@ -78,6 +86,10 @@ SpStatus DspMulI16(const int16_t* a, const int16_t* b, uint16_t count, int16_t s
 }
 
 SpStatus DspScaleI16(int16_t value, const int16_t* src, uint16_t count, int16_t sf, int16_t* dst) {
+  // A gain of exactly 2^sf (unity, as the gains of 256 at sf 8 are) gives
+  // the input back: a copy, or nothing in place.
+  if (sf >= 0 && sf <= 14 && value == (1 << sf) && src != nullptr && dst != nullptr && count != 0)
+    return src == dst ? SP_OK : sp_copy_i16(src, dst, Len(count));
   return sp_mulc_i16_sfs(src, value, dst, Len(count), SfU(sf));
 }
 
@@ -114,7 +126,14 @@ SpStatus DspShiftRightI32(const int32_t* src, uint16_t count, int16_t shift, int
   return sp_rshift_i32(src, shift, dst, Len(count));
 }
 
-SpStatus DspCopyI16(const int16_t* src, uint16_t count, int16_t* dst) { return sp_copy_i16(src, dst, Len(count)); }
+SpStatus DspCopyI16(const int16_t* src, uint16_t count, int16_t* dst) {
+  // Most copies are one 32-sample block, where the entry's checks and
+  // dispatch cost more than the copy: the same checks and statuses here.
+  if (src == nullptr || dst == nullptr) return SP_ERR_NULL;
+  if (count == 0) return SP_ERR_SIZE;
+  std::memmove(dst, src, static_cast<size_t>(count) * sizeof(int16_t));
+  return SP_OK;
+}
 
 SpStatus DspCopyI32(const int32_t* src, uint16_t count, int32_t* dst) { return sp_copy_i32(src, dst, Len(count)); }
 
@@ -195,9 +214,17 @@ SpStatus DspInvReal256I32(const EcWorkspace* ws, int32_t* data, int16_t mode) {
 }
 
 SpStatus DspFir(const int16_t* x, uint16_t count, const int16_t* h, uint16_t taps, int16_t* y) {
-  SpStatus st = SP_OK;
-  for (uint32_t i = 0; i < count; ++i) st = sp_dot_i16_sfs(x + i + 1, h, Len(taps), &y[i], 13);
-  return st;
+  if (count == 0) return SP_OK;
+  // The statuses each output's dot product would give.
+  if (h == nullptr || y == nullptr) return SP_ERR_NULL;
+  if (taps == 0) return SP_ERR_SIZE;
+  int64_t v[kFirMax];
+  for (uint32_t i = 0; i < count; i += kFirMax) {
+    const uint16_t n = static_cast<uint16_t>(count - i < kFirMax ? count - i : kFirMax);
+    FxSlidingDotI16(x + i + 1, h, taps, n, v);
+    for (uint32_t j = 0; j < n; ++j) y[i + j] = sp::scale_sfs64<int16_t>(v[j], 13);
+  }
+  return SP_OK;
 }
 
 SpStatus DspFirCrossfade(const int16_t* x, uint16_t count, const int16_t* oldTaps, const int16_t* newTaps,
@@ -205,12 +232,16 @@ SpStatus DspFirCrossfade(const int16_t* x, uint16_t count, const int16_t* oldTap
   // The blend covers 16 taps and its weight must stay inside int16.
   const uint32_t n = count > kFadeMax ? kFadeMax : count;
   const uint16_t t = taps > kFadeMax ? kFadeMax : taps;
-  SpStatus st = SP_OK;
+  if (n == 0) return SP_OK;
+  if (y == nullptr) return SP_ERR_NULL;
+  if (t == 0) return SP_ERR_SIZE;
   for (uint32_t i = 0; i < n; ++i) {
     const int32_t w = 2047 * static_cast<int32_t>(i);
     for (int j = 0; j < kFadeMax; ++j)
       scratch[j] = sp::wrap16((newTaps[j] * w + oldTaps[j] * (32767 - w)) >> 16);
-    st = sp_dot_i16_sfs(x + i + 1, scratch, Len(t), &y[i], 12);
+    int64_t v = 0;
+    FxSlidingDotI16(x + i + 1, scratch, t, 1, &v);
+    y[i] = sp::scale_sfs64<int16_t>(v, 12);
   }
-  return st;
+  return SP_OK;
 }

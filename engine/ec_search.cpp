@@ -43,11 +43,32 @@ inline void AccumulateSat(int32_t& acc, int64_t v) { acc = sp::sat32(static_cast
 void AccumulateConjProduct(int32_t* acc, const int16_t* a, const int16_t* b) {
   AccumulateSat(acc[0], static_cast<int64_t>(a[0]) * b[0]);
   AccumulateSat(acc[1], static_cast<int64_t>(a[1]) * b[1]);
+  // In 32-bit lanes, so that the loop vectorises. The imaginary part stays
+  // inside int32; the real part leaves it only as 2^31 (all four -32768),
+  // whose wrapped pattern is INT32_MIN: that one is added as 2^31 - 1 and 1.
+  for (int m = 1; m < kBins / 2; ++m) {
+    const int32_t ar = a[2 * m], ai = a[2 * m + 1];
+    const int32_t br = b[2 * m], bi = b[2 * m + 1];
+    const uint32_t re = static_cast<uint32_t>(br * ar) + static_cast<uint32_t>(bi * ai);
+    const uint32_t top = 0u - static_cast<uint32_t>(re == 0x80000000u);
+    acc[2 * m] = sp::add32s_narrow(sp::add32s_narrow(acc[2 * m], static_cast<int32_t>(re + top)),
+                                   static_cast<int32_t>(0u - top));
+    acc[2 * m + 1] = sp::add32s_narrow(acc[2 * m + 1], br * ai - bi * ar);
+  }
+}
+
+// The same with b at 2^sh times its scale: the products are brought back
+// to the scale of a x conj(b) with rounding.
+void AccumulateConjProductFine(int32_t* acc, const int16_t* a, const int16_t* b, int16_t sh) {
+  const int64_t half = sh > 0 ? (int64_t{1} << (sh - 1)) : 0;
+  auto r = [&](int64_t v) { return sp::asr64(v + half, sh); };
+  AccumulateSat(acc[0], r(static_cast<int64_t>(a[0]) * b[0]));
+  AccumulateSat(acc[1], r(static_cast<int64_t>(a[1]) * b[1]));
   for (int m = 1; m < kBins / 2; ++m) {
     const int64_t ar = a[2 * m], ai = a[2 * m + 1];
     const int64_t br = b[2 * m], bi = b[2 * m + 1];
-    AccumulateSat(acc[2 * m], br * ar + bi * ai);
-    AccumulateSat(acc[2 * m + 1], br * ai - bi * ar);
+    AccumulateSat(acc[2 * m], r(br * ar + bi * ai));
+    AccumulateSat(acc[2 * m + 1], r(br * ai - bi * ar));
   }
 }
 
@@ -119,11 +140,14 @@ void EcAccumulateCrossSpectrum(EcInstance* inst) {
   const int32_t O = EcSearchOffset(s);
   const int32_t L = s.HistoryLength;
   const int32_t f = s.SearchFrame - 1;
-  const int16_t* near = inst->Sb.NearSpectrum;
+  // The unshifted near spectrum: products brought to scale after the
+  // multiplication keep what a quiet frame's shifted spectrum has lost.
+  const int16_t* near = inst->Sb.NearSpectrumFine;
+  const int16_t sh = inst->Sb.NearSpectrumShift;
   for (int32_t i = 0; i < N; ++i) {
     if (!(O + i < f && f <= s.SearchWindowEnd + i)) continue;
     const int16_t* far = s.FarSpectrumHistory + static_cast<ptrdiff_t>(sp::mod_pos<int32_t>(s.HistoryIndex + N - i, L)) * kBins;
-    AccumulateConjProduct(s.PartitionAccumulators + static_cast<ptrdiff_t>(i) * kBins, far, near);
+    AccumulateConjProductFine(s.PartitionAccumulators + static_cast<ptrdiff_t>(i) * kBins, far, near, sh);
   }
 }
 
@@ -139,12 +163,20 @@ void EcComputeCrossSpectrum(EcInstance* inst, const int16_t* a, const int16_t* b
   // saturated instead of wrapping.
   out[0] = sp::sat32(sp::asr64(static_cast<int64_t>(a[0]) * h(0, false), sh));
   out[1] = sp::sat32(sp::asr64(-(static_cast<int64_t>(a[1]) * h(1, false)), sh));
+  // Shifted by at least 1, both parts fit int32. In 32-bit lanes, so that
+  // the loop vectorises: the real part reaches 2^31 (all four -32768) only,
+  // wrapped to INT32_MIN, whose shifted value is then negated back.
   for (int m = 1; m < kBins / 2; ++m) {
-    const bool odd = (m & 1) != 0;
-    const int64_t ar = a[2 * m], ai = a[2 * m + 1];
-    const int64_t hr = h(2 * m, odd), hi = h(2 * m + 1, odd);
-    out[2 * m] = sp::sat32(sp::asr64(ar * hr + ai * hi, sh));
-    out[2 * m + 1] = sp::sat32(sp::asr64(ar * hi - ai * hr, sh));
+    const uint32_t odd = 0u - static_cast<uint32_t>(m & 1);
+    const int32_t ar = a[2 * m], ai = a[2 * m + 1];
+    const int32_t x = a[2 * m] >> 1, y = b[2 * m] >> 1, u = a[2 * m + 1] >> 1, v = b[2 * m + 1] >> 1;
+    // (x + y) on even pairs, (x - y) on odd ones, wrapped to 16 bits.
+    const int32_t hr = static_cast<int16_t>(x + static_cast<int32_t>((static_cast<uint32_t>(y) ^ odd) - odd));
+    const int32_t hi = static_cast<int16_t>(u + static_cast<int32_t>((static_cast<uint32_t>(v) ^ odd) - odd));
+    const uint32_t re = static_cast<uint32_t>(ar * hr) + static_cast<uint32_t>(ai * hi);
+    const uint32_t top = 0u - static_cast<uint32_t>(re == 0x80000000u);
+    out[2 * m] = static_cast<int32_t>(((static_cast<uint32_t>(static_cast<int32_t>(re) >> sh)) ^ top) - top);
+    out[2 * m + 1] = (ar * hi - ai * hr) >> sh;
   }
 }
 

@@ -61,11 +61,14 @@ int32_t FxExponentI32(const int32_t* x, uint16_t count, int16_t* exponent) {
 }
 
 int32_t FxExponentI16(const int16_t* x, uint16_t count, int16_t* exponent) {
-  uint32_t m = 0;
+  // The largest magnitude from the largest and the smallest value, so that
+  // the loop stays in 16-bit lanes.
+  int16_t top = 0, bottom = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t a = static_cast<uint32_t>(x[i] < 0 ? -static_cast<int32_t>(x[i]) : x[i]);
-    if (a > m) m = a;
+    top = x[i] > top ? x[i] : top;
+    bottom = x[i] < bottom ? x[i] : bottom;
   }
+  const uint32_t m = static_cast<uint32_t>(top > -bottom ? top : -static_cast<int32_t>(bottom));
   const int32_t p = HighBit(m);
   *exponent = static_cast<int16_t>(p < 0 ? 0 : (p > 14 ? 14 : p));
   return 0;
@@ -146,33 +149,24 @@ int32_t FxDivideVector(const int32_t* numerators, const int16_t* denominators, u
   return 0;
 }
 
-int32_t FxCorrelationUpdate127(int32_t* r, int16_t n, const int16_t* x, const int16_t* y) {
-  const int32_t yn = y[n - 1];
-  const int32_t xn = x[n - 1];
-  // The update wraps to 32 bits, so it is exact in unsigned 32-bit lanes:
-  // each 16 x 16-bit product fits in int32, and the sum of the wrapped terms
-  // is the wrapped sum.
+int32_t FxCorrelationUpdate127(int32_t* r, int16_t n, const int16_t* x, const int16_t* y, int16_t shift) {
+  const int64_t yn = y[n - 1];
+  const int64_t xn = x[n - 1];
+  const int32_t sh = shift < 0 ? 0 : (shift > 40 ? 40 : shift);
+  const int64_t half = sh > 0 ? (int64_t{1} << (sh - 1)) : 0;
   for (int i = 0; i < 127; ++i) {
-    const uint32_t d = static_cast<uint32_t>(y[i] * yn) - static_cast<uint32_t>(x[i] * xn);
-    r[i + 1] = static_cast<int32_t>(static_cast<uint32_t>(r[i + 1]) + d);
+    const int64_t d = asr64(y[i] * yn - x[i] * xn + half, sh);
+    r[i + 1] = static_cast<int32_t>(static_cast<uint32_t>(r[i + 1]) + static_cast<uint32_t>(d));
   }
   return 0;
 }
 
 int32_t FxDot128Shifted(const int32_t* a, int16_t shift, const int16_t* b, int32_t* out) {
-  // The 128 products (each below 2^30 in magnitude) summed exactly in
-  // 32-bit lanes: their high halves (arithmetic >> 16) and their low 16
-  // bits apart, so the loop vectorises; s = hi x 2^16 + lo.
-  const int32_t sh = shift < 0 ? 0 : (shift > 31 ? 31 : shift);
-  int32_t hi = 0;
-  int32_t lo = 0;
-  for (int i = 0; i < 128; ++i) {
-    const int32_t p = static_cast<int32_t>(static_cast<int16_t>(a[i] >> sh)) * b[i];
-    hi += p >> 16;
-    lo += p & 0xffff;
-  }
-  const int64_t s = static_cast<int64_t>(hi) * 65536 + lo;
-  *out = wrap32(asr64(s, 7));
+  // Products below 2^46, their sum below 2^53: exact in 64 bits.
+  const int32_t sh = shift < 0 ? 7 : (shift > 56 ? 63 : shift + 7);
+  int64_t s = 0;
+  for (int i = 0; i < 128; ++i) s += static_cast<int64_t>(a[i]) * b[i];
+  *out = sp::sat32(asr64(s, sh));
   return 0;
 }
 
@@ -181,6 +175,79 @@ int32_t FxDotShiftedI32(const int32_t* a, const int32_t* b, int16_t preshift, ui
   int64_t s = 0;
   for (uint32_t i = 0; i < count; ++i) s += sp::mul32w(asr32(a[i], preshift), asr32(b[i], preshift));
   *out = count == 0 ? 0 : wrap32(asr64(s, postshift));
+  return 0;
+}
+
+namespace {
+
+// The sliding dot products in 32-bit lanes: h = 256 hh + hl with hl in
+// 0..255, so |x hh| <= 2^22 and |x hl| < 2^23, and a sum of up to 256 such
+// products stays inside int32 in any order. Written so that the compiler
+// turns each tap loop into PMADDWD pair sums; four outputs share the taps.
+constexpr int kSplitTapsMax = 256;
+
+template <int T>
+void SlidingDot4(const int16_t* x, const int16_t* hh, const int16_t* hl, int32_t taps, int64_t* out) {
+  const int32_t n = T > 0 ? T : taps;
+  int32_t a0 = 0, b0 = 0, a1 = 0, b1 = 0, a2 = 0, b2 = 0, a3 = 0, b3 = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t h = hh[k], l = hl[k];
+    a0 += x[k] * h;
+    b0 += x[k] * l;
+    a1 += x[k + 1] * h;
+    b1 += x[k + 1] * l;
+    a2 += x[k + 2] * h;
+    b2 += x[k + 2] * l;
+    a3 += x[k + 3] * h;
+    b3 += x[k + 3] * l;
+  }
+  out[0] = static_cast<int64_t>(a0) * 256 + b0;
+  out[1] = static_cast<int64_t>(a1) * 256 + b1;
+  out[2] = static_cast<int64_t>(a2) * 256 + b2;
+  out[3] = static_cast<int64_t>(a3) * 256 + b3;
+}
+
+template <int T>
+int64_t SlidingDot1(const int16_t* x, const int16_t* hh, const int16_t* hl, int32_t taps) {
+  const int32_t n = T > 0 ? T : taps;
+  int32_t a = 0, b = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    a += x[k] * hh[k];
+    b += x[k] * hl[k];
+  }
+  return static_cast<int64_t>(a) * 256 + b;
+}
+
+template <int T>
+void SlidingDot(const int16_t* x, const int16_t* hh, const int16_t* hl, int32_t taps, int32_t count, int64_t* out) {
+  int32_t n = 0;
+  for (; n + 4 <= count; n += 4) SlidingDot4<T>(x + n, hh, hl, taps, out + n);
+  for (; n < count; ++n) out[n] = SlidingDot1<T>(x + n, hh, hl, taps);
+}
+
+}  // namespace
+
+int32_t FxSlidingDotI16(const int16_t* x, const int16_t* h, uint16_t taps, uint16_t count, int64_t* out) {
+  if (taps > kSplitTapsMax) {
+    for (uint32_t n = 0; n < count; ++n) {
+      int64_t s = 0;
+      for (uint32_t k = 0; k < taps; ++k) s += static_cast<int32_t>(x[n + k]) * h[k];
+      out[n] = s;
+    }
+    return 0;
+  }
+  int16_t hh[kSplitTapsMax], hl[kSplitTapsMax];
+  for (uint32_t k = 0; k < taps; ++k) {
+    hh[k] = static_cast<int16_t>(h[k] >> 8);
+    hl[k] = static_cast<int16_t>(h[k] & 255);
+  }
+  if (taps == 128) {
+    SlidingDot<128>(x, hh, hl, taps, count, out);
+  } else if (taps == 16) {
+    SlidingDot<16>(x, hh, hl, taps, count, out);
+  } else {
+    SlidingDot<0>(x, hh, hl, taps, count, out);
+  }
   return 0;
 }
 
@@ -196,9 +263,10 @@ int32_t FxLevel84(const int32_t* x, uint16_t count, int32_t* levels) {
 
 int32_t FxLevelCode(const int32_t* x, uint16_t count, int16_t offset, int8_t* codes) {
   for (uint32_t i = 0; i < count; ++i) {
-    const int32_t e = FxExponentOf32(x[i]);
-    int32_t c = 4 * (e - 2 * static_cast<int32_t>(offset));
-    if (e >= 4) c += asr32(x[i], e - 2) & 3;
+    // FxExponentOf32 without its branches: 0 and 1 give 0, 2^31 gives 30.
+    const int32_t p = 31 - __builtin_clz(Mag32(x[i]) | 1u);
+    const int32_t e = p > 30 ? 30 : p;
+    const int32_t c = 4 * (e - 2 * static_cast<int32_t>(offset)) + (e >= 4 ? (x[i] >> (e - 2)) & 3 : 0);
     codes[i] = sp::wrap<int8_t>(c);
   }
   return 0;
@@ -212,8 +280,7 @@ int32_t FxCountClipped(const int16_t* x, uint16_t count, int16_t* number) {
 }
 
 int32_t FxMaxBytesIntoI16(const int8_t* src, uint16_t count, int16_t* dst) {
-  for (uint32_t i = 0; i < count; ++i)
-    if (src[i] > dst[i]) dst[i] = src[i];
+  for (uint32_t i = 0; i < count; ++i) dst[i] = src[i] > dst[i] ? src[i] : dst[i];
   return 0;
 }
 
@@ -296,13 +363,18 @@ int32_t FxAddConstI16(int16_t value, int16_t* x, uint16_t n) {
 
 int32_t FxLfsr16(uint16_t count, uint16_t* state, int16_t* phases) {
   if (count <= 1) return 0;
-  uint32_t s = *state;
-  for (uint32_t i = 1; i < count; ++i) {
-    const uint32_t f = ((s >> 15) ^ (s >> 13) ^ (s >> 12) ^ (s >> 10)) & 1u;
-    s = ((s << 1) | f) & 0xffffu;
-    phases[i] = static_cast<int16_t>(s & 63u);
+  // With the newest bit in bit 0, each new bit is the XOR of the bits 16,
+  // 14, 13 and 11 steps back: up to 11 new bits follow from the register at
+  // once, and the state after each step is a 16-bit window of the result.
+  uint32_t h = *state;
+  for (uint32_t i = 1; i < count;) {
+    const uint32_t k = count - i < 11 ? count - i : 11;
+    const uint32_t fresh = ((h >> (16 - k)) ^ (h >> (14 - k)) ^ (h >> (13 - k)) ^ (h >> (11 - k))) & ((1u << k) - 1);
+    h = (h << k) | fresh;
+    for (uint32_t j = 1; j <= k; ++j, ++i) phases[i] = static_cast<int16_t>((h >> (k - j)) & 63u);
+    h &= 0xffffu;
   }
-  *state = static_cast<uint16_t>(s);
+  *state = static_cast<uint16_t>(h);
   return 0;
 }
 

@@ -126,18 +126,24 @@ void Gather(EcInstance* inst, bool step) {
     std::memcpy(F2 + 32 * used, r.FarShiftLevelRing + 33 * fi, 32);
     x0[used] = r.FarExpRing0[fi];
     x1[used] = r.FarExpRing1[fi];
-    for (int b = 0; b < 32; ++b) {
-      const bool all = wideHigh && b >= 16;
-      const int32_t p0 = all ? 0 : lo;
-      const int32_t p1 = all ? n - 1 : hiP;
-      int32_t y = -64;
+    // Y[b]: the largest echo level of band b over the partitions p0..p1
+    // (all partitions for the upper bands in wide mode), at least -64. One
+    // ring row per partition, its bands side by side.
+    int8_t* y = Y + 32 * used;
+    std::memset(y, -64, 32);
+    auto scan = [&](int32_t p0, int32_t p1, int b0, int b1) {
       for (int32_t p = p0; p <= p1; ++p) {
         const int32_t age = hi + cnt - o - i - p;
-        if (age < 0) continue;
-        const int32_t v = echoRing[33 * NlpRingIndex(inst, age) + b];
-        if (v > y) y = v;
+        if (age < 0) break;  // and for every later partition
+        const int8_t* row = echoRing + 33 * NlpRingIndex(inst, age);
+        for (int b = b0; b < b1; ++b) y[b] = row[b] > y[b] ? row[b] : y[b];
       }
-      Y[32 * used + b] = static_cast<int8_t>(y);
+    };
+    if (wideHigh) {
+      scan(lo, hiP, 0, 16);
+      scan(0, n - 1, 16, 32);
+    } else {
+      scan(lo, hiP, 0, 32);
     }
   }
   NlpBandEchoEstimate(inst, static_cast<int16_t>(used), F1, F2, Y, x0, x1,

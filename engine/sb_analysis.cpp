@@ -7,22 +7,37 @@
 
 namespace {
 
-// re^2 + im^2 of the 128 pk2 pairs (pair 0: DC and Nyquist). Only two values
-// of -32768 exceed int32; they saturate.
-void PowerSpectrum(const int16_t* spec, int32_t* power) {
+// re^2 + im^2 of the 128 pk2 pairs (pair 0: DC and Nyquist), exact in
+// unsigned 32 bits (at most 2^31).
+void BinPowers(const int16_t* spec, uint32_t* power) {
   for (int k = 0; k < 128; ++k) {
-    const int64_t re = spec[2 * k];
-    const int64_t im = spec[2 * k + 1];
-    power[k] = sp::sat32(re * re + im * im);
+    const int32_t re = spec[2 * k];
+    const int32_t im = spec[2 * k + 1];
+    power[k] = static_cast<uint32_t>(re * re) + static_cast<uint32_t>(im * im);
   }
 }
 
+// The bin powers in int32: only two values of -32768 exceed it; they
+// saturate.
+void PowerSpectrum(const int16_t* spec, int32_t* power) {
+  uint32_t p[128];
+  BinPowers(spec, p);
+  for (int k = 0; k < 128; ++k) power[k] = p[k] > INT32_MAX ? INT32_MAX : static_cast<int32_t>(p[k]);
+}
+
 // Band energies of a pk2 spectrum: E[0] DC^2, E[32] Nyquist^2, E[b] the
-// squares of bins 4b-3 .. 4b+3.
+// squares of bins 4b-3 .. 4b+3 (what DspSumSquaresI16 gives for them, from
+// one pass over the bins).
 void BandEnergies(const int16_t* spec, int32_t* e) {
   e[0] = static_cast<int32_t>(spec[0]) * spec[0];
   e[32] = static_cast<int32_t>(spec[1]) * spec[1];
-  for (int b = 1; b < 32; ++b) DspSumSquaresI16(spec + 8 * b - 6, 14, &e[b]);
+  uint32_t p[128];
+  BinPowers(spec, p);
+  for (int b = 1; b < 32; ++b) {
+    uint64_t sum = 0;
+    for (int k = 4 * b - 3; k <= 4 * b + 3; ++k) sum += p[k];
+    e[b] = sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
+  }
 }
 
 // Bands 3, 7 and 10 of a level entry into the three rows of a level track.
@@ -43,7 +58,7 @@ int16_t SbScaleFrame(const int16_t* x, int16_t* buf) {
   return s;
 }
 
-void SbAnalyzeBlock(EcInstance* inst, const int16_t* x, int16_t* buf, int8_t* out) {
+void SbAnalyzeBlock(EcInstance* inst, const int16_t* x, int16_t* buf, int8_t* out, int16_t* fine) {
   SbAnalysisState& sb = inst->Sb;
   const int16_t s = SbScaleFrame(x, buf);
   inst->Nlp.LastAnalysisShift = s;
@@ -67,6 +82,7 @@ void SbAnalyzeBlock(EcInstance* inst, const int16_t* x, int16_t* buf, int8_t* ou
   int32_t energy[33];
   BandEnergies(buf, energy);
   FxLevelCode(energy, 33, s, out);
+  if (fine != nullptr) DspCopyI16(buf, 256, fine);
   DspShiftRightI16InPlace(buf, 256, static_cast<uint16_t>(s));
 }
 
@@ -136,7 +152,8 @@ void SbFarEndAnalysis(EcInstance* inst) {
   // Near end.
   int8_t* nearEntry = rings.NearLevelRing + 33 * slot;
   DspCopyI16(sb.NearSpectrum, 256, sb.PrevSpectrum);
-  SbAnalyzeBlock(inst, EcNearFrame(inst), sb.NearSpectrum, nearEntry);
+  SbAnalyzeBlock(inst, EcNearFrame(inst), sb.NearSpectrum, nearEntry, sb.NearSpectrumFine);
+  sb.NearSpectrumShift = nlp.LastAnalysisShift;
   if (nlp.WindowAge > nlp.EchoWindowLo) {
     if (nlp.NearActive == 1)
       EcComputeCrossSpectrum(inst, sb.PrevSpectrum, sb.NearSpectrum, nlp.EchoCrossSpectrum0);
@@ -196,20 +213,27 @@ int16_t SbIsNarrowband(EcInstance* inst, const int32_t* power) {
   int32_t p[128];
   for (int k = 0; k < 128; ++k) p[k] = power[k] >> 7;
 
-  int64_t outside = 0, inside = 0;
-  for (int k = 0; k < 128; ++k) {
-    if (k >= q.L && k < q.H) inside += p[k];
-    else outside += p[k];
-  }
+  // Each p is below 2^24, so sums of up to 128 of them fit int32.
+  int32_t all = 0, in = 0;
+  for (int k = 0; k < 128; ++k) all += p[k];
+  for (int k = q.L; k < q.H; ++k) in += p[k];
+  int64_t outside = all - in, inside = in;
   if (outside == 0) outside = 1;
   if (inside == 0) inside = 1;
 
+  // First largest values (selects rather than branches on the data).
   int32_t v = 0, w = 0;
-  for (int k = q.L; k < q.R; ++k)
-    if (power[k] > v) { v = power[k]; w = k; }
+  for (int k = q.L; k < q.R; ++k) {
+    const bool up = power[k] > v;
+    v = up ? power[k] : v;
+    w = up ? k : w;
+  }
   int32_t A = 0, B = 0;
-  for (int k = 35; k <= 64; ++k)
-    if (power[k] > A) { A = power[k]; B = k; }
+  for (int k = 35; k <= 64; ++k) {
+    const bool up = power[k] > A;
+    A = up ? power[k] : A;
+    B = up ? k : B;
+  }
 
   const bool lowOn = Dist(w, q.low[0]) <= 2 || Dist(w, q.low[3]) <= 2 || Dist(w, q.low[1]) <= 1 ||
                      Dist(w, q.low[2]) <= 1;

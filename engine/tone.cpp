@@ -68,17 +68,15 @@ int16_t ToneAngle(int32_t inPhase, int32_t quadrature) {
     Z = -16384;
   }
   for (int s = 0; s < 10; ++s) {
+    // Rotate towards Y = 0: by +angle while Y >= 0, else by -angle. The
+    // direction as a mask (0 or -1) negates the steps without a branch,
+    // which the data would make a coin toss.
     const int64_t a = X >> s;
     const int64_t b = Y >> s;
-    if (Y >= 0) {
-      X += b;
-      Y -= a;
-      Z = sp::sub16w(Z, ToneAtanTable[s]);
-    } else {
-      X -= b;
-      Y += a;
-      Z = sp::add16w(Z, ToneAtanTable[s]);
-    }
+    const int64_t m = Y >> 63;
+    X += (b ^ m) - m;
+    Y -= (a ^ m) - m;
+    Z = sp::sub16w(Z, (ToneAtanTable[s] ^ static_cast<int32_t>(m)) - static_cast<int32_t>(m));
   }
   return sp::wrap16(-static_cast<int64_t>(Z));
 }

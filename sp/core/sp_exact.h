@@ -25,7 +25,12 @@ template <class T, class W>
 constexpr T sat(W v) {
   static_assert(std::is_integral_v<T>);
   using L = std::numeric_limits<T>;
-  if constexpr (std::is_signed_v<W> || std::is_same_v<W, i128>) {
+  if constexpr (std::is_signed_v<T> && std::is_signed_v<W> && sizeof(T) < sizeof(W) && sizeof(W) <= 8) {
+    // Signed into narrower signed: the two bounds only, with no test of the
+    // sign first (on signal data that branch is a coin toss).
+    const W lo = static_cast<W>(L::min()), hi = static_cast<W>(L::max());
+    return static_cast<T>(v < lo ? lo : (v > hi ? hi : v));
+  } else if constexpr (std::is_signed_v<W> || std::is_same_v<W, i128>) {
     if (v < static_cast<W>(0)) {
       if constexpr (std::is_signed_v<T>) {
         if (v < static_cast<W>(L::min())) return L::min();
@@ -81,6 +86,16 @@ constexpr int16_t add16s(int32_t a, int32_t b) { return sat16(static_cast<int64_
 constexpr int16_t sub16s(int32_t a, int32_t b) { return sat16(static_cast<int64_t>(a) - b); }
 constexpr int32_t add32s(int64_t a, int64_t b) { return sat32(a + b); }
 constexpr int32_t sub32s(int64_t a, int64_t b) { return sat32(a - b); }
+// add32s(a, b) in 32-bit operations only (no widening, no branch), so that a
+// loop of them vectorises: the wrapped sum, or the bound on a's side where a
+// and b share a sign that the sum lost.
+constexpr int32_t add32s_narrow(int32_t a, int32_t b) {
+  const uint32_t s = static_cast<uint32_t>(a) + static_cast<uint32_t>(b);
+  const uint32_t over = static_cast<uint32_t>(
+      static_cast<int32_t>((static_cast<uint32_t>(a) ^ s) & (static_cast<uint32_t>(b) ^ s)) >> 31);
+  const uint32_t bound = static_cast<uint32_t>((a >> 31) ^ INT32_MAX);
+  return static_cast<int32_t>((s & ~over) | (bound & over));
+}
 
 // ---- Shifts ---------------------------------------------------------------
 

@@ -3,12 +3,13 @@
 // (sp/fft/fft_driver.h) over this variant's traits. Direct tables up to
 // complex order 16 (variant 2: 17), fused kernels below that order, the
 // permutation and the radix-4 kernel at it, and above it the permutation and
-// the baseline's four-step path.
+// the variant's four-step path.
 #include "sp/v1/fft_f32.h"
 
 #include "sp/core/sp_dispatch.h"
 #include "sp/fft/fft_driver.h"
 #include "sp/v1/fft_f32_kernels.h"
+#include "sp/v1/fft_f32_large.h"
 
 namespace {
 
@@ -33,7 +34,9 @@ struct Traits {
   static constexpr int32_t kFused = kDirect - 1;                  // largest order of the fused kernels
   static constexpr int32_t kHeader = SP_FFT_SPEC_F32_HEADER;
   static uint8_t* alloc(int32_t bytes) { return SPV(sp_malloc_u8)(bytes); }
-  static void release(void* p) { SPV(sp_free_aligned)(p); }
+  static void release(void* p) {
+    if (p != nullptr) SPV(sp_free_aligned)(p);
+  }
   static const SpFftSmallKernel32* small() { return kSmall; }
   static float factor_n(int64_t n) { return 1.0f / static_cast<float>(n); }
   static float factor_sqrt(int64_t n) { return static_cast<float>(1.0 / std::sqrt(static_cast<double>(n))); }
@@ -53,23 +56,23 @@ struct Traits {
   static uint8_t* real_inv_tw(int32_t order, const T* sine, uint8_t* out) {
     return SPV(sp_fft_real_inv_twiddles_f32)(order, sine, out);
   }
-  static void large_size(int32_t m, int64_t* s, int64_t* i, int64_t* w) { sp_fft_large_size_f32(m, s, i, w); }
+  static void large_size(int32_t m, int64_t* s, int64_t* i, int64_t* w) { SPV(sp_fft_large_size_f32)(m, s, i, w); }
   static uint8_t* large_init(Spec* sp, int32_t m, const float* sine, int32_t so, uint8_t* area, uint8_t* scratch) {
-    return sp_fft_large_init_f32(sp, m, sine, so, area, scratch);
+    return SPV(sp_fft_large_init_f32)(sp, m, sine, so, area, scratch);
   }
   template <bool Inv>
   static void large_cx(const Spec* sp, sp_cf32* d, int32_t m, uint8_t* w) {
     if (Inv)
-      sp_fft_large_inv_cf32(sp, d, m, w);
+      SPV(sp_fft_large_inv_cf32)(sp, d, m, w);
     else
-      sp_fft_large_fwd_cf32(sp, d, m, w);
+      SPV(sp_fft_large_fwd_cf32)(sp, d, m, w);
   }
   template <bool Inv>
   static void large_split(const Spec* sp, float* re, float* im, int32_t m, uint8_t* w) {
     if (Inv)
-      sp_fft_large_inv_split_f32(sp, re, im, m, w);
+      SPV(sp_fft_large_inv_split_f32)(sp, re, im, m, w);
     else
-      sp_fft_large_fwd_split_f32(sp, re, im, m, w);
+      SPV(sp_fft_large_fwd_split_f32)(sp, re, im, m, w);
   }
   static void bitrev_cx_inplace(void* d, int32_t n, const int32_t* t) { SPV(sp_bitrev_inplace_e8_copy2)(d, n, t); }
   static void bitrev_cx_copy(const void* s, void* d, int32_t n, const int32_t* t) {
@@ -97,9 +100,9 @@ struct Traits {
   template <bool Inv>
   static void radix4_cx_k(const Spec* sp, C* d, int32_t n, uint8_t* w) {
     if (Inv)
-      SPV(sp_fft_radix4_inv_cf32)(d, n, fl(sp->twiddles), w);
+      SPV(sp_fft_radix4_inv_cf32)(d, n, fl(sp->twiddles), w, 1);
     else
-      SPV(sp_fft_radix4_fwd_cf32)(d, n, fl(sp->twiddles), w);
+      SPV(sp_fft_radix4_fwd_cf32)(d, n, fl(sp->twiddles), w, 1);
   }
   template <bool Inv>
   static void radix4_split_k(const Spec* sp, T* re, T* im, int32_t n, uint8_t* w) {

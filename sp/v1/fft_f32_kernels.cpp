@@ -6,10 +6,13 @@
 
 #include <emmintrin.h>
 
+#include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "sp/fft/fft_kernels.h"
 #include "sp/fft/fft_spec.h"
+#include "sp/v1/fft_lanes.h"
 
 namespace {
 
@@ -27,7 +30,7 @@ struct Plan {
   int32_t radix[16];
 };
 
-Plan plan_of(int32_t n) {
+constexpr Plan make_plan(int32_t n) {
   Plan p{};
   int32_t off = 2;
   while (off < n) {
@@ -44,66 +47,33 @@ Plan plan_of(int32_t n) {
   return p;
 }
 
-int32_t log2_of(int64_t n) {
-  int32_t k = 0;
-  while ((int64_t{1} << k) < n) ++k;
-  return k;
+constexpr int32_t kMaxOrder = 17;
+struct Plans {
+  Plan of[kMaxOrder + 1];
+};
+constexpr Plans make_plans() {
+  Plans t{};
+  for (int32_t n = 0; n <= kMaxOrder; ++n) t.of[n] = make_plan(n);
+  return t;
 }
+constexpr Plans kPlans = make_plans();
+
+inline const Plan& plan_of(int32_t n) { return kPlans.of[n]; }
 
 // ---- Vector arithmetic on quad-split values ----
 
-struct Q {
-  __m128 re, im;
-};
-
-inline Q add(Q a, Q b) { return {_mm_add_ps(a.re, b.re), _mm_add_ps(a.im, b.im)}; }
-inline Q sub(Q a, Q b) { return {_mm_sub_ps(a.re, b.re), _mm_sub_ps(a.im, b.im)}; }
-
-// x times the twiddle w (forward), or times its conjugate (inverse).
-template <bool Inv>
-inline Q cmul(Q x, const float* w) {
-  const __m128 wr = _mm_load_ps(w), wi = _mm_load_ps(w + 4);
-  if (!Inv)
-    return {_mm_sub_ps(_mm_mul_ps(wr, x.re), _mm_mul_ps(wi, x.im)),
-            _mm_add_ps(_mm_mul_ps(wr, x.im), _mm_mul_ps(wi, x.re))};
-  return {_mm_add_ps(_mm_mul_ps(wr, x.re), _mm_mul_ps(wi, x.im)),
-          _mm_sub_ps(_mm_mul_ps(wr, x.im), _mm_mul_ps(wi, x.re))};
-}
-
-// b -+ i d (forward: b - i d, inverse: b + i d) and b +- i d.
-template <bool Inv>
-inline void rot_pair(Q b, Q d, Q* minus, Q* plus) {
-  if (!Inv) {
-    *minus = {_mm_add_ps(b.re, d.im), _mm_sub_ps(b.im, d.re)};
-    *plus = {_mm_sub_ps(b.re, d.im), _mm_add_ps(b.im, d.re)};
-  } else {
-    *minus = {_mm_sub_ps(b.re, d.im), _mm_add_ps(b.im, d.re)};
-    *plus = {_mm_add_ps(b.re, d.im), _mm_sub_ps(b.im, d.re)};
-  }
-}
-
-// 4-point transform of p0..p3 given in bit-reversed order.
-template <bool Inv>
-inline void bfly4(Q p0, Q p1, Q p2, Q p3, Q* x0, Q* x1, Q* x2, Q* x3) {
-  const Q a = add(p0, p1), b = sub(p0, p1), c = add(p2, p3), d = sub(p2, p3);
-  *x0 = add(a, c);
-  *x2 = sub(a, c);
-  rot_pair<Inv>(b, d, x1, x3);
-}
-
-inline float bits_to_float(uint32_t u) {
-  float f;
-  std::memcpy(&f, &u, sizeof f);
-  return f;
-}
+using Q = Lanes<float>;
 
 // The radix-8 rotation constant: one unit in the last place above the float
 // nearest to 1/sqrt 2.
-const float kHalfRoot = bits_to_float(0x3F3504F4u);
+constexpr float kHalfRoot = std::bit_cast<float>(0x3F3504F4u);
 
 // ---- Where results go ----
 
-// Quad-split blocks of the work area.
+inline void store(float* p, __m128 v, std::true_type) { _mm_store_ps(p, v); }
+inline void store(float* p, __m128 v, std::false_type) { _mm_storeu_ps(p, v); }
+
+// Quad-split blocks of the work area (16-byte aligned).
 struct ToQuad {
   float* w;
   void put(int64_t block, Q v) const {
@@ -111,21 +81,31 @@ struct ToQuad {
     _mm_store_ps(w + 8 * block + 4, v.im);
   }
 };
-// Interleaved points (any alignment).
+// Quad-split blocks of an array of any alignment.
+struct ToQuadU {
+  float* d;
+  void put(int64_t block, Q v) const {
+    _mm_storeu_ps(d + 8 * block, v.re);
+    _mm_storeu_ps(d + 8 * block + 4, v.im);
+  }
+};
+// Interleaved points; A: the array is 16-byte aligned.
+template <bool A>
 struct ToInterleaved {
   float* d;
   void put(int64_t block, Q v) const {
-    _mm_storeu_ps(d + 8 * block, _mm_unpacklo_ps(v.re, v.im));
-    _mm_storeu_ps(d + 8 * block + 4, _mm_unpackhi_ps(v.re, v.im));
+    store(d + 8 * block, _mm_unpacklo_ps(v.re, v.im), std::bool_constant<A>{});
+    store(d + 8 * block + 4, _mm_unpackhi_ps(v.re, v.im), std::bool_constant<A>{});
   }
 };
-// Two arrays (any alignment).
+// Two arrays; A: both are 16-byte aligned.
+template <bool A>
 struct ToSplit {
   float* re;
   float* im;
   void put(int64_t block, Q v) const {
-    _mm_storeu_ps(re + 4 * block, v.re);
-    _mm_storeu_ps(im + 4 * block, v.im);
+    store(re + 4 * block, v.re, std::bool_constant<A>{});
+    store(im + 4 * block, v.im, std::bool_constant<A>{});
   }
 };
 
@@ -133,26 +113,64 @@ inline Q get(const float* w, int64_t block) { return {_mm_load_ps(w + 8 * block)
 
 // ---- Stages ----
 
+// One radix-4 butterfly on blocks q, q + sb, q + 2 sb, q + 3 sb with the
+// twiddles j = 1, 2, 3 (re, im) in t[0..5].
+template <bool Inv, typename Out>
+inline void bfly4_at(const float* w, int64_t q, int64_t sb, const __m128* t, const Out& out) {
+  const Q x0 = get(w, q);
+  const Q x2 = get(w, q + sb), x1 = get(w, q + 2 * sb), x3 = get(w, q + 3 * sb);
+  Q t1, t2, t3;
+  if (!Inv) {
+    t2 = {_mm_sub_ps(_mm_mul_ps(t[2], x2.re), _mm_mul_ps(t[3], x2.im)),
+          _mm_add_ps(_mm_mul_ps(t[2], x2.im), _mm_mul_ps(t[3], x2.re))};
+    t1 = {_mm_sub_ps(_mm_mul_ps(t[0], x1.re), _mm_mul_ps(t[1], x1.im)),
+          _mm_add_ps(_mm_mul_ps(t[0], x1.im), _mm_mul_ps(t[1], x1.re))};
+    t3 = {_mm_sub_ps(_mm_mul_ps(t[4], x3.re), _mm_mul_ps(t[5], x3.im)),
+          _mm_add_ps(_mm_mul_ps(t[4], x3.im), _mm_mul_ps(t[5], x3.re))};
+  } else {
+    t2 = {_mm_add_ps(_mm_mul_ps(t[2], x2.re), _mm_mul_ps(t[3], x2.im)),
+          _mm_sub_ps(_mm_mul_ps(t[2], x2.im), _mm_mul_ps(t[3], x2.re))};
+    t1 = {_mm_add_ps(_mm_mul_ps(t[0], x1.re), _mm_mul_ps(t[1], x1.im)),
+          _mm_sub_ps(_mm_mul_ps(t[0], x1.im), _mm_mul_ps(t[1], x1.re))};
+    t3 = {_mm_add_ps(_mm_mul_ps(t[4], x3.re), _mm_mul_ps(t[5], x3.im)),
+          _mm_sub_ps(_mm_mul_ps(t[4], x3.im), _mm_mul_ps(t[5], x3.re))};
+  }
+  Q y0, y1, y2, y3;
+  bfly4<Inv>(x0, t2, t1, t3, &y0, &y1, &y2, &y3);
+  out.put(q, y0);
+  out.put(q + sb, y1);
+  out.put(q + 2 * sb, y2);
+  out.put(q + 3 * sb, y3);
+}
+
+inline void load_record4(const float* rec, __m128* t) {
+  for (int i = 0; i < 6; ++i) t[i] = _mm_load_ps(rec + 4 * i);
+}
+
 // Radix-4 stage of span s over n points of the work area w; records of 24
 // floats, one per lane-block; results through out.
 template <bool Inv, typename Out>
 void stage4(const float* w, int64_t n, int64_t s, const float* tw, const Out& out) {
   const int64_t sb = s / 4;  // blocks per slot
-  for (int64_t g = 0; g < n; g += 4 * s) {
-    const int64_t gb = g / 4;
+  const int64_t blocks = n / 4;
+  if (sb == 1) {
+    // Span 4: the stage's only record stays in registers; two groups a step.
+    __m128 t[6];
+    load_record4(tw, t);
+    int64_t g = 0;
+    for (; g + 8 <= blocks; g += 8) {
+      bfly4_at<Inv>(w, g, 1, t, out);
+      bfly4_at<Inv>(w, g + 4, 1, t, out);
+    }
+    if (g < blocks) bfly4_at<Inv>(w, g, 1, t, out);
+    return;
+  }
+  for (int64_t gb = 0; gb < blocks; gb += 4 * sb) {
     const float* rec = tw;
-    for (int64_t b = 0; b < sb; ++b, rec += 24) {
-      const int64_t q0 = gb + b, q1 = q0 + sb, q2 = q1 + sb, q3 = q2 + sb;
-      const Q x0 = get(w, q0);
-      const Q t2 = cmul<Inv>(get(w, q1), rec + 8);
-      const Q t1 = cmul<Inv>(get(w, q2), rec);
-      const Q t3 = cmul<Inv>(get(w, q3), rec + 16);
-      Q y0, y1, y2, y3;
-      bfly4<Inv>(x0, t2, t1, t3, &y0, &y1, &y2, &y3);
-      out.put(q0, y0);
-      out.put(q1, y1);
-      out.put(q2, y2);
-      out.put(q3, y3);
+    for (int64_t q = gb; q < gb + sb; ++q, rec += 24) {
+      __m128 t[6];
+      load_record4(rec, t);
+      bfly4_at<Inv>(w, q, sb, t, out);
     }
   }
 }
@@ -161,23 +179,21 @@ void stage4(const float* w, int64_t n, int64_t s, const float* tw, const Out& ou
 template <bool Inv, typename Out>
 void stage8(const float* w, int64_t n, int64_t s, const float* tw, const Out& out) {
   const int64_t sb = s / 4;
+  const int64_t blocks = n / 4;
   const __m128 h = _mm_set1_ps(kHalfRoot);
   const __m128 mh = _mm_set1_ps(-kHalfRoot);
-  for (int64_t g = 0; g < n; g += 8 * s) {
-    const int64_t gb = g / 4;
+  for (int64_t gb = 0; gb < blocks; gb += 8 * sb) {
     const float* rec = tw;
-    for (int64_t b = 0; b < sb; ++b, rec += 56) {
-      int64_t q[8];
-      for (int m = 0; m < 8; ++m) q[m] = gb + b + m * sb;
+    for (int64_t q0 = gb; q0 < gb + sb; ++q0, rec += 56) {
       // Slots 0..7 hold residues 0, 4, 2, 6, 1, 5, 3, 7; twiddle j at rec + 8 (j - 1).
-      const Q u0 = get(w, q[0]);
-      const Q u4 = cmul<Inv>(get(w, q[1]), rec + 24);
-      const Q u2 = cmul<Inv>(get(w, q[2]), rec + 8);
-      const Q u6 = cmul<Inv>(get(w, q[3]), rec + 40);
-      const Q u1 = cmul<Inv>(get(w, q[4]), rec);
-      const Q u5 = cmul<Inv>(get(w, q[5]), rec + 32);
-      const Q u3 = cmul<Inv>(get(w, q[6]), rec + 16);
-      const Q u7 = cmul<Inv>(get(w, q[7]), rec + 48);
+      const Q u0 = get(w, q0);
+      const Q u4 = cmul<Inv>(get(w, q0 + sb), rec + 24);
+      const Q u2 = cmul<Inv>(get(w, q0 + 2 * sb), rec + 8);
+      const Q u6 = cmul<Inv>(get(w, q0 + 3 * sb), rec + 40);
+      const Q u1 = cmul<Inv>(get(w, q0 + 4 * sb), rec);
+      const Q u5 = cmul<Inv>(get(w, q0 + 5 * sb), rec + 32);
+      const Q u3 = cmul<Inv>(get(w, q0 + 6 * sb), rec + 16);
+      const Q u7 = cmul<Inv>(get(w, q0 + 7 * sb), rec + 48);
       const Q s0 = add(u0, u4), d0 = sub(u0, u4), s2 = add(u2, u6), d2 = sub(u2, u6);
       const Q e0 = add(s0, s2), e2 = sub(s0, s2);
       Q e1, e3;
@@ -206,14 +222,14 @@ void stage8(const float* w, int64_t n, int64_t s, const float* tw, const Out& ou
         y2 = {_mm_sub_ps(e2.re, o2.im), _mm_add_ps(e2.im, o2.re)};
         y6 = {_mm_add_ps(e2.re, o2.im), _mm_sub_ps(e2.im, o2.re)};
       }
-      out.put(q[0], add(e0, o0));
-      out.put(q[4], sub(e0, o0));
-      out.put(q[1], add(e1, r1));
-      out.put(q[5], sub(e1, r1));
-      out.put(q[2], y2);
-      out.put(q[6], y6);
-      out.put(q[3], add(e3, r3));
-      out.put(q[7], sub(e3, r3));
+      out.put(q0, add(e0, o0));
+      out.put(q0 + 4 * sb, sub(e0, o0));
+      out.put(q0 + sb, add(e1, r1));
+      out.put(q0 + 5 * sb, sub(e1, r1));
+      out.put(q0 + 2 * sb, y2);
+      out.put(q0 + 6 * sb, y6);
+      out.put(q0 + 3 * sb, add(e3, r3));
+      out.put(q0 + 7 * sb, sub(e3, r3));
     }
   }
 }
@@ -222,7 +238,7 @@ void stage8(const float* w, int64_t n, int64_t s, const float* tw, const Out& ou
 // one through out.
 template <bool Inv, typename Out>
 void stages(float* w, int64_t n, const float* tw, const Out& out) {
-  const Plan plan = plan_of(log2_of(n));
+  const Plan& plan = plan_of(log2_of(n));
   const ToQuad self{w};
   int64_t s = 4;
   for (int32_t i = 0; i < plan.count; ++i) {
@@ -366,9 +382,21 @@ void fused_cx(const sp_cf32* src, sp_cf32* dst, int32_t n, const float* tw, cons
     eight<Inv>(s, d);
     return;
   }
+  if (kVariant == 1 && n == 16) {
+    // Sixteen points in registers' worth of local room: the first pass
+    // (whose only base is 0) and the span-4 stage, no table or work read.
+    alignas(16) float local[32];
+    static const int32_t kBase0[1] = {0};
+    first_fused<Inv>(FromInterleaved{s}, local, n, kBase0);
+    stages<Inv>(local, n, tw, ToInterleaved<false>{d});
+    return;
+  }
   float* w = src != dst && aligned16(d) ? d : reinterpret_cast<float*>(work);
   first_fused<Inv>(FromInterleaved{s}, w, n, rev);
-  stages<Inv>(w, n, tw, ToInterleaved{d});
+  if (aligned16(d))
+    stages<Inv>(w, n, tw, ToInterleaved<true>{d});
+  else
+    stages<Inv>(w, n, tw, ToInterleaved<false>{d});
 }
 
 template <bool Inv>
@@ -383,136 +411,112 @@ void fused_split(const float* sre, const float* sim, float* dre, float* dim, int
     return;
   }
   first_fused<Inv>(FromSplit{sre, sim}, w, n, rev);
-  stages<Inv>(w, n, tw, ToSplit{dre, dim});
+  if (aligned16(dre) && aligned16(dim))
+    stages<Inv>(w, n, tw, ToSplit<true>{dre, dim});
+  else
+    stages<Inv>(w, n, tw, ToSplit<false>{dre, dim});
 }
 
 template <bool Inv>
-void radix4_cx(sp_cf32* data, int32_t n, const float* tw, uint8_t* work) {
+void radix4_cx(sp_cf32* data, int32_t n, const float* tw, uint8_t* work, int32_t layout) {
   float* d = &data[0].re;
   float* w = aligned16(d) ? d : reinterpret_cast<float*>(work);
   first_permuted<Inv>(FromInterleaved{d}, w, n);
-  stages<Inv>(w, n, tw, ToInterleaved{d});
+  if (layout != 1) {
+    if (w == d)
+      stages<Inv>(w, n, tw, ToQuad{d});
+    else
+      stages<Inv>(w, n, tw, ToQuadU{d});
+  } else if (w == d) {
+    stages<Inv>(w, n, tw, ToInterleaved<true>{d});
+  } else {
+    stages<Inv>(w, n, tw, ToInterleaved<false>{d});
+  }
 }
 
 template <bool Inv>
 void radix4_split(float* re, float* im, int32_t n, const float* tw, uint8_t* work) {
   float* w = reinterpret_cast<float*>(work);
   first_permuted<Inv>(FromSplit{re, im}, w, n);
-  stages<Inv>(w, n, tw, ToSplit{re, im});
-}
-
-// ---- Permutations ----
-
-// The n-bit reversal of i read from the index table of order n.
-inline int64_t rev_at(const int32_t* table, int64_t n, int64_t i) {
-  static const int64_t r2[4] = {0, 2, 1, 3};
-  return r2[i & 3] * (n / 4) + table[i >> 2] / 2;
-}
-
-template <size_t E>
-void permute_inplace(void* data, int64_t n, const int32_t* table) {
-  uint8_t* d = static_cast<uint8_t*>(data);
-  uint8_t t[E];
-  for (int64_t i = 0; i < n; ++i) {
-    const int64_t j = rev_at(table, n, i);
-    if (j <= i) continue;
-    std::memcpy(t, d + E * i, E);
-    std::memcpy(d + E * i, d + E * j, E);
-    std::memcpy(d + E * j, t, E);
-  }
-}
-
-template <size_t E>
-void permute_copy(const void* src, void* dst, int64_t n, const int32_t* table) {
-  const uint8_t* s = static_cast<const uint8_t*>(src);
-  uint8_t* d = static_cast<uint8_t*>(dst);
-  for (int64_t i = 0; i < n; ++i) std::memcpy(d + E * i, s + E * rev_at(table, n, i), E);
+  if (aligned16(re) && aligned16(im))
+    stages<Inv>(w, n, tw, ToSplit<true>{re, im});
+  else
+    stages<Inv>(w, n, tw, ToSplit<false>{re, im});
 }
 
 // ---- Real steps ----
 
-// Four pairs from p as real and imaginary parts, and back.
-inline Q pairs_load(const sp_cf32* p) { return load4(&p[0].re); }
-inline void pairs_store(sp_cf32* p, Q v) {
-  _mm_storeu_ps(&p[0].re, _mm_unpacklo_ps(v.re, v.im));
-  _mm_storeu_ps(&p[2].re, _mm_unpackhi_ps(v.re, v.im));
-}
-inline __m128 reverse(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)); }
-inline Q pairs_load_rev(const sp_cf32* p) {
-  const Q v = pairs_load(p);
-  return {reverse(v.re), reverse(v.im)};
-}
-inline void pairs_store_rev(sp_cf32* p, Q v) { pairs_store(p, {reverse(v.re), reverse(v.im)}); }
-
-// Bins k..k+3 against m-k-3..m-k in steps of four (m a multiple of 8); the
-// step's fourth bins meet at m/2, whose results the caller replaces.
-void real_post(sp_cf32* z, int64_t m, const float* t) {
-  const C1 mid = {z[m / 2].re, z[m / 2].im};
+// Both steps take, per loop step, the bins k..k+3 (k = 4g + 1) from the
+// front and their mirrors M-k-3..M-k from the back, with one group of the
+// table. The mirrors fill two whole 16-byte pairs of pairs; the front bins
+// straddle three, so the front runs one pair behind: a step stores pairs
+// k-1..k+2 (pair k-1 is the previous step's fourth result, or pair 0 as it
+// was) and keeps its own fourth result. Every access is a whole 16 bytes at
+// an even pair, so no load waits on two narrower stores of the kernel before
+// it. The last step's fourth bins are both M/2; fix gives that pair's value.
+template <typename Step>
+inline void real_steps(const float* x, float* z, int64_t m, const float* t, __m128 pair0, __m128 fix,
+                       const Step& step) {
+  __m128 carry = _mm_movelh_ps(pair0, pair0);  // pair 0 in lanes 2, 3
+  // Pair 1 alone: pair 0 has just been written by narrower stores.
+  __m128 f0 = _mm_castsi128_ps(_mm_slli_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + 2)), 8));
   for (int64_t k = 1; k < m / 2; k += 4, t += 8) {
-    const Q a = pairs_load(z + k), b = pairs_load_rev(z + m - k - 3);
-    const __m128 t0 = _mm_load_ps(t), t1 = _mm_load_ps(t + 4);
+    const __m128 f1 = _mm_loadu_ps(x + 2 * (k + 1)), f2 = _mm_loadu_ps(x + 2 * (k + 3));
+    const __m128 b0 = _mm_loadu_ps(x + 2 * (m - k - 3)), b1 = _mm_loadu_ps(x + 2 * (m - k - 1));
+    const __m128 a01 = _mm_shuffle_ps(f0, f1, _MM_SHUFFLE(1, 0, 3, 2));
+    const __m128 a23 = _mm_shuffle_ps(f1, f2, _MM_SHUFFLE(1, 0, 3, 2));
+    const Q a = {_mm_shuffle_ps(a01, a23, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(a01, a23, _MM_SHUFFLE(3, 1, 3, 1))};
+    const Q b = {_mm_shuffle_ps(b1, b0, _MM_SHUFFLE(0, 2, 0, 2)), _mm_shuffle_ps(b1, b0, _MM_SHUFFLE(1, 3, 1, 3))};
+    Q front, back;
+    step(a, b, _mm_load_ps(t), _mm_load_ps(t + 4), &front, &back);
+    const __m128 lo = _mm_unpacklo_ps(front.re, front.im), hi = _mm_unpackhi_ps(front.re, front.im);
+    _mm_storeu_ps(z + 2 * (k - 1), _mm_shuffle_ps(carry, lo, _MM_SHUFFLE(1, 0, 3, 2)));
+    _mm_storeu_ps(z + 2 * (k + 1), _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(1, 0, 3, 2)));
+    carry = hi;
+    f0 = f2;
+    const __m128 blo = _mm_unpacklo_ps(back.re, back.im), bhi = _mm_unpackhi_ps(back.re, back.im);
+    _mm_storeu_ps(z + 2 * (m - k - 1), _mm_shuffle_ps(blo, blo, _MM_SHUFFLE(1, 0, 3, 2)));
+    __m128 c = _mm_shuffle_ps(bhi, bhi, _MM_SHUFFLE(1, 0, 3, 2));
+    if (k + 4 >= m / 2) c = _mm_shuffle_ps(fix, c, _MM_SHUFFLE(3, 2, 1, 0));
+    _mm_storeu_ps(z + 2 * (m - k - 3), c);
+  }
+}
+
+inline __m128 pair_at(const float* p) { return _mm_setr_ps(p[0], p[1], 0.0f, 0.0f); }
+
+// Forward split step in place (m a multiple of 8); pair 0 untouched, bin
+// m/2 conjugated.
+void real_post(sp_cf32* zc, int64_t m, const float* t) {
+  float* z = &zc[0].re;
+  const __m128 fix = _mm_setr_ps(z[m], 0.0f - z[m + 1], 0.0f, 0.0f);
+  real_steps(z, z, m, t, pair_at(z), fix, [](Q a, Q b, __m128 t0, __m128 t1, Q* f, Q* k) {
     const __m128 dr = _mm_sub_ps(a.re, b.re), si = _mm_add_ps(a.im, b.im);
     const __m128 p = _mm_add_ps(_mm_mul_ps(t0, si), _mm_mul_ps(t1, dr));
     const __m128 q = _mm_sub_ps(_mm_mul_ps(t1, si), _mm_mul_ps(t0, dr));
-    pairs_store(z + k, {_mm_add_ps(b.re, p), _mm_sub_ps(q, b.im)});
-    pairs_store_rev(z + m - k - 3, {_mm_sub_ps(a.re, p), _mm_sub_ps(q, a.im)});
-  }
-  z[m / 2].re = mid.re;
-  z[m / 2].im = 0.0f - mid.im;
+    *f = {_mm_add_ps(b.re, p), _mm_sub_ps(q, b.im)};
+    *k = {_mm_sub_ps(a.re, p), _mm_sub_ps(q, a.im)};
+  });
 }
 
-void real_pre(const sp_cf32* x, sp_cf32* z, int64_t m, const float* t) {
-  const C1 mid = {x[m / 2].re, x[m / 2].im};
-  for (int64_t k = 1; k < m / 2; k += 4, t += 8) {
-    const Q a = pairs_load(x + k), b = pairs_load_rev(x + m - k - 3);
-    const __m128 t0 = _mm_load_ps(t), t1 = _mm_load_ps(t + 4);
+// Inverse merge step from x to z (may be x); pair 0 of x not used, pair 0
+// of z kept.
+void real_pre(const sp_cf32* xc, sp_cf32* zc, int64_t m, const float* t) {
+  const float* x = &xc[0].re;
+  float* z = &zc[0].re;
+  const __m128 fix = _mm_mul_ps(_mm_setr_ps(x[m], x[m + 1], 0.0f, 0.0f), _mm_setr_ps(2.0f, -2.0f, 0.0f, 0.0f));
+  real_steps(x, z, m, t, pair_at(z), fix, [](Q a, Q b, __m128 t0, __m128 t1, Q* f, Q* k) {
     const __m128 sr = _mm_add_ps(a.re, b.re), dr = _mm_sub_ps(a.re, b.re);
     const __m128 si = _mm_add_ps(a.im, b.im), di = _mm_sub_ps(a.im, b.im);
     const __m128 s = _mm_sub_ps(_mm_mul_ps(t1, dr), _mm_mul_ps(t0, si));
     const __m128 r = _mm_add_ps(_mm_mul_ps(t1, si), _mm_mul_ps(t0, dr));
-    pairs_store(z + k, {_mm_add_ps(sr, s), _mm_add_ps(di, r)});
-    pairs_store_rev(z + m - k - 3, {_mm_sub_ps(sr, s), _mm_sub_ps(r, di)});
-  }
-  z[m / 2].re = 2.0f * mid.re;
-  z[m / 2].im = -2.0f * mid.im;
+    *f = {_mm_add_ps(sr, s), _mm_add_ps(di, r)};
+    *k = {_mm_sub_ps(sr, s), _mm_sub_ps(r, di)};
+  });
 }
 
 }  // namespace
 
 extern "C" {
-
-uint8_t* SPV(sp_bitrev_index_table_init)(int32_t order, void* out) {
-  uint8_t* start = static_cast<uint8_t*>(out);
-  if (order < 2) return start;
-  int32_t* t = static_cast<int32_t*>(out);
-  const int64_t m = int64_t{1} << (order - 2);
-  t[0] = 0;
-  int64_t j = 0;
-  for (int64_t i = 1; i < m; ++i) {
-    int64_t h = m / 2;
-    while (h > 0 && j >= h) {
-      j -= h;
-      h /= 2;
-    }
-    j += h;
-    t[i] = static_cast<int32_t>(2 * j);
-  }
-  t[m] = 0;
-  return sp::fft::align16(t + m + 1);
-}
-
-void SPV(sp_bitrev_inplace_e4_copy2)(void* data, int32_t n, const int32_t* table) {
-  permute_inplace<4>(data, n, table);
-}
-void SPV(sp_bitrev_copy_e4_copy2)(const void* src, void* dst, int32_t n, const int32_t* table) {
-  permute_copy<4>(src, dst, n, table);
-}
-void SPV(sp_bitrev_inplace_e8_copy2)(void* data, int32_t n, const int32_t* table) {
-  permute_inplace<8>(data, n, table);
-}
-void SPV(sp_bitrev_copy_e8_copy2)(const void* src, void* dst, int32_t n, const int32_t* table) {
-  permute_copy<8>(src, dst, n, table);
-}
 
 uint8_t* SPV(sp_fft_twiddles_init_f32)(int32_t n, const float* sine, int32_t sine_order, uint8_t* out) {
   if (n <= 3) return out;
@@ -579,11 +583,24 @@ void SPV(sp_fft_fused_inv_split_f32)(const float* sre, const float* sim, float* 
                                      const float* tw, const int32_t* rev, uint8_t* work) {
   fused_split<true>(sre, sim, dre, dim, n, tw, rev, work);
 }
-void SPV(sp_fft_radix4_fwd_cf32)(sp_cf32* data, int32_t n, const float* tw, uint8_t* work) {
-  radix4_cx<false>(data, n, tw, work);
+void SPV(sp_fft_radix4_fwd_cf32)(sp_cf32* data, int32_t n, const float* tw, uint8_t* work, int32_t layout) {
+  radix4_cx<false>(data, n, tw, work, layout);
 }
-void SPV(sp_fft_radix4_inv_cf32)(sp_cf32* data, int32_t n, const float* tw, uint8_t* work) {
-  radix4_cx<true>(data, n, tw, work);
+void SPV(sp_fft_radix4_inv_cf32)(sp_cf32* data, int32_t n, const float* tw, uint8_t* work, int32_t layout) {
+  radix4_cx<true>(data, n, tw, work, layout);
+}
+
+void SPV(sp_fft_large_fwd_cf32_k2)(const float* src, float* dst, int64_t g, int64_t groups, const float* tw) {
+  stage4<false>(src, 4 * g * groups, g, tw, ToQuad{dst});
+}
+void SPV(sp_fft_large_inv_cf32_k2)(const float* src, float* dst, int64_t g, int64_t groups, const float* tw) {
+  stage4<true>(src, 4 * g * groups, g, tw, ToQuad{dst});
+}
+void SPV(sp_fft_large_fwd_cf32_k3)(float* data, int64_t g, int64_t groups, const float* tw) {
+  stage8<false>(data, 8 * g * groups, g, tw, ToQuad{data});
+}
+void SPV(sp_fft_large_inv_cf32_k3)(float* data, int64_t g, int64_t groups, const float* tw) {
+  stage8<true>(data, 8 * g * groups, g, tw, ToQuad{data});
 }
 void SPV(sp_fft_radix4_fwd_split_f32)(float* re, float* im, int32_t n, const float* tw, uint8_t* work) {
   radix4_split<false>(re, im, n, tw, work);

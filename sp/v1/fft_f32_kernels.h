@@ -14,20 +14,10 @@
 #include <stdint.h>
 
 #include "sp/sp.h"
+#include "sp/v1/bitrev.h"
 #include "sp/v1/variant.h"
 
 extern "C" {
-
-/* Index table of order n (n >= 2): N/4 + 1 entries, entry i = 2 x the
- * (n - 2)-bit reversal of i, the last 0. Returns the end rounded up to 16;
- * orders below 2 write nothing. */
-SP_VARIANT_DECL(uint8_t*, sp_bitrev_index_table_init, (int32_t order, void* out))
-/* Bit-reversal permutations of n (8 ..) elements of 4 or 8 bytes by the
- * index table of log2 n; copies need src and dst apart. */
-SP_VARIANT_DECL(void, sp_bitrev_inplace_e4_copy2, (void* data, int32_t n, const int32_t* table))
-SP_VARIANT_DECL(void, sp_bitrev_copy_e4_copy2, (const void* src, void* dst, int32_t n, const int32_t* table))
-SP_VARIANT_DECL(void, sp_bitrev_inplace_e8_copy2, (void* data, int32_t n, const int32_t* table))
-SP_VARIANT_DECL(void, sp_bitrev_copy_e8_copy2, (const void* src, void* dst, int32_t n, const int32_t* table))
 
 /* Twiddle table of complex order n (n >= 4) in the stage plan of the
  * variant, from the sine table of order a >= n: N - 4 complex values in a
@@ -53,9 +43,12 @@ SP_VARIANT_DECL(void, sp_fft_fused_inv_split_f32,
                 (const float* sre, const float* sim, float* dre, float* dim, int32_t n, const float* tw,
                  const int32_t* rev, uint8_t* work))
 /* Radix-4 kernels: N (64 ..) points already in bit-reversed order, in place,
- * natural-order result. */
-SP_VARIANT_DECL(void, sp_fft_radix4_fwd_cf32, (sp_cf32* data, int32_t n, const float* tw, uint8_t* work))
-SP_VARIANT_DECL(void, sp_fft_radix4_inv_cf32, (sp_cf32* data, int32_t n, const float* tw, uint8_t* work))
+ * natural-order result; layout 1 leaves it interleaved, any other value in
+ * quad-split units. */
+SP_VARIANT_DECL(void, sp_fft_radix4_fwd_cf32, (sp_cf32* data, int32_t n, const float* tw, uint8_t* work,
+                                               int32_t layout))
+SP_VARIANT_DECL(void, sp_fft_radix4_inv_cf32, (sp_cf32* data, int32_t n, const float* tw, uint8_t* work,
+                                               int32_t layout))
 SP_VARIANT_DECL(void, sp_fft_radix4_fwd_split_f32, (float* re, float* im, int32_t n, const float* tw, uint8_t* work))
 SP_VARIANT_DECL(void, sp_fft_radix4_inv_split_f32, (float* re, float* im, int32_t n, const float* tw, uint8_t* work))
 
@@ -65,6 +58,15 @@ SP_VARIANT_DECL(void, sp_fft_radix4_inv_split_f32, (float* re, float* im, int32_
 SP_VARIANT_DECL(void, sp_fft_real_post_f32, (sp_cf32* data, int32_t m, int32_t kase, const float* table))
 SP_VARIANT_DECL(void, sp_fft_real_pre_f32,
                 (const sp_cf32* src, sp_cf32* dst, int32_t m, int32_t kase, const float* table))
+/* Column stages of the large-order path on quad-split data: radix 4 from
+ * src to dst (may be src) and radix 8 in place, groups of 4g (8g) positions
+ * with g/4 twiddle records read in order (the same for every group). */
+SP_VARIANT_DECL(void, sp_fft_large_fwd_cf32_k2, (const float* src, float* dst, int64_t g, int64_t groups,
+                                                 const float* tw))
+SP_VARIANT_DECL(void, sp_fft_large_inv_cf32_k2, (const float* src, float* dst, int64_t g, int64_t groups,
+                                                 const float* tw))
+SP_VARIANT_DECL(void, sp_fft_large_fwd_cf32_k3, (float* data, int64_t g, int64_t groups, const float* tw))
+SP_VARIANT_DECL(void, sp_fft_large_inv_cf32_k3, (float* data, int64_t g, int64_t groups, const float* tw))
 /* data[i] *= factor for count values. */
 SP_VARIANT_DECL(void, sp_scale_f32, (float* data, int64_t count, float factor))
 

@@ -16,7 +16,9 @@ struct Layer {
   static constexpr int32_t kVariant = SP_VARIANT;
   static constexpr int32_t kIntMax = 3;  // largest order of the integer path
   static uint8_t* alloc(int32_t bytes) { return SPV(sp_malloc_u8)(bytes); }
-  static void release(void* p) { SPV(sp_free_aligned)(p); }
+  static void release(void* p) {
+    if (p != nullptr) SPV(sp_free_aligned)(p);
+  }
   static constexpr auto get_size_cx = SPV(sp_fft_get_size_cf32);
   static constexpr auto get_size_real = SPV(sp_fft_get_size_real_f32);
   static constexpr auto init_cx = SPV(sp_fft_init_cf32);

@@ -12,21 +12,35 @@
 // every float operation is exact or stays far inside the correction's
 // margin in every rounding mode, and no value is subnormal.
 //
+// Wide integers into 16-bit roots: eight elements per step through the same
+// estimate with one Newton step and one exact correction, made on the full
+// source value (64-bit lanes where the squares pass 32 bits). 64-bit roots:
+// one element at a time, a double-precision estimate made exact by integer
+// steps.
+//
 // Float roots: SQRTPS / SQRTPD (correctly rounded, as the baseline's double
 // root rounded to float is), with the baseline's zero and negative-input
-// rules. Complex float roots: the baseline's formulas, two lanes at a time in
-// double precision. Complex 16-bit and wide-integer roots run the baseline's
-// algorithm.
+// rules. Complex float roots: the baseline's formulas, two elements at a time
+// in double precision. Complex 16-bit roots: sf 0 in single precision with
+// exact integer corrections, sf 1 to 8 in double precision (both under
+// round-to-nearest, where the baseline's results do not depend on the
+// rounding), negative sf in double precision with the baseline's own
+// operations under the caller's rounding. Every member gives the baseline's
+// results bit for bit in every processor state.
 #include "sp/v1/variant.h"
 
 #include <emmintrin.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "sp/core/sp_dispatch.h"
+#include "sp/core/sp_exact.h"
 #include "sp/v1/add_frame.h"
+#include "sp/v1/copy.h"
 #include "sp/v1/sqrt.h"
-#include "sp/vector/sqrt.h"
+#include "sp/v1/stream.h"
 
 namespace {
 
@@ -41,6 +55,18 @@ using frame::Shape;
 using frame::V;
 
 inline V zero() { return _mm_setzero_si128(); }
+
+// mask ? a : b, per bit.
+inline V select(V mask, V a, V b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
+
+// 2 f sqrt(v) from the reciprocal-root estimate and one Newton-Raphson step
+// (f = 0.5 gives the root): relative error below 10^-6 where the estimate
+// alone may be off by 1.5 x 2^-12.
+inline __m128 refined_root(__m128 v, __m128 f) {
+  const __m128 r = _mm_rsqrt_ps(v);
+  const __m128 y = _mm_mul_ps(v, r);
+  return _mm_mul_ps(_mm_mul_ps(y, f), _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(y, r)));
+}
 
 // Low 32 bits of a * b per 32-bit lane (SSE2 has no PMULLD).
 inline V mullo32(V a, V b) {
@@ -70,11 +96,7 @@ struct Root4 {
     __m128 v = _mm_cvtepi32_ps(x);
     if constexpr (K == kDown) v = _mm_mul_ps(v, scale);
     v = _mm_max_ps(v, tiny);
-    const __m128 r = _mm_rsqrt_ps(v);
-    __m128 z = _mm_mul_ps(v, r);
-    if constexpr (kNewton) {
-      z = _mm_mul_ps(_mm_mul_ps(z, _mm_set1_ps(0.5f)), _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(z, r)));
-    }
+    __m128 z = kNewton ? refined_root(v, _mm_set1_ps(0.5f)) : _mm_mul_ps(v, _mm_rsqrt_ps(v));
     if constexpr (K == kDown) {
       const V y0 = _mm_cvttps_epi32(z);
       const V mid = _mm_sll_epi32(_mm_add_epi32(_mm_add_epi32(y0, y0), one), sh);
@@ -235,56 +257,408 @@ bool float_roots(const F* src, F* dst, int64_t len) {
   return op.any();
 }
 
+inline __m128d abs_pd(__m128d x) { return _mm_andnot_pd(_mm_set1_pd(-0.0), x); }
+
 // ---- Complex float roots -----------------------------------------------------------
-// The baseline's principal root, two lanes at a time in double precision with
-// the same operations: a = x/2, b = y/2, h = sqrt(a a + b b); a > 0: re =
-// sqrt(a + h), im = b / re; a < 0: im = +-sqrt(h - a) (the sign of b), re =
-// b / im; otherwise (zero or NaN) re = sqrt(|b|), im = re with the sign of b.
-// Every lane computes all three forms and keeps its own, so each result
-// comes from the same IEEE operations as the baseline's.
+// The baseline's principal root, two elements at a time in double precision
+// with the same operations per element: a = x/2, b = y/2, h = sqrt(a a + b b);
+// a > 0: re = sqrt(a + h), im = b / re; a < 0: im = +-sqrt(h - a) (the sign
+// of b), re = b / im; otherwise (zero or NaN) re = sqrt(+-b) (b made
+// non-negative when it is below 0), im = re with the sign of b. h - a for a
+// < 0 is a + h to the bit, so each lane takes one root of its own input and
+// one quotient of its own divisor.
 struct CRoot {
   __m128d re, im;
 };
 inline CRoot croot(__m128d x, __m128d y) {
   const __m128d half = _mm_set1_pd(0.5), z = _mm_setzero_pd();
-  const __m128d sign = _mm_set1_pd(-0.0);
   const __m128d a = _mm_mul_pd(x, half), b = _mm_mul_pd(y, half);
   const __m128d h = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(a, a), _mm_mul_pd(b, b)));
-  const __m128d gt = _mm_cmpgt_pd(a, z), lt = _mm_cmplt_pd(a, z), bneg = _mm_and_pd(_mm_cmplt_pd(b, z), sign);
-  const __m128d re_p = _mm_sqrt_pd(_mm_add_pd(a, h));
-  const __m128d im_p = _mm_div_pd(b, re_p);
-  const __m128d im_n = _mm_xor_pd(_mm_sqrt_pd(_mm_sub_pd(h, a)), bneg);
-  const __m128d re_n = _mm_div_pd(b, im_n);
-  const __m128d re_z = _mm_sqrt_pd(_mm_xor_pd(b, bneg));
-  const __m128d im_z = _mm_xor_pd(re_z, bneg);
-  const __m128d other = _mm_andnot_pd(_mm_or_pd(gt, lt), _mm_castsi128_pd(_mm_set1_epi32(-1)));
-  auto pick = [&](__m128d p, __m128d n, __m128d o) {
-    return _mm_or_pd(_mm_or_pd(_mm_and_pd(gt, p), _mm_and_pd(lt, n)), _mm_and_pd(other, o));
-  };
-  return {pick(re_p, re_n, re_z), pick(im_p, im_n, im_z)};
+  const __m128d gt = _mm_cmpgt_pd(a, z), lt = _mm_cmplt_pd(a, z), either = _mm_or_pd(gt, lt);
+  const __m128d bneg = _mm_and_pd(_mm_cmplt_pd(b, z), _mm_set1_pd(-0.0));
+  auto pick = [](__m128d m, __m128d yes, __m128d no) { return _mm_or_pd(_mm_and_pd(m, yes), _mm_andnot_pd(m, no)); };
+  const __m128d r = _mm_sqrt_pd(pick(either, _mm_add_pd(abs_pd(a), h), _mm_xor_pd(b, bneg)));
+  const __m128d t = _mm_xor_pd(r, bneg);  // a < 0: the imaginary part
+  // Divisor r (a > 0) or t (a < 0); 1 where no quotient is taken.
+  const __m128d q = _mm_div_pd(b, pick(either, pick(lt, t, r), _mm_set1_pd(1.0)));
+  return {pick(lt, q, r), pick(gt, q, t)};
 }
 
-// Two complex floats per vector: widened, rooted, rounded back.
-struct CRootF32 : Lanes<8, 8, 8, kF32> {
-  V operator()(V a, V) const {
-    const __m128 v = _mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(a), 0xD8);  // x0 x1 y0 y1
-    const CRoot r = croot(_mm_cvtps_pd(v), _mm_cvtps_pd(_mm_movehl_ps(v, v)));
-    const __m128 re = _mm_cvtpd_ps(r.re), im = _mm_cvtpd_ps(r.im);
-    return _mm_castps_si128(_mm_unpacklo_ps(re, im));
+// Four complex floats per step: widened, rooted, rounded back.
+struct CRootsF32 {
+  static constexpr int N = 4;
+  static constexpr bool kHeadOnSrc = false;
+  template <bool LA, int SA>
+  void step(sp_cf32* d, const sp_cf32* s) const {
+    const float* f = reinterpret_cast<const float*>(s);
+    const __m128 v0 = ldps<LA>(f), v1 = ldps<LA>(f + 4);
+    const __m128 x = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(2, 0, 2, 0)), y = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 1, 3, 1));
+    const CRoot lo = croot(_mm_cvtps_pd(x), _mm_cvtps_pd(y));
+    const CRoot hi = croot(_mm_cvtps_pd(_mm_movehl_ps(x, x)), _mm_cvtps_pd(_mm_movehl_ps(y, y)));
+    const __m128 re = _mm_movelh_ps(_mm_cvtpd_ps(lo.re), _mm_cvtpd_ps(hi.re));
+    const __m128 im = _mm_movelh_ps(_mm_cvtpd_ps(lo.im), _mm_cvtpd_ps(hi.im));
+    float* o = reinterpret_cast<float*>(d);
+    stps<SA>(o, _mm_unpacklo_ps(re, im));
+    stps<SA>(o + 4, _mm_unpackhi_ps(re, im));
   }
 };
-// One complex double per vector.
-struct CRootF64 : Lanes<16, 16, 16, kF64> {
-  V operator()(V a, V) const {
-    const __m128d v = _mm_castsi128_pd(a);
-    const CRoot r = croot(_mm_unpacklo_pd(v, v), _mm_unpackhi_pd(v, v));
-    return _mm_castpd_si128(_mm_unpacklo_pd(r.re, r.im));
+// Four complex doubles per step.
+struct CRootsF64 {
+  static constexpr int N = 4;
+  static constexpr bool kHeadOnSrc = false;
+  template <bool LA, int SA>
+  void step(sp_cf64* d, const sp_cf64* s) const {
+    const double* f = reinterpret_cast<const double*>(s);
+    double* o = reinterpret_cast<double*>(d);
+    for (int k = 0; k < 4; k += 2) {
+      const __m128d e0 = ldpd<LA>(f + 2 * k), e1 = ldpd<LA>(f + 2 * k + 2);
+      const CRoot r = croot(_mm_unpacklo_pd(e0, e1), _mm_unpackhi_pd(e0, e1));
+      stpd<SA>(o + 2 * k, _mm_unpacklo_pd(r.re, r.im));
+      stpd<SA>(o + 2 * k + 2, _mm_unpackhi_pd(r.re, r.im));
+    }
   }
 };
 
-template <class Op, class C>
+template <class K, class C>
 void complex_roots(const C* src, C* dst, int64_t len) {
-  run<Shape<32 / sizeof(C)>>(Op{}, Arr(src), Cst{zero()}, dst, len);
+  stream(K{}, dst, len, src);
+}
+
+// ---- Wide integers into 16-bit roots -----------------------------------------------
+// Eight elements per step: a single-precision estimate with one Newton step
+// (within 10^-6 of the root, so within one half of it), truncated to y0, then
+// one exact integer correction on the unrounded source.
+
+constexpr int32_t kBelowTop = 1073676288;  // 32767^2 - 1: every larger square rounds to 32767 or more
+
+inline V nonneg32(V x) { return _mm_andnot_si128(_mm_srai_epi32(x, 31), x); }
+inline V nonneg64(V x) { return _mm_andnot_si128(_mm_shuffle_epi32(_mm_srai_epi32(x, 31), 0xF5), x); }
+
+// The low and the high halves of four 64-bit lanes (two vectors), as 32-bit lanes.
+inline V low_halves(V a, V b) {
+  return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+}
+inline V high_halves(V a, V b) {
+  return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// sf -14 to 0 (m = -sf), four int32 lanes: round(sqrt(x 4^m)), or 32768 for
+// any root from 32767.5 up (the packing saturates it). An x above
+// (2^31 - 1) >> 2m has such a root and stands in as 32767^2 - 1.
+struct UpLanes {
+  V sh;     // 2m
+  V bound;  // (2^31 - 1) >> 2m
+  V operator()(V x) const {
+    x = nonneg32(x);
+    const V big = _mm_cmpgt_epi32(x, bound);
+    const V X = select(big, _mm_set1_epi32(kBelowTop), _mm_sll_epi32(x, sh));
+    const __m128 v = _mm_max_ps(_mm_cvtepi32_ps(X), _mm_set1_ps(0.5f));
+    const __m128 y = _mm_min_ps(refined_root(v, _mm_set1_ps(0.5f)), _mm_set1_ps(32767.0f));
+    const V y0 = _mm_cvttps_epi32(y);
+    // Up one where X > y0^2 + y0, that is where the root passes y0 + 1/2.
+    return _mm_sub_epi32(y0, _mm_cmpgt_epi32(_mm_sub_epi32(X, y0), _mm_madd_epi16(y0, y0)));
+  }
+};
+
+// Four int64 lanes (two vectors) limited to [0, 32767^2 - 1] in 32-bit
+// lanes: at sf <= 0 every larger x has a root of 32767 or more.
+struct ClampedUpLanes {
+  UpLanes up;
+  V operator()(V a, V b) const {
+    const V lo = low_halves(a, b), hi = high_halves(a, b);
+    const V bias = _mm_set1_epi32(INT32_MIN);
+    const V small = _mm_andnot_si128(_mm_cmpgt_epi32(_mm_xor_si128(lo, bias), _mm_set1_epi32(kBelowTop ^ INT32_MIN)),
+                                     _mm_cmpeq_epi32(hi, zero()));
+    return up(_mm_andnot_si128(_mm_srai_epi32(hi, 31), select(small, lo, _mm_set1_epi32(kBelowTop))));
+  }
+};
+
+// All ones in the lanes where the 64-bit value (two vectors of two) is negative.
+inline V negative64(V a, V b) { return _mm_srai_epi32(high_halves(a, b), 31); }
+
+// sf 1 to 16, four int32 lanes: sqrt(x) 2^-sf, ties to even. The estimate
+// takes the factor 2^(-sf-1) in its Newton step, so it approximates the
+// scaled root directly; y0 goes up one where x + (y0 & 1) > ((2 y0 + 1)
+// 2^(sf-1))^2, compared in 64-bit lanes (the square passes 2^32).
+struct DownLanes {
+  __m128 f;  // 2^(-sf-1)
+  V sh;      // sf - 1
+  V operator()(V x) const {
+    x = nonneg32(x);
+    const V one = _mm_set1_epi32(1);
+    const V y0 = _mm_cvttps_epi32(refined_root(_mm_max_ps(_mm_cvtepi32_ps(x), f), f));
+    const V t = _mm_add_epi32(x, _mm_and_si128(y0, one));  // up to 2^31, unsigned
+    const V mid = _mm_add_epi32(_mm_add_epi32(y0, y0), one);
+    auto diff = [&](V tt, V mm) {  // mid^2 - t, 64-bit lanes
+      const V m = _mm_sll_epi64(mm, sh);
+      return _mm_sub_epi64(_mm_mul_epu32(m, m), tt);
+    };
+    const V lo = diff(_mm_unpacklo_epi32(t, zero()), _mm_unpacklo_epi32(mid, zero()));
+    const V hi = diff(_mm_unpackhi_epi32(t, zero()), _mm_unpackhi_epi32(mid, zero()));
+    return _mm_sub_epi32(y0, negative64(lo, hi));
+  }
+};
+
+// sf 1 to 32, four int64 lanes (two vectors): the estimate from C = x >> 2sf
+// (or 2^31 - 1 where that does not fit), whose root lies within one of
+// floor(sqrt(x) 2^-sf); then y0 goes up one where x + (y0 & 1) > (y0^2 + y0)
+// 4^sf + 4^(sf-1), the square of (2 y0 + 1) 2^(sf-1), tested on the full
+// 64-bit x. Shifts by 64 give 0.
+struct Down64Lanes {
+  V sh;       // 2 sf
+  V quarter;  // 4^(sf-1), both 64-bit lanes
+  V operator()(V a, V b) const {
+    a = nonneg64(a), b = nonneg64(b);
+    const V ca = _mm_srl_epi64(a, sh), cb = _mm_srl_epi64(b, sh);
+    const V lo = low_halves(ca, cb);
+    const V fits = _mm_and_si128(_mm_cmpeq_epi32(high_halves(ca, cb), zero()), _mm_cmpgt_epi32(lo, _mm_set1_epi32(-1)));
+    const __m128 v = _mm_max_ps(_mm_cvtepi32_ps(select(fits, lo, _mm_set1_epi32(INT32_MAX))), _mm_set1_ps(0.5f));
+    const __m128 y = _mm_min_ps(refined_root(v, _mm_set1_ps(0.5f)), _mm_set1_ps(32767.0f));
+    const V y0 = _mm_cvttps_epi32(y), y1 = _mm_add_epi32(y0, _mm_set1_epi32(1));
+    const V odd = _mm_set1_epi64x(1);
+    // 4^(sf-1) - (y0 & 1) - (x - ((y0^2 + y0) << 2sf)): negative where y0 goes up.
+    auto test = [&](V x, V y, V yp1) {
+      const V p = _mm_sll_epi64(_mm_mul_epu32(y, yp1), sh);
+      return _mm_sub_epi64(_mm_sub_epi64(quarter, _mm_and_si128(y, odd)), _mm_sub_epi64(x, p));
+    };
+    const V ta = test(a, _mm_unpacklo_epi32(y0, zero()), _mm_unpacklo_epi32(y1, zero()));
+    const V tb = test(b, _mm_unpackhi_epi32(y0, zero()), _mm_unpackhi_epi32(y1, zero()));
+    return _mm_sub_epi32(y0, negative64(ta, tb));
+  }
+};
+
+// Eight int32 or int64 sources into eight 16-bit roots (signed saturation),
+// with the OR of every loaded vector for the negative-input flag.
+template <class S, class L>
+struct WideRoots {
+  static constexpr int N = 8;
+  static constexpr bool kHeadOnSrc = false;
+  L lanes;
+  mutable V seen = zero();
+  template <bool LA, int SA>
+  void step(int16_t* d, const S* s) const {
+    if constexpr (sizeof(S) == 4) {
+      const V a = ld<LA>(s), b = ld<LA>(s + 4);
+      seen = _mm_or_si128(seen, _mm_or_si128(a, b));
+      st<SA>(d, _mm_packs_epi32(lanes(a), lanes(b)));
+    } else {
+      const V a = ld<LA>(s), b = ld<LA>(s + 2), c = ld<LA>(s + 4), e = ld<LA>(s + 6);
+      seen = _mm_or_si128(seen, _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, e)));
+      st<SA>(d, _mm_packs_epi32(lanes(a, b), lanes(c, e)));
+    }
+  }
+  bool negative() const {
+    return (sizeof(S) == 4 ? _mm_movemask_ps(_mm_castsi128_ps(seen)) : _mm_movemask_pd(_mm_castsi128_pd(seen))) != 0;
+  }
+};
+
+// -14 <= sf <= 16 (int32) or 32 (int64); returns whether a negative element was met.
+template <class S>
+bool wide_roots(const S* src, int16_t* dst, int64_t len, int32_t sf) {
+  auto go = [&](const auto& k) {
+    stream(k, dst, len, src);
+    return k.negative();
+  };
+  if (sf <= 0) {
+    const UpLanes up{_mm_cvtsi32_si128(-2 * sf), _mm_set1_epi32(INT32_MAX >> (-2 * sf))};
+    if constexpr (sizeof(S) == 4) {
+      return go(WideRoots<S, UpLanes>{up});
+    } else {
+      return go(WideRoots<S, ClampedUpLanes>{{up}});
+    }
+  }
+  if constexpr (sizeof(S) == 4) {
+    // 2^(-sf-1) from its exponent field.
+    const __m128 f = _mm_castsi128_ps(_mm_set1_epi32((126 - sf) << 23));
+    return go(WideRoots<S, DownLanes>{{f, _mm_cvtsi32_si128(sf - 1)}});
+  } else {
+    return go(WideRoots<S, Down64Lanes>{{_mm_cvtsi32_si128(2 * sf), _mm_set1_epi64x(int64_t{1} << (2 * sf - 2))}});
+  }
+}
+
+// Unaligned element access (destinations need not be element-aligned).
+template <class T>
+inline T load1(const T* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+template <class T>
+inline void store1(T* p, T v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// sf below -14: 32767 for every positive element, 0 otherwise.
+template <class S>
+bool saturated_roots(const S* src, int16_t* dst, int64_t len) {
+  bool neg = false;
+  for (int64_t i = 0; i < len; ++i) {
+    const S x = load1(src + i);
+    neg = neg || x < 0;
+    store1<int16_t>(dst + i, x > 0 ? INT16_MAX : 0);
+  }
+  return neg;
+}
+
+template <class S>
+bool any_negative(const S* src, int64_t len) {
+  for (int64_t i = 0; i < len; ++i) {
+    if (load1(src + i) < 0) return true;
+  }
+  return false;
+}
+
+// ---- 64-bit roots --------------------------------------------------------------------
+
+// floor(sqrt(v)) for v < 2^126: a double-precision estimate, one integer
+// Newton step where the root passes the 53 bits a double holds, then exact
+// steps of one.
+inline uint64_t isqrt(sp::u128 v) {
+  sp::u128 r = static_cast<uint64_t>(std::sqrt(static_cast<double>(v)));
+  if ((v >> 104) != 0) r = (r + v / r) >> 1;
+  while (r * r > v) --r;
+  while ((r + 1) * (r + 1) <= v) ++r;
+  return static_cast<uint64_t>(r);
+}
+
+// sqrt(x) 2^-sf rounded to nearest, ties to even, saturated to INT64_MAX.
+int64_t root64(int64_t x, int32_t sf) {
+  if (x <= 0) return 0;
+  const uint64_t ux = static_cast<uint64_t>(x);
+  if (sf > 32) return 0;  // below one half
+  if (sf > 0) {
+    const uint64_t k = isqrt(ux) >> sf;
+    const sp::u128 mid = (static_cast<sp::u128>(k) << sf) + (static_cast<sp::u128>(1) << (sf - 1));
+    const sp::u128 sq = mid * mid;
+    return static_cast<int64_t>(k + ((sq < ux || (sq == ux && (k & 1))) ? 1 : 0));
+  }
+  // sqrt(x 4^m) is at least 2^63 once x 4^m reaches 2^126.
+  const int64_t m = -static_cast<int64_t>(sf);
+  if (63 - __builtin_clzll(ux) + 2 * m >= 126) return INT64_MAX;
+  const sp::u128 big = static_cast<sp::u128>(ux) << (2 * m);
+  const uint64_t r = isqrt(big);
+  // No tie: up one where big > r^2 + r.
+  const sp::u128 up = big > static_cast<sp::u128>(r) * r + r ? 1 : 0;
+  return r + up > INT64_MAX ? INT64_MAX : static_cast<int64_t>(r + up);
+}
+
+// ---- Complex 16-bit roots ------------------------------------------------------------
+// Four elements per vector; the parts widened to 32-bit lanes.
+
+struct CParts {
+  V re, im, n;  // n = re^2 + im^2, 2^31 (as unsigned) for -32768 - 32768i
+};
+inline CParts cparts(V z) { return {_mm_srai_epi32(_mm_slli_epi32(z, 16), 16), _mm_srai_epi32(z, 16), _mm_madd_epi16(z, z)}; }
+
+// Four 32-bit real and imaginary parts back to complex int16, saturated.
+inline V cpack(V re, V im) { return _mm_packs_epi32(_mm_unpacklo_epi32(re, im), _mm_unpackhi_epi32(re, im)); }
+
+inline V negate_where(V x, V mask) { return _mm_sub_epi32(_mm_xor_si128(x, mask), mask); }
+
+// sf 0 (under round-to-nearest): R = |z| rounded to nearest (estimate, then
+// exact correction on n, unsigned), then the rounded roots of
+// ceil((R + re) / 2) and ceil((R - re) / 2) (never a tie: the root of an
+// integer never ends in one half), the second negated where im < 0.
+struct CUnitLanes {
+  V operator()(V z) const {
+    const CParts p = cparts(z);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 nf = _mm_max_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_cvtepi32_ps(p.n)), half);
+    const V m = _mm_cvttps_epi32(refined_root(nf, half));
+    const V bias = _mm_set1_epi32(INT32_MIN);
+    const V mm1 = mullo32(m, _mm_add_epi32(m, _mm_set1_epi32(1)));
+    const V r = _mm_sub_epi32(m, _mm_cmpgt_epi32(_mm_xor_si128(p.n, bias), _mm_xor_si128(mm1, bias)));
+    const V one = _mm_set1_epi32(1);
+    auto root = [&](V k) {
+      return _mm_cvtps_epi32(refined_root(_mm_max_ps(_mm_cvtepi32_ps(k), _mm_set1_ps(0x1p-119f)), half));
+    };
+    const V re = root(_mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(r, p.re), one), 1));
+    const V im = root(_mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(r, p.re), one), 1));
+    return cpack(re, negate_where(im, _mm_srai_epi32(p.im, 31)));
+  }
+};
+
+inline __m128d low_pd(V x) { return _mm_cvtepi32_pd(x); }
+inline __m128d high_pd(V x) { return _mm_cvtepi32_pd(_mm_shuffle_epi32(x, 0xEE)); }
+
+// The four elements of z in two halves of two double lanes: part(n, re, im,
+// Re, |Im|) with n = |z|^2 (2^31 for -32768 - 32768i); cvt(a, b) turns two
+// halves into four int32 lanes; |Im| is negated where im < 0.
+template <class Part, class Cvt>
+inline V complex_halves(V z, Part part, Cvt cvt) {
+  const CParts p = cparts(z);
+  __m128d re[2], im[2];
+  for (int h = 0; h < 2; ++h) {
+    auto half = [h](V x) { return h == 0 ? low_pd(x) : high_pd(x); };
+    part(abs_pd(half(p.n)), half(p.re), half(p.im), re[h], im[h]);
+  }
+  return cpack(cvt(re[0], re[1]), negate_where(cvt(im[0], im[1]), _mm_srai_epi32(p.im, 31)));
+}
+
+// sf 1 to 8 (under round-to-nearest): Re = sqrt((|z| + re) s), |Im| =
+// sqrt((|z| - re) s), s = 2^(-2sf-1), converted to nearest with ties to even.
+// An exact tie has an integer |z| and then every step is exact; elsewhere the
+// root lies far from one half in the units of these roundings.
+struct CDownLanes {
+  __m128d s;
+  V operator()(V z) const {
+    return complex_halves(
+        z,
+        [this](__m128d n, __m128d x, __m128d, __m128d& re, __m128d& im) {
+          const __m128d mod = _mm_sqrt_pd(n);
+          re = _mm_sqrt_pd(_mm_mul_pd(_mm_add_pd(mod, x), s));
+          im = _mm_sqrt_pd(_mm_mul_pd(_mm_sub_pd(mod, x), s));
+        },
+        [](__m128d a, __m128d b) { return _mm_unpacklo_epi64(_mm_cvtpd_epi32(a), _mm_cvtpd_epi32(b)); });
+  }
+};
+
+// sf below 0 (m = -sf, at most 64), under the caller's rounding: the larger
+// part P = sqrt((|z| + |re|) s) and the smaller Q = |im| s / P with s =
+// 2^(2m-1), which are sqrt(a + h) 2^m and (b / sqrt(a + h)) 2^m for a =
+// |re| / 2, b = |im| / 2, h = |z| / 2 to the bit (powers of two scale out of
+// every rounding). re >= 0 takes Re = P, re < 0 Re = Q; re > 0 takes |Im| =
+// Q, else P. Each part plus one half, limited to 32767 (32768 for a
+// negated part), truncated.
+struct CUpLanes {
+  __m128d s;
+  V operator()(V z) const {
+    return complex_halves(
+        z,
+        [this](__m128d n, __m128d x, __m128d y, __m128d& re, __m128d& im) {
+          const __m128d zero_pd = _mm_setzero_pd(), half = _mm_set1_pd(0.5);
+          const __m128d big = _mm_sqrt_pd(_mm_mul_pd(_mm_add_pd(_mm_sqrt_pd(n), abs_pd(x)), s));
+          const __m128d small = _mm_div_pd(_mm_mul_pd(abs_pd(y), s), _mm_max_pd(big, half));
+          const __m128d ge = _mm_cmpge_pd(x, zero_pd), gt = _mm_cmpgt_pd(x, zero_pd);
+          const __m128d r = _mm_or_pd(_mm_and_pd(ge, big), _mm_andnot_pd(ge, small));
+          const __m128d i = _mm_or_pd(_mm_and_pd(gt, small), _mm_andnot_pd(gt, big));
+          const __m128d lim = _mm_add_pd(_mm_set1_pd(32767.0), _mm_and_pd(_mm_cmplt_pd(y, zero_pd), _mm_set1_pd(1.0)));
+          re = _mm_min_pd(_mm_add_pd(r, half), _mm_set1_pd(32767.0));
+          im = _mm_min_pd(_mm_add_pd(i, half), lim);
+        },
+        [](__m128d a, __m128d b) { return _mm_unpacklo_epi64(_mm_cvttpd_epi32(a), _mm_cvttpd_epi32(b)); });
+  }
+};
+
+// Eight complex int16 per step, two vectors through the lane operation.
+template <class L>
+struct CRoots16 {
+  static constexpr int N = 8;
+  static constexpr bool kHeadOnSrc = false;
+  L lanes;
+  template <bool LA, int SA>
+  void step(sp_ci16* d, const sp_ci16* s) const {
+    const V a = lanes(ld<LA>(s)), b = lanes(ld<LA>(s + 4));
+    st<SA>(d, a);
+    st<SA>(d + 4, b);
+  }
+};
+
+template <class L>
+void complex16_roots(const sp_ci16* src, sp_ci16* dst, int64_t len, L lanes, bool nearest) {
+  const uint32_t csr = nearest ? nearest_begin() : 0;
+  stream(CRoots16<L>{lanes}, dst, len, src);
+  if (nearest) nearest_end(csr);
 }
 
 // Checks the arrays, runs roots() and reports the negative inputs it met.
@@ -349,30 +723,104 @@ SpStatus SPV(sp_sqrt_f64)(const double* src, double* dst, int32_t len) {
 }
 SpStatus SPV(sp_sqrt_cf32_ip)(sp_cf32* srcdst, int32_t len) { return SPV(sp_sqrt_cf32)(srcdst, srcdst, len); }
 SpStatus SPV(sp_sqrt_cf32)(const sp_cf32* src, sp_cf32* dst, int32_t len) {
-  return entry(src, dst, len, [=] { return complex_roots<CRootF32>(src, dst, len), false; });
+  return entry(src, dst, len, [=] { return complex_roots<CRootsF32>(src, dst, len), false; });
 }
 SpStatus SPV(sp_sqrt_cf64_ip)(sp_cf64* srcdst, int32_t len) { return SPV(sp_sqrt_cf64)(srcdst, srcdst, len); }
 SpStatus SPV(sp_sqrt_cf64)(const sp_cf64* src, sp_cf64* dst, int32_t len) {
-  return entry(src, dst, len, [=] { return complex_roots<CRootF64>(src, dst, len), false; });
+  return entry(src, dst, len, [=] { return complex_roots<CRootsF64>(src, dst, len), false; });
 }
 
-// The complex 16-bit and wide-integer members run the baseline's algorithm
-// (the baseline's own functions, so the two cannot drift apart).
+// Complex 16-bit roots: no status of their own (SP_OK after the checks).
+void SPV(sp_sqrt_ci16_ip_sfs_k4)(const sp_ci16* src, sp_ci16* dst, int32_t len, int32_t) {
+  complex16_roots(src, dst, len, CUnitLanes{}, true);
+}
+void SPV(sp_sqrt_ci16_ip_sfs_k5)(const sp_ci16* src, sp_ci16* dst, int32_t len, int32_t sf) {
+  // 2^(-2sf-1) from its exponent field.
+  const __m128d s = _mm_castsi128_pd(_mm_set1_epi64x(static_cast<int64_t>(1022 - 2 * sf) << 52));
+  complex16_roots(src, dst, len, CDownLanes{s}, true);
+}
+void SPV(sp_sqrt_ci16_ip_sfs_k7)(const sp_ci16* src, sp_ci16* dst, int32_t len, int32_t sf) {
+  // Past m = 64 every nonzero part is limited already and a zero part stays zero.
+  const int32_t m = sf < -64 ? 64 : -sf;
+  const __m128d s = _mm_castsi128_pd(_mm_set1_epi64x(static_cast<int64_t>(1022 + 2 * m) << 52));
+  complex16_roots(src, dst, len, CUpLanes{s}, false);
+}
+void SPV(sp_sqrt_ci16_ip_sfs_k2)(const sp_ci16* src, sp_ci16* dst, int32_t len, int32_t sf) {
+  if (sf == 0) {
+    SPV(sp_sqrt_ci16_ip_sfs_k4)(src, dst, len, sf);
+  } else if (sf > 8) {
+    SPV(sp_zero_ci16)(dst, len);
+  } else if (sf > 0) {
+    SPV(sp_sqrt_ci16_ip_sfs_k5)(src, dst, len, sf);
+  } else {
+    SPV(sp_sqrt_ci16_ip_sfs_k7)(src, dst, len, sf);
+  }
+}
+void SPV(sp_sqrt_ci16_ip_sfs_k1)(sp_ci16* srcdst, int32_t len, int32_t sf) {
+  SPV(sp_sqrt_ci16_ip_sfs_k2)(srcdst, srcdst, len, sf);
+}
+
+// Wide sources into 16-bit roots, -14 <= sf <= 16 or 32: nonzero when a
+// negative element was met.
+int32_t SPV(sp_sqrt_i32_i16_sfs_k1)(const int32_t* src, int16_t* dst, int32_t len, int32_t sf) {
+  return wide_roots(src, dst, len, sf) ? 1 : 0;
+}
+int32_t SPV(sp_sqrt_i64_i16_sfs_k1)(const int64_t* src, int16_t* dst, int32_t len, int32_t sf) {
+  return wide_roots(src, dst, len, sf) ? 1 : 0;
+}
+// 64-bit roots, one element at a time: nonzero when a negative element was met.
+int32_t SPV(sp_sqrt_i64_ip_sfs_k1)(const int64_t* src, int64_t* dst, int32_t len, int32_t sf) {
+  bool neg = false;
+  for (int64_t i = 0; i < len; ++i) {
+    const int64_t x = load1(src + i);
+    neg = neg || x < 0;
+    store1(dst + i, root64(x, sf));
+  }
+  return neg ? 1 : 0;
+}
+
 SpStatus SPV(sp_sqrt_ci16_ip_sfs)(sp_ci16* srcdst, int32_t len, int32_t sf) {
-  return sp_sqrt_ci16_ip_sfs(srcdst, len, sf);
+  return entry(srcdst, srcdst, len, [=] { return SPV(sp_sqrt_ci16_ip_sfs_k1)(srcdst, len, sf), false; });
 }
 SpStatus SPV(sp_sqrt_ci16_sfs)(const sp_ci16* src, sp_ci16* dst, int32_t len, int32_t sf) {
-  return sp_sqrt_ci16_sfs(src, dst, len, sf);
+  return entry(src, dst, len, [=] { return SPV(sp_sqrt_ci16_ip_sfs_k2)(src, dst, len, sf), false; });
 }
-SpStatus SPV(sp_sqrt_i64_ip_sfs)(int64_t* srcdst, int32_t len, int32_t sf) { return sp_sqrt_i64_ip_sfs(srcdst, len, sf); }
+SpStatus SPV(sp_sqrt_i64_ip_sfs)(int64_t* srcdst, int32_t len, int32_t sf) {
+  return entry(srcdst, srcdst, len, [=] { return SPV(sp_sqrt_i64_ip_sfs_k1)(srcdst, srcdst, len, sf) != 0; });
+}
 SpStatus SPV(sp_sqrt_i64_sfs)(const int64_t* src, int64_t* dst, int32_t len, int32_t sf) {
-  return sp_sqrt_i64_sfs(src, dst, len, sf);
+  return entry(src, dst, len, [=] { return SPV(sp_sqrt_i64_ip_sfs_k1)(src, dst, len, sf) != 0; });
 }
+
+}  // extern "C"
+
+namespace {
+
+// The 16-bit results of a wide source: sf below -14 in the entry itself, sf
+// above `top` (every root below one half) through the zero operation and a
+// scan for negatives, the rest through the driver.
+template <class S>
+SpStatus wide_entry(const S* src, int16_t* dst, int32_t len, int32_t sf, int32_t top,
+                    int32_t (*driver)(const S*, int16_t*, int32_t, int32_t)) {
+  return entry(src, dst, len, [=] {
+    if (sf < -14) return saturated_roots(src, dst, len);
+    if (sf > top) {
+      SPV(sp_zero_i16)(dst, len);
+      return any_negative(src, len);
+    }
+    return driver(src, dst, len, sf) != 0;
+  });
+}
+
+}  // namespace
+
+extern "C" {
+
 SpStatus SPV(sp_sqrt_i32_i16_sfs)(const int32_t* src, int16_t* dst, int32_t len, int32_t sf) {
-  return sp_sqrt_i32_i16_sfs(src, dst, len, sf);
+  return wide_entry(src, dst, len, sf, 16, &SPV(sp_sqrt_i32_i16_sfs_k1));
 }
 SpStatus SPV(sp_sqrt_i64_i16_sfs)(const int64_t* src, int16_t* dst, int32_t len, int32_t sf) {
-  return sp_sqrt_i64_i16_sfs(src, dst, len, sf);
+  return wide_entry(src, dst, len, sf, 32, &SPV(sp_sqrt_i64_i16_sfs_k1));
 }
 
 }  // extern "C"

@@ -24,6 +24,7 @@
 #include <emmintrin.h>
 #include <pmmintrin.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -167,7 +168,11 @@ void stream(const K& k, D* d, int64_t n, const S0* s0, const S*... s) {
 
 // 2^-sf as the baseline forms it (the same clamps, past which nothing
 // changes: 0 or infinity), in single and double precision.
-inline float pow2_neg_f32(int32_t sf) { return std::ldexp(1.0f, -(sf > 300 ? 300 : (sf < -300 ? -300 : sf))); }
+inline float pow2_neg_f32(int32_t sf) {
+  // Normal powers straight from their bits (no library call on the hot path).
+  if (sf >= -127 && sf <= 126) return std::bit_cast<float>(static_cast<uint32_t>(127 - sf) << 23);
+  return std::ldexp(1.0f, -(sf > 300 ? 300 : (sf < -300 ? -300 : sf)));
+}
 inline double pow2_neg_f64(int32_t sf) { return std::ldexp(1.0, -(sf > 1100 ? 1100 : (sf < -1100 ? -1100 : sf))); }
 
 }  // namespace

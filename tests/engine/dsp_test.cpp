@@ -126,6 +126,19 @@ TEST(DspFir, PlainAndCrossfadeMatchReference) {
   }
 }
 
+TEST(DspFir, FullScaleSaturatesAndStatusesAreTheDotProducts) {
+  std::vector<int16_t> x(48, -32768), h(16, -32768), y(32, 0);
+  EXPECT_EQ(DspFir(x.data(), 32, h.data(), 16, y.data()), SP_OK);
+  for (int16_t v : y) EXPECT_EQ(v, 32767);
+  h.assign(16, 32767);
+  DspFir(x.data(), 32, h.data(), 16, y.data());
+  for (int16_t v : y) EXPECT_EQ(v, -32768);
+  // The statuses of sp_dot_i16_sfs: a missing tap or output vector, no taps.
+  EXPECT_EQ(DspFir(x.data(), 32, nullptr, 16, y.data()), SP_ERR_NULL);
+  EXPECT_EQ(DspFir(x.data(), 32, h.data(), 0, y.data()), SP_ERR_SIZE);
+  EXPECT_EQ(DspFir(x.data(), 0, h.data(), 0, y.data()), SP_OK);
+}
+
 TEST(DspTransforms, InverseI32ModeScales) {
   EcWorkspace ws{};
   ASSERT_EQ(EcWorkspaceCreate(&ws), KELVRA_EC_OK);

@@ -54,8 +54,8 @@ TEST_P(EcSearchWindowTest, EvaluationStartsWhenEveryPartitionIsComplete) {
   int16_t prev[256] = {}, cur[256] = {};
   prev[0] = 1;
   prev[1] = 1;
-  inst->Sb.NearSpectrum[0] = 1;
-  inst->Sb.NearSpectrum[1] = 1;
+  inst->Sb.NearSpectrumFine[0] = 1;
+  inst->Sb.NearSpectrumFine[1] = 1;
   for (int b = 0; b < 4 * evalFrame + 4; ++b) {
     const int frame = b / 4;
     cur[0] = static_cast<int16_t>(frame);
@@ -173,7 +173,7 @@ TEST(EcSearchAccumulators, LoudSumsSaturate) {
   cur[0] = 16000;  // T[0] = 32000
   prev[2] = 16000;
   cur[2] = -16000;  // pair 1 takes prev - cur: 32000
-  for (int16_t& v : fx.inst->Sb.NearSpectrum) v = -32768;
+  for (int16_t& v : fx.inst->Sb.NearSpectrumFine) v = -32768;
   s.SearchLength = 40;
   s.SearchWindowEnd = 39;
   for (int f = 1; f <= 12; ++f) {
@@ -187,6 +187,25 @@ TEST(EcSearchAccumulators, LoudSumsSaturate) {
   EXPECT_EQ(fx.autoAcc[2], INT32_MAX);
   EXPECT_EQ(fx.accumulators[0], INT32_MIN);
   EXPECT_EQ(fx.accumulators[256 + 2], INT32_MIN);
+}
+
+// A product of four -32768 is 2^31, one past int32: added exactly before
+// the saturation, whatever the sum held.
+TEST(EcSearchAccumulators, FullScaleProductAddsTwoToThe31) {
+  EcFixture fx(2, 0);
+  EcSearchState& s = fx.inst->Search;
+  int16_t prev[256], cur[256] = {};
+  for (int16_t& v : prev) v = -32768;  // the two-frame spectrum is -32768 too
+  const int32_t start[] = {INT32_MIN, -5, -1, 0, 7};
+  const int32_t want[] = {0, INT32_MAX - 4, INT32_MAX, INT32_MAX, INT32_MAX};
+  for (int m = 1; m < 128; ++m) fx.autoAcc[2 * m] = start[m % 5];
+  s.SearchLength = 4;
+  s.SearchFrame = 1;
+  EcStoreFarSpectrum(fx.inst, prev, cur);
+  for (int m = 1; m < 128; ++m) {
+    ASSERT_EQ(fx.autoAcc[2 * m], want[m % 5]) << m;
+    ASSERT_EQ(fx.autoAcc[2 * m + 1], 0) << m;
+  }
 }
 
 TEST(EcComputeCrossSpectrum, HandValuesAndScaleByWindowSpan) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "tests/common/test_data.h"
@@ -85,6 +87,15 @@ TEST(FxExponent, DocumentedCases) {
   EXPECT_EQ(e, 0);
   FxExponentI16(v4, 1, &e);
   EXPECT_EQ(e, 14);
+  td::Rng r(2);
+  for (int it = 0; it < 2000; ++it) {
+    std::vector<int16_t> x = td::random_vector<int16_t>(r, static_cast<size_t>(r.range(1, 140)));
+    for (int16_t& v : x) v = static_cast<int16_t>(v >> r.range(0, 15));
+    int32_t m = 0;
+    for (const int16_t v : x) m = std::max(m, std::abs(static_cast<int32_t>(v)));
+    FxExponentI16(x.data(), static_cast<uint16_t>(x.size()), &e);
+    ASSERT_EQ(e, std::min(RefExponent32(m), 14));  // -32768 counts as 14
+  }
   const int32_t w1[] = {INT32_MIN, 5}, w2[] = {0, 0, -3};
   FxExponentI32(w1, 2, &e);
   EXPECT_EQ(e, 30);
@@ -138,7 +149,8 @@ TEST(FxLevels, DocumentedCasesAndReference) {
 
   td::Rng r(11);
   for (int it = 0; it < 5000; ++it) {
-    const int32_t v = static_cast<int32_t>(r.range(0, INT32_MAX) >> r.range(0, 30));
+    // Negative values and INT32_MIN too (their exponent is that of the magnitude).
+    const int32_t v = it < 8 ? INT32_MIN + it : static_cast<int32_t>(r.range(INT32_MIN, INT32_MAX) >> r.range(0, 30));
     const int16_t off = static_cast<int16_t>(r.range(-40, 40));
     int8_t c = 0;
     FxLevelCode(&v, 1, off, &c);
@@ -225,6 +237,23 @@ TEST(FxLfsr16, StepsAndPeriod) {
   }
   EXPECT_EQ(state, s);
 
+  // Every count (the register runs several bits a step) and seeds with
+  // every feedback bit set and clear.
+  for (const uint16_t seed : {0x1234, 0xffff, 0x0001, 0x8000, 0xb400, 0x4bff}) {
+    for (uint16_t count = 2; count <= 70; ++count) {
+      std::vector<int16_t> got(count, -1);
+      uint16_t g = seed;
+      FxLfsr16(count, &g, got.data());
+      uint32_t r = seed;
+      for (int i = 1; i < count; ++i) {
+        const uint32_t f = ((r >> 15) ^ (r >> 13) ^ (r >> 12) ^ (r >> 10)) & 1;
+        r = ((r << 1) | f) & 0xffff;
+        ASSERT_EQ(got[i], static_cast<int16_t>(r & 63)) << seed << " count " << count << " step " << i;
+      }
+      ASSERT_EQ(g, r) << seed << " count " << count;
+    }
+  }
+
   uint16_t unchanged = 0xbeef;
   FxLfsr16(1, &unchanged, ph);
   FxLfsr16(0, &unchanged, ph);
@@ -307,26 +336,76 @@ TEST(FxCorrelation, KernelsMatchReference) {
     auto y = td::random_vector<int16_t>(r, 160);
     auto rr = td::random_vector<int32_t>(r, 128);
     const int16_t n = static_cast<int16_t>(r.range(1, 160));
+    const int16_t esh = static_cast<int16_t>(r.range(0, 16));
     auto want = rr;
     for (int i = 0; i < 127; ++i) {
       const int64_t d = static_cast<int64_t>(y[i]) * y[n - 1] - static_cast<int64_t>(x[i]) * x[n - 1];
-      want[i + 1] = static_cast<int32_t>(static_cast<uint32_t>(want[i + 1] + d));
+      const double half = esh > 0 ? std::ldexp(1.0, esh - 1) : 0.0;
+      const auto q = static_cast<int64_t>(std::floor((static_cast<double>(d) + half) / std::ldexp(1.0, esh)));
+      want[i + 1] = static_cast<int32_t>(static_cast<uint32_t>(want[i + 1]) + static_cast<uint32_t>(q));
     }
-    FxCorrelationUpdate127(rr.data(), n, x.data(), y.data());
+    FxCorrelationUpdate127(rr.data(), n, x.data(), y.data(), esh);
     ASSERT_EQ(rr, want);
 
     const int16_t sh = static_cast<int16_t>(r.range(0, 31));
-    int64_t s = 0;
-    for (int i = 0; i < 128; ++i) s += static_cast<int64_t>(static_cast<int16_t>(rr[i] >> sh)) * x[i];
+    double s = 0;
+    for (int i = 0; i < 128; ++i) s += static_cast<double>(rr[i]) * x[i];
+    const double q = std::floor(s / std::ldexp(1.0, sh + 7));
     int32_t out = 0;
     FxDot128Shifted(rr.data(), sh, x.data(), &out);
-    ASSERT_EQ(out, static_cast<int32_t>(s >> 7));
+    ASSERT_EQ(out, static_cast<int32_t>(std::clamp(q, -2147483648.0, 2147483647.0)));
 
     const int16_t pre = static_cast<int16_t>(r.range(0, 31)), post = static_cast<int16_t>(r.range(0, 40));
     int64_t s2 = 0;
     for (int i = 0; i < 128; ++i) s2 += static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(rr[i] >> pre) * (want[i] >> pre)));
     FxDotShiftedI32(rr.data(), want.data(), pre, 128, post, &out);
     ASSERT_EQ(out, static_cast<int32_t>(static_cast<uint64_t>(post >= 64 ? (s2 < 0 ? -1 : 0) : (s2 >> post))));
+  }
+}
+
+// The 32-bit lanes the kernels sum in must never overflow: the full-scale
+// cases (-32768 everywhere, sums of 2^37) sit beside random data.
+TEST(FxCorrelation, DotShiftedIsExactAtFullScale) {
+  for (const int16_t v : {static_cast<int16_t>(-32768), static_cast<int16_t>(32767)}) {
+    for (const int16_t sh : {0, 5, 31}) {
+      std::vector<int32_t> a(128, static_cast<int32_t>(static_cast<uint32_t>(-32768) << sh));
+      std::vector<int16_t> b(128, v);
+      int64_t s = 0;
+      for (int i = 0; i < 128; ++i) s += static_cast<int64_t>(static_cast<int16_t>(a[i] >> sh)) * b[i];
+      int32_t out = 0;
+      FxDot128Shifted(a.data(), sh, b.data(), &out);
+      EXPECT_EQ(out, static_cast<int32_t>(s >> 7)) << v << " " << sh;
+    }
+  }
+}
+
+TEST(FxSlidingDot, MatchesReferenceForEveryTapCount) {
+  td::Rng r(11);
+  const uint16_t taps[] = {1, 3, 8, 15, 16, 17, 100, 128, 255, 256, 257, 300};
+  const uint16_t counts[] = {0, 1, 3, 4, 5, 16, 32, 33};
+  // Fill patterns: random, full-scale negative, alternating full scale.
+  for (int pattern = 0; pattern < 3; ++pattern) {
+    for (const uint16_t t : taps) {
+      for (const uint16_t n : counts) {
+        std::vector<int16_t> x = td::random_vector<int16_t>(r, n + t);
+        std::vector<int16_t> h = td::random_vector<int16_t>(r, t);
+        if (pattern == 1) {
+          x.assign(x.size(), -32768);
+          h.assign(h.size(), -32768);
+        } else if (pattern == 2) {
+          for (size_t i = 0; i < x.size(); ++i) x[i] = i % 2 == 0 ? -32768 : 32767;
+          for (size_t i = 0; i < h.size(); ++i) h[i] = i % 2 == 0 ? -32768 : 32767;
+        }
+        std::vector<int64_t> got(n + 1, 0x5a5a), want(n + 1, 0x5a5a);
+        for (int k = 0; k < n; ++k) {
+          int64_t s = 0;
+          for (int j = 0; j < t; ++j) s += static_cast<int64_t>(x[k + j]) * h[j];
+          want[k] = s;
+        }
+        FxSlidingDotI16(x.data(), h.data(), t, n, got.data());
+        ASSERT_EQ(got, want) << "pattern " << pattern << " taps " << t << " count " << n;
+      }
+    }
   }
 }
 

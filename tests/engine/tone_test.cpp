@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -51,6 +52,42 @@ TEST(ToneHelpers, AngleFollowsAtan2) {
     while (d > 32768) d -= 65536;
     while (d < -32768) d += 65536;
     ASSERT_LT(std::fabs(d), 80) << i << " " << q;
+  }
+}
+
+// The rotation loop step by step (direction chosen by branch), against the
+// detector's own over the whole int32 range, extremes included.
+int16_t RefAngle(int32_t inPhase, int32_t quadrature) {
+  const int32_t I = inPhase == 0 ? 1 : inPhase, Q = quadrature == 0 ? 1 : quadrature;
+  const int32_t k = std::min(ToneNorm32(Q), ToneNorm32(I));
+  int64_t q = k > 2 ? static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(Q) << (k - 3))) : Q >> (2 - k);
+  int64_t i = k > 2 ? static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(I) << (k - 3))) : I >> (2 - k);
+  int64_t X = q < 0 ? -q : q, Y = q < 0 ? i : -i;
+  int32_t Z = q < 0 ? 16384 : -16384;
+  for (int s = 0; s < 10; ++s) {
+    const int64_t a = X >> s, b = Y >> s;
+    if (Y >= 0) {
+      X += b;
+      Y -= a;
+      Z = static_cast<int16_t>(Z - ToneAtanTable[s]);
+    } else {
+      X -= b;
+      Y += a;
+      Z = static_cast<int16_t>(Z + ToneAtanTable[s]);
+    }
+  }
+  return static_cast<int16_t>(-Z);
+}
+
+TEST(ToneHelpers, AngleEqualsStepByStepRotation) {
+  std::vector<int32_t> v = td::int_extremes<int32_t>();
+  for (const int32_t a : v)
+    for (const int32_t b : v) ASSERT_EQ(ToneAngle(a, b), RefAngle(a, b)) << a << " " << b;
+  td::Rng r(32);
+  for (int it = 0; it < 20000; ++it) {
+    const int32_t i = static_cast<int32_t>(r.bits()) >> r.range(0, 31);
+    const int32_t q = static_cast<int32_t>(r.bits()) >> r.range(0, 31);
+    ASSERT_EQ(ToneAngle(i, q), RefAngle(i, q)) << i << " " << q;
   }
 }
 

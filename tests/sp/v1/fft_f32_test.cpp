@@ -6,6 +6,7 @@
 // refused by every variant but its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -213,7 +214,8 @@ TEST_P(VariantFft, SmallOrdersAreTheBaselineBits) {
 TEST_P(VariantFft, BuffersAndAlignmentKeepTheBits) {
   const VApi& a = *GetParam();
   if (!vb::cpu_runs(a.variant)) GTEST_SKIP() << "this processor lacks the variant's instructions";
-  for (int32_t order : {4, 5, 7, 10, a.fused_max + 1}) {
+  for (int32_t order : {4, 5, 7, 10, a.fused_max + 1, a.fused_max + 2}) {
+    if (order > 12 && vb::quick_sweeps()) continue;
     SCOPED_TRACE(order);
     const size_t n = size_t{1} << order;
     const std::vector<float> x = random_vec<float>(2 * n, 600 + order);
@@ -232,6 +234,23 @@ TEST_P(VariantFft, BuffersAndAlignmentKeepTheBits) {
                 SP_OK);
       EXPECT_TRUE(same_bits(dst.data(), plain.data(), 2 * n)) << off;
       EXPECT_TRUE(dst.intact() && work.intact());
+    }
+    // Eight points (real order 4, both variants) and sixteen (complex order
+    // 4, variant 1) never touch the work area, even in place.
+    if (order == 4) {
+      Spec* rs = nullptr;
+      ASSERT_EQ(a.alloc_real(&rs, 4, 8, 0), SP_OK);
+      const std::vector<uint8_t> pat(static_cast<size_t>(wb) + 64, 0x5A);
+      std::vector<uint8_t> wk = pat;
+      std::vector<float> ip(x.begin(), x.end());
+      ASSERT_EQ(a.real[0][0](ip.data(), ip.data(), rs, wk.data()), SP_OK);
+      ASSERT_EQ(a.real[1][0](ip.data(), ip.data(), rs, wk.data()), SP_OK);
+      EXPECT_EQ(wk, pat) << "eight points";
+      if (a.variant == 1) {
+        ASSERT_EQ(a.cx[0](reinterpret_cast<C*>(ip.data()), reinterpret_cast<C*>(ip.data()), s, wk.data()), SP_OK);
+        EXPECT_EQ(wk, pat) << "sixteen points";
+      }
+      a.free_real(rs);
     }
     // The same spec built in a caller's buffer.
     int32_t sb = 0, ib = 0, wq = 0;
@@ -296,6 +315,32 @@ TEST(VariantFftSizes, ReportedSizes) {
     int32_t s = 0, i = 0, w = 0;
     ASSERT_EQ(a->size_cx(a->fused_max + 1, 8, 0, &s, &i, &w), SP_OK);
     EXPECT_EQ(w, (8 << (a->fused_max + 1)) + 16);
+    // The large-order path: tables of the row order's direct kernel and of
+    // each level, work for the widest column group (or the rows).
+    const struct {
+      int32_t order, spec, init, work;
+    } large[] = {
+        {a->fused_max + 2, 0, 0, 0},  // checked against the formula below
+        {25, a->variant == 1 ? 303169712 : 303038640, 33554448 + 16, a->variant == 1 ? 262160 : 1048592},
+    };
+    for (const auto& c : large) {
+      ASSERT_EQ(a->size_cx(c.order, 8, 0, &s, &i, &w), SP_OK) << c.order;
+      if (c.spec != 0) {
+        EXPECT_EQ(s, c.spec) << c.order;
+        EXPECT_EQ(i, c.init) << c.order;
+        EXPECT_EQ(w, c.work) << c.order;
+      }
+    }
+    // First large order: one level of 2^p rows (p = 3 at 17, 4 at 18).
+    {
+      const int32_t n = a->fused_max + 2, p = n == 17 ? 3 : 4, wo = n == 17 ? 9 : 10;
+      const int64_t nn = int64_t{1} << n, mm = nn >> p;
+      const int64_t rev = (nn + 19) & ~int64_t{15};
+      ASSERT_EQ(a->size_cx(n, 8, 0, &s, &i, &w), SP_OK);
+      EXPECT_EQ(s, 8 * mm + 16 + 8 * nn + rev + 144);
+      EXPECT_EQ(i, rev + 16);
+      EXPECT_EQ(w, std::max(8 * mm, int64_t{8} << wo) + 16);
+    }
     // Orders whose sizes do not fit 32 bits are refused as the baseline does.
     EXPECT_EQ(a->size_cx(30, 8, 0, &s, &i, &w), kBase.size_cx(30, 8, 0, &s, &i, &w));
   }

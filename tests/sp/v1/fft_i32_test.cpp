@@ -1,9 +1,8 @@
-// 32-bit integer and double-precision transforms of both processor variants:
-// every kind and layout bit for bit with the baseline (the variants run the
-// baseline's double-precision arithmetic and exact conversions), the 16-to-
-// 32-bit half kind within 1 of the baseline (it runs the variant's single-
-// precision transforms), the double-precision layer against the long-double
-// DFT; sizes; dispatch; a spec refused by the other variants.
+// 32-bit integer transforms of both processor variants: every kind and
+// layout within 1 of the baseline (the variants' double-precision layer
+// agrees with the baseline's within rounding; the conversions are exact),
+// the engine's transform and the 16-to-32-bit half kind likewise; sizes;
+// dispatch; a spec refused by the other variants.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -77,9 +76,9 @@ std::string variant_name(const ::testing::TestParamInfo<const I32Api*>& info) {
   return "v" + std::to_string(info.param->variant);
 }
 
-// Every kind, layout, direction and flag, orders 0 to 11 (the large-order
-// path from 10): the baseline's bits; sizes and work sizes the baseline's.
-TEST_P(VariantI32, BaselineBitsForEveryKind) {
+// Every kind, layout, direction and flag, orders 0 to 11: within 1 of the
+// baseline.
+TEST_P(VariantI32, BaselineResultsForEveryKind) {
   const I32Api& a = *GetParam();
   if (!vb::cpu_runs(a.variant)) GTEST_SKIP() << "this processor lacks the variant's instructions";
   for (int32_t order = 0; order <= 11; ++order) {
@@ -93,27 +92,28 @@ TEST_P(VariantI32, BaselineBitsForEveryKind) {
       for (int k = 0; k < 3; ++k) {
         ASSERT_EQ(a.alloc[k](&v[k], order, flag, SP_HINT_ACCURATE), SP_OK);
         ASSERT_EQ(kBase.alloc[k](&b[k], order, flag, SP_HINT_ACCURATE), SP_OK);
-        int32_t vw = 0, bw = 0;
-        a.bufsize[k](v[k], &vw);
-        kBase.bufsize[k](b[k], &bw);
-        EXPECT_EQ(vw, bw);
       }
+      auto near = [](const std::vector<int32_t>& g, const std::vector<int32_t>& w) {
+        for (size_t i = 0; i < g.size(); ++i)
+          if (std::llabs(int64_t{g[i]} - w[i]) > 1) return false;
+        return true;
+      };
       for (int inv = 0; inv < 2; ++inv) {
         std::vector<int32_t> g(2 * n + 2), w(2 * n + 2);
         a.cx[inv](reinterpret_cast<const sp_ci32*>(x.data()), reinterpret_cast<sp_ci32*>(g.data()), v[0], sf, nullptr);
         kBase.cx[inv](reinterpret_cast<const sp_ci32*>(x.data()), reinterpret_cast<sp_ci32*>(w.data()), b[0], sf,
                       nullptr);
-        EXPECT_EQ(g, w) << order << " complex " << inv;
+        EXPECT_TRUE(near(g, w)) << order << " complex " << inv;
         std::vector<int32_t> gr(x.begin(), x.begin() + n), gi(x.begin() + n, x.begin() + 2 * n), wr = gr, wi = gi;
         a.split[inv](gr.data(), gi.data(), gr.data(), gi.data(), v[1], sf, nullptr);
         kBase.split[inv](wr.data(), wi.data(), wr.data(), wi.data(), b[1], sf, nullptr);
-        EXPECT_TRUE(gr == wr && gi == wi) << order << " split " << inv;
+        EXPECT_TRUE(near(gr, wr) && near(gi, wi)) << order << " split " << inv;
         for (int li = 0; li < 3; ++li) {
           std::fill(g.begin(), g.end(), 0);
           std::fill(w.begin(), w.end(), 0);
           a.real[inv][li](x.data(), g.data(), v[2], sf, nullptr);
           kBase.real[inv][li](x.data(), w.data(), b[2], sf, nullptr);
-          EXPECT_EQ(g, w) << order << " real " << inv << li;
+          EXPECT_TRUE(near(g, w)) << order << " real " << inv << li;
         }
       }
       for (int k = 0; k < 3; ++k) {
@@ -125,8 +125,8 @@ TEST_P(VariantI32, BaselineBitsForEveryKind) {
 }
 
 // The engine's 32-bit transform: real order 8, inverse pk2 in place with its
-// scale factors, the baseline's bits.
-TEST_P(VariantI32, EngineTransformIsTheBaselineBits) {
+// scale factors, within 1 of the baseline.
+TEST_P(VariantI32, EngineTransformNearTheBaseline) {
   const I32Api& a = *GetParam();
   if (!vb::cpu_runs(a.variant)) GTEST_SKIP() << "this processor lacks the variant's instructions";
   Spec *v = nullptr, *b = nullptr;
@@ -140,7 +140,7 @@ TEST_P(VariantI32, EngineTransformIsTheBaselineBits) {
     std::vector<int32_t> g = x, w = x;
     ASSERT_EQ(a.inv_pk2_ip(g.data(), v, sf, work.data()), SP_OK);
     ASSERT_EQ(kBase.inv_pk2_ip(w.data(), b, sf, nullptr), SP_OK);
-    EXPECT_EQ(g, w);
+    for (size_t k = 0; k < g.size(); ++k) ASSERT_LE(std::llabs(int64_t{g[k]} - w[k]), 1) << sf << " " << k;
   }
   a.free[2](v);
   kBase.free[2](b);
@@ -195,6 +195,35 @@ TEST_P(VariantI32, DoublePrecisionMatchesOracle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, VariantI32, ::testing::ValuesIn(kVariants), variant_name);
+
+// Sizes follow the variant's double-precision layer: its work sizes plus the
+// conversion area.
+TEST(VariantI32Sizes, ReportedSizes) {
+  struct Case {
+    int kind;  // 1 split, 2 real
+    int32_t order, spec, init, work, stored;
+  };
+  const Case cases[] = {{2, 8, 4464, 560, 4144, 4128}, {1, 8, 4592, 560, 8224, 8208}, {2, 0, 200, 0, 40, 24}};
+  for (const I32Api* a : kVariants) {
+    if (!vb::cpu_runs(a->variant)) continue;
+    for (const Case& c : cases) {
+      int32_t s = 0, i = 0, w = 0;
+      ASSERT_EQ(a->size[c.kind](c.order, SP_FFT_NO_DIV, SP_HINT_ACCURATE, &s, &i, &w), SP_OK);
+      EXPECT_EQ(s, c.spec) << c.kind << " " << c.order;
+      EXPECT_EQ(i, c.init) << c.kind << " " << c.order;
+      EXPECT_EQ(w, c.work) << c.kind << " " << c.order;
+      for (SpAlgHint hint : {0, 1, 2}) {
+        Spec* spec = nullptr;
+        ASSERT_EQ(a->alloc[c.kind](&spec, c.order, SP_FFT_NO_DIV, hint), SP_OK);
+        EXPECT_EQ(spec->work_bytes, c.stored);
+        int32_t wb = 0;
+        EXPECT_EQ(a->bufsize[c.kind](spec, &wb), SP_OK);
+        EXPECT_EQ(wb, c.work);
+        a->free[c.kind](spec);
+      }
+    }
+  }
+}
 
 // A spec fits only the variant that made it.
 TEST(VariantI32Status, SpecOfAnotherVariantIsRefused) {

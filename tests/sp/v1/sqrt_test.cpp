@@ -1,8 +1,11 @@
 // Square-root variants 1 and 2 against the baseline, bit for bit: every
-// 16-bit input at every scale factor from -20 to 12, every u8 and u16 input,
-// and every member on random data (float specials included) at every
-// length up to 40, every offset and processor state, in place and out of
-// place, with the argument errors in the baseline's order.
+// 16-bit input at every scale factor from -20 to 12, every u8 and u16 input;
+// the wide-integer and complex 16-bit members at the inputs where their
+// results turn or tie, at every scale factor of their cases and the int32
+// extremes (complex ones in every processor state); every member on random
+// data (float specials included) at every length up to 40, every offset and
+// processor state, in place and out of place, with the argument errors in
+// the baseline's order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,34 +30,55 @@ namespace {
 
 // ---- Exhaustive integer roots ------------------------------------------------------
 
-// Every value of T, in place and out of place, at each sf: variant against
-// baseline, statuses included. fn(v, src, dst, len, sf); v 0 is the
-// baseline; ip(v, srcdst, len, sf).
+// Variant against baseline on the given inputs at each sf, statuses
+// included: out of place, and in place where the member has that form (ip
+// not null). out(v, src, dst, len, sf), ip(v, srcdst, len, sf); v 0 is the
+// baseline.
+template <class S, class D, class Out, class Ip>
+std::string same_as_baseline(const std::vector<S>& in, const std::vector<int32_t>& sfs, Out out, Ip ip) {
+  const int32_t n = static_cast<int32_t>(in.size());
+  auto text = [](const auto& e) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(e)>, sp_ci16>) {
+      return std::to_string(e.re) + (e.im < 0 ? " - " : " + ") + std::to_string(std::abs(e.im)) + "i";
+    } else {
+      return std::to_string(e);
+    }
+  };
+  for (int32_t sf : sfs) {
+    std::vector<D> want(in.size());
+    const SpStatus st0 = out(0, in.data(), want.data(), n, sf);
+    for (int v : vb::variants()) {
+      std::vector<D> got(in.size());
+      std::vector<S> inplace(in);
+      const SpStatus st1 = out(v, in.data(), got.data(), n, sf);
+      SpStatus st2 = st0;
+      if constexpr (!std::is_same_v<Ip, std::nullptr_t>) st2 = ip(v, inplace.data(), n, sf);
+      const std::string where = "v" + std::to_string(v) + " sf " + std::to_string(sf);
+      if (st1 != st0 || st2 != st0) return where + ": status " + std::to_string(st1) + "/" + std::to_string(st2);
+      for (size_t i = 0; i < in.size(); ++i) {
+        bool same = std::memcmp(&got[i], &want[i], sizeof(D)) == 0;
+        if constexpr (std::is_same_v<S, D>) {
+          if constexpr (!std::is_same_v<Ip, std::nullptr_t>) same = same && std::memcmp(&inplace[i], &want[i], sizeof(D)) == 0;
+        }
+        if (!same) {
+          return where + " x " + text(in[i]) + ": baseline " + text(want[i]) + ", variant " + text(got[i]);
+        }
+      }
+    }
+  }
+  return "";
+}
+
+// Every value of T, in place and out of place, at each sf from sf_lo to sf_hi.
 template <class T, class Out, class Ip>
 std::string every_input(int32_t sf_lo, int32_t sf_hi, Out out, Ip ip) {
   std::vector<T> all;
   for (int64_t x = std::numeric_limits<T>::min(); x <= std::numeric_limits<T>::max(); ++x) {
     all.push_back(static_cast<T>(x));
   }
-  const int32_t n = static_cast<int32_t>(all.size());
-  for (int32_t sf = sf_lo; sf <= sf_hi; ++sf) {
-    std::vector<T> want(all.size());
-    const SpStatus st0 = out(0, all.data(), want.data(), n, sf);
-    for (int v : {1, 2}) {
-      std::vector<T> got(all.size()), inplace(all);
-      const SpStatus st1 = out(v, all.data(), got.data(), n, sf);
-      const SpStatus st2 = ip(v, inplace.data(), n, sf);
-      const std::string where = "v" + std::to_string(v) + " sf " + std::to_string(sf);
-      if (st1 != st0 || st2 != st0) return where + ": status " + std::to_string(st1) + "/" + std::to_string(st2);
-      for (size_t i = 0; i < all.size(); ++i) {
-        if (got[i] != want[i] || inplace[i] != want[i]) {
-          return where + " x " + std::to_string(all[i]) + ": baseline " + std::to_string(want[i]) + ", variant " +
-                 std::to_string(got[i]) + " (in place " + std::to_string(inplace[i]) + ")";
-        }
-      }
-    }
-  }
-  return "";
+  std::vector<int32_t> sfs;
+  for (int32_t sf = sf_lo; sf <= sf_hi; ++sf) sfs.push_back(sf);
+  return same_as_baseline<T, T>(all, sfs, out, ip);
 }
 
 TEST(SqrtVariantsExhaustive, I16EveryInputSfMinus20To12) {
@@ -87,6 +111,177 @@ TEST(SqrtVariantsExhaustive, U8EveryInput) {
             "");
 }
 
+// ---- Wide and complex 16-bit members: where the results turn ------------------------
+
+using u128 = unsigned __int128;
+
+// Scale factors lo..hi and the far ones (int32 extremes included).
+std::vector<int32_t> sf_span(int32_t lo, int32_t hi) {
+  std::vector<int32_t> v = {INT32_MIN, INT32_MIN + 1, -1000, -100, 1000, INT32_MAX};
+  for (int32_t sf = lo; sf <= hi; ++sf) v.push_back(sf);
+  return v;
+}
+
+// Integers where a root scaled by 2^-sf turns or ties: around every rounding
+// point ((2k + 1) 2^(sf-1))^2 and every square (k 2^sf)^2, for all small k
+// and log-uniform larger k up to kmax; plus the extremes of S and
+// log-uniform random values, a few of them negative.
+template <class S>
+std::vector<S> turning_inputs(int32_t sf, u128 kmax, td::Rng& r) {
+  std::vector<S> v = td::int_extremes<S>();
+  const u128 top = static_cast<u128>(std::numeric_limits<S>::max());
+  // floor(n 2^e) - 1 .. + 2, within [0, top].
+  auto near = [&](u128 n, int32_t e) {
+    if (e >= 0 && (e >= 126 || (n >> (126 - e)) != 0)) return;
+    const u128 x = e >= 0 ? n << e : (-e >= 127 ? 0 : n >> -e);
+    for (u128 d = 0; d < 4; ++d) {
+      if (x + d >= 1 && x + d - 1 <= top) v.push_back(static_cast<S>(x + d - 1));
+    }
+  };
+  std::vector<u128> ks;
+  for (u128 k = 0; k < 512 && k <= kmax; ++k) ks.push_back(k);
+  for (int i = 0; i < 512; ++i) {
+    const int bits = static_cast<int>(r.range(1, 63));
+    const u128 k = static_cast<u128>(r.bits()) & ((u128{1} << bits) - 1);
+    if (k <= kmax) ks.push_back(k);
+  }
+  for (u128 k : ks) {
+    near((2 * k + 1) * (2 * k + 1), 2 * sf - 2);
+    near(k * k, 2 * sf);
+  }
+  for (int i = 0; i < 1024; ++i) {
+    const int bits = static_cast<int>(r.range(1, std::numeric_limits<S>::digits));
+    const S x = static_cast<S>(r.bits() & ((uint64_t{1} << bits) - 1));
+    v.push_back(r.chance(0.05) ? static_cast<S>(-x) : x);
+  }
+  return v;
+}
+
+// Complex elements where the root parts turn at sf: the extremes of both
+// parts, elements near the axes (cancellation in |z| - |re|), exact moduli
+// from Pythagorean pairs, random ones; at sf 1 to 8 also elements whose
+// real or imaginary root part is exactly k + 1/2 after scaling (|z| + re =
+// 2^(2sf-1) (2k + 1)^2 with im = 2^(2sf-1) (2k + 1) j), a few thousand of
+// them.
+std::vector<sp_ci16> complex_turning(int32_t sf, td::Rng& r) {
+  std::vector<sp_ci16> v, ties;
+  auto put = [](std::vector<sp_ci16>& to, int64_t re, int64_t im) {
+    for (int64_t a : {re, -re}) {
+      for (int64_t b : {im, -im}) {
+        if (a >= -32768 && a <= 32767 && b >= -32768 && b <= 32767) {
+          to.push_back({static_cast<int16_t>(a), static_cast<int16_t>(b)});
+          to.push_back({static_cast<int16_t>(b), static_cast<int16_t>(a)});
+        }
+      }
+    }
+  };
+  if (sf >= 1 && sf <= 8) {
+    const int64_t q = int64_t{1} << (2 * sf - 2);
+    for (int64_t o = 1; q * o * o <= 65536; o += 2) {
+      for (int64_t j = 0; q * (o * o + j * j) <= 65536; ++j) put(ties, q * (o * o - j * j), 2 * q * o * j);
+    }
+    for (size_t i = 0; i < 3000 && i < ties.size(); ++i) {
+      std::swap(ties[i], ties[i + static_cast<size_t>(r.range(0, static_cast<int64_t>(ties.size() - i - 1)))]);
+      v.push_back(ties[i]);
+    }
+  }
+  for (int i = 0; i < 100; ++i) {
+    const int64_t a = r.range(1, 180), b = r.range(0, a - 1), c = r.range(1, 4);
+    put(v, c * (a * a - b * b), c * 2 * a * b);
+  }
+  const int64_t edge[] = {-32768, -32767, -16388, -16386, -8194, -4, -3, -2, -1, 0,
+                          1,      2,      3,      4,      8,     16386, 16388, 32766, 32767};
+  for (int64_t a : edge) {
+    for (int64_t b : edge) v.push_back({static_cast<int16_t>(a), static_cast<int16_t>(b)});
+  }
+  for (int i = 0; i < 300; ++i) {
+    v.push_back({static_cast<int16_t>(r.bits()), static_cast<int16_t>(r.range(-3, 3))});
+    v.push_back({static_cast<int16_t>(r.bits()), static_cast<int16_t>(r.bits())});
+    v.push_back({static_cast<int16_t>(r.range(-300, 300)), static_cast<int16_t>(r.range(-300, 300))});
+  }
+  return v;
+}
+
+// Under every processor state: the variants' double-precision roots take the
+// caller's rounding where the baseline's do and are exact where it is.
+TEST(SqrtVariantsComplex16, MatchBaselineAtTurningPointsInEveryState) {
+  std::vector<vb::FpMode> modes = vb::fp_modes();
+  if (vb::quick_sweeps()) modes = {modes.front(), modes.back()};
+  for (int32_t sf : sf_span(-70, 10)) {
+    td::Rng r(static_cast<uint64_t>(sf));
+    const std::vector<sp_ci16> in = complex_turning(sf, r);
+    for (const vb::FpMode& m : modes) {
+      EXPECT_EQ(vb::under_mode(m,
+                               [&] {
+                                 return same_as_baseline<sp_ci16, sp_ci16>(
+                                     in, {sf},
+                                     [](int v, const sp_ci16* s, sp_ci16* d, int32_t n, int32_t f) {
+                                       return PICK(sp_sqrt_ci16_sfs, v)(s, d, n, f);
+                                     },
+                                     [](int v, sp_ci16* d, int32_t n, int32_t f) {
+                                       return PICK(sp_sqrt_ci16_ip_sfs, v)(d, n, f);
+                                     });
+                               }),
+                "");
+    }
+  }
+}
+
+// Figures the roots must reproduce, in both variants and the baseline.
+TEST(SqrtVariantFigures, WideAndComplexEdges) {
+  struct Wide {
+    int32_t sf;
+    int64_t x, want;
+  };
+  const Wide i32[] = {{0, 1073676289, 32767}, {0, INT32_MAX, 32767}, {1, 9, 2},          {1, INT32_MAX, 23170},
+                      {16, 1 << 30, 0},       {16, (1 << 30) + 1, 1}, {-1, 268435455, 32767}, {-14, 1, 16384},
+                      {-14, 4, 32767},        {1, INT32_MIN, 0},     {17, 5, 0}};
+  const int64_t t16 = (int64_t{4001} << 15) * (int64_t{4001} << 15) + 1;
+  const Wide i64[] = {{32, int64_t{1} << 62, 0}, {32, (int64_t{1} << 62) + 1, 1}, {32, INT64_MAX, 1},
+                      {1, INT64_MAX, 32767},     {16, t16, 2001},                 {-15, INT64_MAX, 32767}};
+  const Wide w64[] = {{0, INT64_MAX, 3037000500}, {-62, 1, int64_t{1} << 62}, {-63, 1, INT64_MAX}, {33, INT64_MAX, 0}};
+  for (int v = 0; v <= 2; ++v) {
+    if (!vb::cpu_runs(v)) continue;
+    for (const Wide& f : i32) {
+      const auto x = static_cast<int32_t>(f.x);
+      int16_t y = -1;
+      EXPECT_EQ(PICK(sp_sqrt_i32_i16_sfs, v)(&x, &y, 1, f.sf), x < 0 ? SP_WARN_SQRT_NEGATIVE : SP_OK);
+      EXPECT_EQ(y, f.want) << "v" << v << " i32 " << f.x << " sf " << f.sf;
+    }
+    for (const Wide& f : i64) {
+      int16_t y = -1;
+      EXPECT_EQ(PICK(sp_sqrt_i64_i16_sfs, v)(&f.x, &y, 1, f.sf), SP_OK);
+      EXPECT_EQ(y, f.want) << "v" << v << " i64 " << f.x << " sf " << f.sf;
+    }
+    for (const Wide& f : w64) {
+      int64_t y = f.x;
+      EXPECT_EQ(PICK(sp_sqrt_i64_ip_sfs, v)(&y, 1, f.sf), SP_OK);
+      EXPECT_EQ(y, f.want) << "v" << v << " i64 root " << f.x << " sf " << f.sf;
+    }
+    // Past the zero threshold the status still reports a negative element anywhere.
+    const int32_t neg[3] = {4, 9, -1};
+    int16_t out[3] = {1, 1, 1};
+    EXPECT_EQ(PICK(sp_sqrt_i32_i16_sfs, v)(neg, out, 3, 17), SP_WARN_SQRT_NEGATIVE);
+    EXPECT_EQ(out[0] | out[1] | out[2], 0);
+
+    struct C {
+      int32_t sf;
+      sp_ci16 z, want;
+    };
+    const C cs[] = {{0, {0, 0}, {0, 0}},          {0, {-4, 0}, {0, 2}},           {0, {3, 4}, {2, 1}},
+                    {0, {0, -8}, {2, -2}},        {0, {-32768, -32768}, {82, -199}}, {1, {3, 4}, {1, 0}},
+                    {9, {3, 4}, {0, 0}},          {-7, {32767, 0}, {23170, 0}},   {-7, {-32768, 0}, {0, 23170}},
+                    {-24, {1, 0}, {32767, 0}},    {-24, {-1, 0}, {0, 32767}},     {-24, {0, -1}, {32767, -32768}},
+                    {-24, {0, 0}, {0, 0}},        {-20, {-16388, 1}, {4096, 32767}}, {-21, {16386, 1}, {32767, 8192}}};
+    for (const C& c : cs) {
+      sp_ci16 z = c.z;
+      EXPECT_EQ(PICK(sp_sqrt_ci16_ip_sfs, v)(&z, 1, c.sf), SP_OK);
+      EXPECT_TRUE(z.re == c.want.re && z.im == c.want.im)
+          << "v" << v << " sf " << c.sf << " " << c.z.re << "," << c.z.im << ": " << z.re << "," << z.im;
+    }
+  }
+}
+
 // ---- Every member on the differential bench -----------------------------------------
 
 const std::vector<int32_t> kSf16 = {INT32_MIN, -1000, -17, -16, -15, -14, -9, -8, -4, -3, -2, -1, 0,
@@ -106,6 +301,7 @@ struct Member {
 
 #define MEMBER(id, S, D, ip, sfs, call)                                         \
   struct id : Member<S, D, ip, &sfs> {                                          \
+    static constexpr const char* kName = #id;                                   \
     static SpStatus run(int v, const S* a, D* d, int32_t n, int32_t sf) {     \
       (void)a, (void)sf;                                                        \
       return call;                                                              \
@@ -132,6 +328,34 @@ MEMBER(SqrtI64Ip, int64_t, int64_t, true, kSf16, PICK(sp_sqrt_i64_ip_sfs, v)(d, 
 MEMBER(SqrtI64, int64_t, int64_t, false, kSf16, PICK(sp_sqrt_i64_sfs, v)(a, d, n, sf))
 MEMBER(SqrtI32I16, int32_t, int16_t, false, kSf16, PICK(sp_sqrt_i32_i16_sfs, v)(a, d, n, sf))
 MEMBER(SqrtI64I16, int64_t, int16_t, false, kSf16, PICK(sp_sqrt_i64_i16_sfs, v)(a, d, n, sf))
+
+// Member M (and its in-place form Ip, when given) against the baseline at
+// the turning points of every sf from sf_lo to sf_hi and the far ones.
+template <class M, class Ip = void>
+std::string wide_turning(int32_t sf_lo, int32_t sf_hi, u128 kmax) {
+  using S = typename M::S;
+  td::Rng r(static_cast<uint64_t>(sf_hi) * 977 + sizeof(S));
+  const auto out = [](int v, const S* a, typename M::D* d, int32_t n, int32_t sf) { return M::run(v, a, d, n, sf); };
+  for (int32_t sf : sf_span(sf_lo, sf_hi)) {
+    const std::vector<S> in = turning_inputs<S>(std::clamp(sf, -70, 70), kmax, r);
+    std::string bad;
+    if constexpr (std::is_void_v<Ip>) {
+      bad = same_as_baseline<S, typename M::D>(in, {sf}, out, nullptr);
+    } else {
+      bad = same_as_baseline<S, typename M::D>(in, {sf}, out, [](int v, S* d, int32_t n, int32_t f) {
+        return Ip::run(v, nullptr, d, n, f);
+      });
+    }
+    if (!bad.empty()) return M::kName + std::string(": ") + bad;
+  }
+  return "";
+}
+
+TEST(SqrtVariantsWide, MatchBaselineAtTurningPoints) {
+  EXPECT_EQ(wide_turning<SqrtI32I16>(-20, 20, 40000), "");
+  EXPECT_EQ(wide_turning<SqrtI64I16>(-20, 36, 40000), "");
+  EXPECT_EQ((wide_turning<SqrtI64, SqrtI64Ip>(-66, 36, u128{1} << 63)), "");
+}
 
 // One case: random data with extremes and float specials, the baseline on
 // aligned buffers, the variant at the case's offsets, four scale factors
@@ -170,21 +394,24 @@ struct Entry {
   const char* name;
   std::function<std::string(const vb::Case&)> body;
   size_t dst_size, src_size;
-  bool ip, fp;
-  bool odd;  // destinations that are not a multiple of the element size
+  bool ip;
+  std::vector<int> modes;  // which of vb::fp_modes()
   td::ArgCase args[3];
 };
 
+// Processor states: all eight for float members, four for integer members
+// whose kernels compute in floating point (fp_inside), two for the others.
 template <class M>
-Entry entry(const char* name, bool odd = true) {
+Entry entry(const char* name, bool fp_inside = false) {
   const int pointers = M::kIp ? 1 : 2;
   return {name,
           diff_case<M>,
           sizeof(typename M::D),
           sizeof(typename M::S),
           M::kIp,
-          std::is_floating_point_v<td::scalar_t<typename M::S>>,
-          odd,
+          std::is_floating_point_v<td::scalar_t<typename M::S>> ? std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}
+          : fp_inside                                            ? std::vector<int>{0, 1, 6, 7}
+                                                                 : std::vector<int>{0, 7},
           {{name, pointers, [](const td::ArgArena& a, int32_t len) {
               // In-place members take the destination only.
               return M::kIp ? M::run(0, nullptr, a.p<typename M::D>(0), len, 0) : arg_call<M, 0>(a, len);
@@ -198,29 +425,27 @@ Entry entry(const char* name, bool odd = true) {
 }
 
 const Entry kEntries[] = {
-    entry<SqrtI16Ip>("SqrtI16Ip"),   entry<SqrtI16>("SqrtI16"),       entry<SqrtU16Ip>("SqrtU16Ip"),
-    entry<SqrtU16>("SqrtU16"),       entry<SqrtU8Ip>("SqrtU8Ip"),     entry<SqrtU8>("SqrtU8"),
-    entry<SqrtF32Ip>("SqrtF32Ip"),   entry<SqrtF32>("SqrtF32"),       entry<SqrtF64Ip>("SqrtF64Ip"),
-    entry<SqrtF64>("SqrtF64"),       entry<SqrtCf32Ip>("SqrtCf32Ip"),        entry<SqrtCf32>("SqrtCf32"),
-    entry<SqrtCf64Ip>("SqrtCf64Ip"),        entry<SqrtCf64>("SqrtCf64"),
-    // Members that run the baseline's element loops need aligned elements.
-    entry<SqrtCi16Ip>("SqrtCi16Ip", false), entry<SqrtCi16>("SqrtCi16", false),
-    entry<SqrtI64Ip>("SqrtI64Ip", false),   entry<SqrtI64>("SqrtI64", false),
-    entry<SqrtI32I16>("SqrtI32I16", false), entry<SqrtI64I16>("SqrtI64I16", false),
+    entry<SqrtI16Ip>("SqrtI16Ip"),   entry<SqrtI16>("SqrtI16"),     entry<SqrtU16Ip>("SqrtU16Ip"),
+    entry<SqrtU16>("SqrtU16"),       entry<SqrtU8Ip>("SqrtU8Ip"),   entry<SqrtU8>("SqrtU8"),
+    entry<SqrtF32Ip>("SqrtF32Ip"),   entry<SqrtF32>("SqrtF32"),     entry<SqrtF64Ip>("SqrtF64Ip"),
+    entry<SqrtF64>("SqrtF64"),       entry<SqrtCf32Ip>("SqrtCf32Ip"), entry<SqrtCf32>("SqrtCf32"),
+    entry<SqrtCf64Ip>("SqrtCf64Ip"), entry<SqrtCf64>("SqrtCf64"),   entry<SqrtCi16Ip>("SqrtCi16Ip", true),
+    entry<SqrtCi16>("SqrtCi16", true), entry<SqrtI64Ip>("SqrtI64Ip"), entry<SqrtI64>("SqrtI64"),
+    entry<SqrtI32I16>("SqrtI32I16", true), entry<SqrtI64I16>("SqrtI64I16", true),
 };
 
 class SqrtVariants : public testing::TestWithParam<size_t> {};
 
 // Every length to 40 and a few long ones; every placement of the
-// destination (odd ones too) against the source; integer members under two
-// processor states, float members under all eight.
+// destination (odd ones too) against the source; the entry's processor states.
 TEST_P(SqrtVariants, MatchBaselineBitForBit) {
   const Entry& e = kEntries[GetParam()];
   vb::Sweep s;
   s.lens = vb::lengths({15, 31}, 40, {100, 257, 1000});
-  s.offs = e.ip ? vb::placements({e.dst_size}, e.odd) : vb::placements({e.dst_size, e.src_size}, e.odd);
+  s.offs = e.ip ? vb::placements({e.dst_size}, true) : vb::placements({e.dst_size, e.src_size}, true);
   s.all_placements_upto = 40;
-  if (!e.fp) s.modes = {vb::fp_modes()[0], vb::fp_modes()[7]};
+  s.modes.clear();
+  for (int m : e.modes) s.modes.push_back(vb::fp_modes()[static_cast<size_t>(m)]);
   EXPECT_EQ(vb::run_cases(s, e.body), "") << e.name;
 }
 
