@@ -382,6 +382,15 @@ void fused_cx(const sp_cf32* src, sp_cf32* dst, int32_t n, const float* tw, cons
     eight<Inv>(s, d);
     return;
   }
+  if (kVariant == 1 && n == 16) {
+    // Sixteen points in registers' worth of local room: the first pass
+    // (whose only base is 0) and the span-4 stage, no table or work read.
+    alignas(16) float local[32];
+    static const int32_t kBase0[1] = {0};
+    first_fused<Inv>(FromInterleaved{s}, local, n, kBase0);
+    stages<Inv>(local, n, tw, ToInterleaved<false>{d});
+    return;
+  }
   float* w = src != dst && aligned16(d) ? d : reinterpret_cast<float*>(work);
   first_fused<Inv>(FromInterleaved{s}, w, n, rev);
   if (aligned16(d))

@@ -227,6 +227,23 @@ TEST_P(VariantFft, BuffersAndAlignmentKeepTheBits) {
       EXPECT_TRUE(same_bits(dst.data(), plain.data(), 2 * n)) << off;
       EXPECT_TRUE(dst.intact() && work.intact());
     }
+    // Eight points (real order 4, both variants) and sixteen (complex order
+    // 4, variant 1) never touch the work area, even in place.
+    if (order == 4) {
+      Spec* rs = nullptr;
+      ASSERT_EQ(a.alloc_real(&rs, 4, 8, 0), SP_OK);
+      const std::vector<uint8_t> pat(static_cast<size_t>(wb) + 64, 0x5A);
+      std::vector<uint8_t> wk = pat;
+      std::vector<float> ip(x.begin(), x.end());
+      ASSERT_EQ(a.real[0][0](ip.data(), ip.data(), rs, wk.data()), SP_OK);
+      ASSERT_EQ(a.real[1][0](ip.data(), ip.data(), rs, wk.data()), SP_OK);
+      EXPECT_EQ(wk, pat) << "eight points";
+      if (a.variant == 1) {
+        ASSERT_EQ(a.cx[0](reinterpret_cast<C*>(ip.data()), reinterpret_cast<C*>(ip.data()), s, wk.data()), SP_OK);
+        EXPECT_EQ(wk, pat) << "sixteen points";
+      }
+      a.free_real(rs);
+    }
     // The same spec built in a caller's buffer.
     int32_t sb = 0, ib = 0, wq = 0;
     ASSERT_EQ(a.size_cx(order, 8, 0, &sb, &ib, &wq), SP_OK);
