@@ -20,8 +20,10 @@
 
 namespace {
 
+using fftapi::flag_factor;
 using fftapi::Guarded;
 using fftapi::random_vec;
+using fftapi::ref;
 using fftapi::same_bits;
 using oracle::Layout;
 using Spec = SpFftSpecF32;
@@ -58,16 +60,6 @@ const VApi kV2 = VAPI(_v2, 2, 16);
 const VApi* const kVariants[] = {&kV1, &kV2};
 
 constexpr Layout kLayouts[] = {Layout::Pk2, Layout::Pkn, Layout::Half};
-
-long double flag_factor(int32_t flag, bool inv, size_t n) {
-  if ((flag == 1 && !inv) || (flag == 2 && inv)) return 1.0L / static_cast<long double>(n);
-  if (flag == 4) return 1.0L / std::sqrt(static_cast<long double>(n));
-  return 1.0L;
-}
-
-std::vector<oracle::Cx> ref(const std::vector<oracle::Cx>& x, int sign) {
-  return x.size() <= 1024 ? oracle::dft(x, sign) : oracle::fft(x, sign);
-}
 
 // Within a few units in the last place per level of the transform.
 long double tol(size_t n) { return fftapi::tol<float>(n); }
