@@ -1,24 +1,31 @@
 // DC removal, input/output gains, level limiters and energy trackers.
 #include "engine/conditioning.h"
+#include <cstdlib>
 
 #include "engine/dsp.h"
 #include "engine/ec_instance.h"
 #include "sp/core/sp_exact.h"
 
-int32_t DcRemove(const int16_t* input, int16_t* output, int16_t* prevInput, int16_t* prevOutput) {
+int32_t DcRemove(const int16_t* input, int16_t* output, int16_t* prevInput, int16_t* prevOutput, int16_t* residue) {
   int32_t xPrev = *prevInput;
   int32_t yPrev = *prevOutput;
+  int32_t rest = *residue & 16383;
   for (int n = 0; n < kEcBlock; ++n) {
     const int32_t x = input[n];
-    // ((x - xPrev) << 14) + ((yPrev * 30801) >> 1); both terms stay inside 31 bits.
-    const int32_t t = (x - xPrev) * 16384 + ((yPrev * 30801) >> 1);
-    const int16_t y = sp::sat16(t >> 14);
+    // ((x - xPrev) << 14) + ((yPrev * 30801) >> 1) + rest; the terms stay
+    // inside 31 bits.
+    const int32_t t = (x - xPrev) * 16384 + ((yPrev * 30801) >> 1) + rest;
+    const int32_t q = t >> 14;
+    const int16_t y = sp::sat16(q);
+    // A saturated output carries nothing over.
+    rest = (q == y && !getenv("KV_NODC")) ? t - q * 16384 : 0;
     output[n] = y;
     xPrev = x;
     yPrev = y;
   }
   *prevInput = static_cast<int16_t>(xPrev);
   *prevOutput = static_cast<int16_t>(yPrev);
+  *residue = static_cast<int16_t>(rest);
   return 0;
 }
 

@@ -11,6 +11,8 @@ struct EcInstance;
 struct DcState {
   int16_t PrevInput;   // last input sample of the previous block
   int16_t PrevOutput;  // last output sample of the previous block
+  int16_t Residue;     // what the last output's truncation dropped (Q14, 0..16383)
+  int16_t Pad0;
 };
 
 // Slow peak-level limiter of one path (Rin before its gain, Sout before its
@@ -37,7 +39,10 @@ struct EnergyTracker {
 inline constexpr int16_t kLimiterUnity = 16384;
 inline constexpr int32_t kTrackerInitialMin = 6400;
 
-int32_t DcRemove(const int16_t* input, int16_t* output, int16_t* prevInput, int16_t* prevOutput);
+// The truncation remainder of each output is carried into the next sample,
+// so the outputs add up to the exact filter's: plain truncation inside the
+// recursion leaves an offset of about -8 (half a unit divided by 1 - 0.94).
+int32_t DcRemove(const int16_t* input, int16_t* output, int16_t* prevInput, int16_t* prevOutput, int16_t* residue);
 int32_t GainDbToQ8(int32_t db);
 int32_t LevelLimitInit(LevelLimiter* limiter);
 // path 0: Rin (RinLimiter, RinLevelTarget); 1: Sout (SoutLimiter, SoutLevelTarget).

@@ -161,6 +161,9 @@ int32_t EcEstimateResponse(EcInstance* inst) {
   const bool scaled = m > 4194302;
   DspInvReal256I32(inst->Workspace, X, scaled ? 1 : 0);
   DspInvReal256I32(inst->Workspace, F, scaled ? 1 : 0);
+  // A product of two far-end samples is 2^8 (2^16 when scaled) times its
+  // share of the transformed autocorrelation.
+  r.EdgeShift = scaled ? 16 : 8;
 
   if (inst->Nf.EchoPathSettled != 1 && F[0] > 1000) {
     if ((F[0] >> 3) < MaxAbs(F + 1, 127)) inst->Nf.EchoPathSettled = 1;
@@ -210,10 +213,15 @@ int32_t EcEstimateResponse(EcInstance* inst) {
   const int32_t mX2 = MaxAbs(X, kTaps);
   const int32_t m2 = mF2 > mX2 ? mF2 : mX2;
   r.InputShift = m2 > 32767 ? static_cast<int16_t>(FxExponentOf32(m2) - 14) : 0;
+  // The first direction is the response itself, normalised to 15 bits: a
+  // quiet echo would otherwise start the refinement from a coarse copy.
+  const int16_t de = static_cast<int16_t>((mX2 == 0 ? 14 : FxExponentOf32(mX2)) - 14 - r.InputShift);
   for (int i = 0; i < kTaps; ++i) {
     r.Residual[i] = sp::shl32w(X[i], 16 - r.InputShift);
-    r.Direction[i] = static_cast<int16_t>(sp::asr32(X[i], r.InputShift));
+    const int32_t sh = r.InputShift + de;
+    r.Direction[i] = static_cast<int16_t>(sh >= 0 ? sp::asr32(X[i], sh) : sp::shl32w(X[i], -sh));
   }
+  r.DirectionExp = de;
   return 0;
 }
 
@@ -222,8 +230,6 @@ void EcCopySpectra(EcInstance* inst) {
   DspCopyI32(r.Scratch, kTaps, r.RefineAutocorr);
   DspCopyI16(inst->Search.SearchStartFrame, kEcFrame, r.RefineStartFrame);
   DspCopyI16(inst->Search.SearchEndFrame, kEcFrame, r.RefineEndFrame);
-  DspShiftRightI16InPlace(r.RefineStartFrame, kEcFrame, 8);
-  DspShiftRightI16InPlace(r.RefineEndFrame, kEcFrame, 8);
 }
 
 void EcInstallFilter(EcInstance* inst) {

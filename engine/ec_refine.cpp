@@ -40,7 +40,6 @@ void EcRefineInit(EcInstance* inst) {
   r.BestQuality = 0;
   r.RefineStop = 0;
   r.ResidualExp = -16;
-  r.DirectionExp = 0;
   FxDotNormalizedI32(r.Residual, r.Residual, 16, kN, &r.ResidualPower, &r.ResidualPowerExp);
   r.InitialResidualPower = r.ResidualPower;
   r.InitialResidualPowerExp = r.ResidualPowerExp;
@@ -93,7 +92,7 @@ int32_t EcRefineStep(EcInstance* inst) {
   for (int j = 1; j < kN; ++j) rows[127 - j] = r.RefineAutocorr[j];
   for (int k = 0; k < kN; ++k) {
     int32_t* row = rows + 127 - k;
-    if (k > 0) FxCorrelationUpdate127(row, static_cast<int16_t>(k), r.RefineStartFrame, r.RefineEndFrame);
+    if (k > 0) FxCorrelationUpdate127(row, static_cast<int16_t>(k), r.RefineStartFrame, r.RefineEndFrame, r.EdgeShift);
     FxDot128Shifted(row, r.InputShift, r.Direction, &r.MatrixProduct[k]);
   }
 

@@ -17,8 +17,8 @@ struct EcRefineState {
   int32_t RefineAutocorr[128];    // far-end autocorrelation, lags 0..127
   int32_t Scratch[256];           // far-end autocorrelation of the estimation, rows of M
   int16_t Direction[128];
-  int16_t RefineStartFrame[128];  // far end at the search start, >> 8
-  int16_t RefineEndFrame[128];    // far end at the search end, >> 8
+  int16_t RefineStartFrame[128];  // far end at the search start
+  int16_t RefineEndFrame[128];    // far end at the search end
 
   int32_t ResidualPower;
   int32_t InitialResidualPower;
@@ -47,6 +47,10 @@ struct EcRefineState {
   int16_t BestPass;
   int16_t CommitCount;
   int16_t RefineStop;
+  // Right shift that brings a product of two edge samples to the scale of
+  // RefineAutocorr: 8, or 16 when the estimation scaled its transforms.
+  int16_t EdgeShift;
+  int16_t Pad0;
 };
 
 void EcRefineInit(EcInstance* inst);

@@ -57,6 +57,21 @@ void AccumulateConjProduct(int32_t* acc, const int16_t* a, const int16_t* b) {
   }
 }
 
+// The same with b at 2^sh times its scale: the products are brought back
+// to the scale of a x conj(b) with rounding.
+void AccumulateConjProductFine(int32_t* acc, const int16_t* a, const int16_t* b, int16_t sh) {
+  const int64_t half = sh > 0 ? (int64_t{1} << (sh - 1)) : 0;
+  auto r = [&](int64_t v) { return sp::asr64(v + half, sh); };
+  AccumulateSat(acc[0], r(static_cast<int64_t>(a[0]) * b[0]));
+  AccumulateSat(acc[1], r(static_cast<int64_t>(a[1]) * b[1]));
+  for (int m = 1; m < kBins / 2; ++m) {
+    const int64_t ar = a[2 * m], ai = a[2 * m + 1];
+    const int64_t br = b[2 * m], bi = b[2 * m + 1];
+    AccumulateSat(acc[2 * m], r(br * ar + bi * ai));
+    AccumulateSat(acc[2 * m + 1], r(br * ai - bi * ar));
+  }
+}
+
 // The far-end frame that ends `age` samples before the end of the current
 // frame, from the far-end ring.
 void FarFrameAt(const EcInstance* inst, int32_t age, int16_t* out) {
@@ -125,11 +140,14 @@ void EcAccumulateCrossSpectrum(EcInstance* inst) {
   const int32_t O = EcSearchOffset(s);
   const int32_t L = s.HistoryLength;
   const int32_t f = s.SearchFrame - 1;
-  const int16_t* near = inst->Sb.NearSpectrum;
+  // The unshifted near spectrum: products brought to scale after the
+  // multiplication keep what a quiet frame's shifted spectrum has lost.
+  const int16_t* near = inst->Sb.NearSpectrumFine;
+  const int16_t sh = inst->Sb.NearSpectrumShift;
   for (int32_t i = 0; i < N; ++i) {
     if (!(O + i < f && f <= s.SearchWindowEnd + i)) continue;
     const int16_t* far = s.FarSpectrumHistory + static_cast<ptrdiff_t>(sp::mod_pos<int32_t>(s.HistoryIndex + N - i, L)) * kBins;
-    AccumulateConjProduct(s.PartitionAccumulators + static_cast<ptrdiff_t>(i) * kBins, far, near);
+    AccumulateConjProductFine(s.PartitionAccumulators + static_cast<ptrdiff_t>(i) * kBins, far, near, sh);
   }
 }
 

@@ -149,36 +149,24 @@ int32_t FxDivideVector(const int32_t* numerators, const int16_t* denominators, u
   return 0;
 }
 
-int32_t FxCorrelationUpdate127(int32_t* r, int16_t n, const int16_t* x, const int16_t* y) {
-  const int32_t yn = y[n - 1];
-  const int32_t xn = x[n - 1];
-  // The update wraps to 32 bits, so it is exact in unsigned 32-bit lanes:
-  // each 16 x 16-bit product fits in int32, and the sum of the wrapped terms
-  // is the wrapped sum.
+int32_t FxCorrelationUpdate127(int32_t* r, int16_t n, const int16_t* x, const int16_t* y, int16_t shift) {
+  const int64_t yn = y[n - 1];
+  const int64_t xn = x[n - 1];
+  const int32_t sh = shift < 0 ? 0 : (shift > 40 ? 40 : shift);
+  const int64_t half = sh > 0 ? (int64_t{1} << (sh - 1)) : 0;
   for (int i = 0; i < 127; ++i) {
-    const uint32_t d = static_cast<uint32_t>(y[i] * yn) - static_cast<uint32_t>(x[i] * xn);
-    r[i + 1] = static_cast<int32_t>(static_cast<uint32_t>(r[i + 1]) + d);
+    const int64_t d = asr64(y[i] * yn - x[i] * xn + half, sh);
+    r[i + 1] = static_cast<int32_t>(static_cast<uint32_t>(r[i + 1]) + static_cast<uint32_t>(d));
   }
   return 0;
 }
 
 int32_t FxDot128Shifted(const int32_t* a, int16_t shift, const int16_t* b, int32_t* out) {
-  // The 128 products (each below 2^30 in magnitude) summed exactly in
-  // 32-bit lanes: t = wrap16(a >> shift) = 256 th + tl with tl in 0..255, so
-  // the sums of th b (below 2^29) and tl b (below 2^30) cannot overflow and
-  // the loop becomes PMADDWD pair sums; s = 256 hi + lo.
-  const int32_t sh = shift < 0 ? 0 : (shift > 31 ? 31 : shift);
-  int32_t hi = 0;
-  int32_t lo = 0;
-  for (int i = 0; i < 128; ++i) {
-    const int16_t t = static_cast<int16_t>(a[i] >> sh);
-    const int16_t th = static_cast<int16_t>(t >> 8);
-    const int16_t tl = static_cast<int16_t>(t & 255);
-    hi += th * b[i];
-    lo += tl * b[i];
-  }
-  const int64_t s = static_cast<int64_t>(hi) * 256 + lo;
-  *out = wrap32(asr64(s, 7));
+  // Products below 2^46, their sum below 2^53: exact in 64 bits.
+  const int32_t sh = shift < 0 ? 7 : (shift > 56 ? 63 : shift + 7);
+  int64_t s = 0;
+  for (int i = 0; i < 128; ++i) s += static_cast<int64_t>(a[i]) * b[i];
+  *out = sp::sat32(asr64(s, sh));
   return 0;
 }
 

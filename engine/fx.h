@@ -37,9 +37,11 @@ int32_t FxDivideVector(const int32_t* numerators, const int16_t* denominators, u
                        int16_t* mantissas, int16_t* exponents);
 
 // ---- correlation kernels of the refinement ----
-// r[i+1] += y[i] y[n-1] - x[i] x[n-1] for i = 0..126 (32-bit wrapping).
-int32_t FxCorrelationUpdate127(int32_t* r, int16_t n, const int16_t* x, const int16_t* y);
-// out = low 32 bits of (sum of wrap16(a[i] >> shift) x b[i] over 128) >> 7.
+// r[i+1] += (y[i] y[n-1] - x[i] x[n-1]) / 2^shift, rounded to nearest, for
+// i = 0..126 (32-bit wrapping).
+int32_t FxCorrelationUpdate127(int32_t* r, int16_t n, const int16_t* x, const int16_t* y, int16_t shift);
+// out = (sum of a[i] x b[i] over 128) / 2^(shift + 7), floored, saturated to
+// 32 bits.
 int32_t FxDot128Shifted(const int32_t* a, int16_t shift, const int16_t* b, int32_t* out);
 // out = low 32 bits of (sum of wrap32((a[i] >> pre) x (b[i] >> pre))) >> post.
 int32_t FxDotShiftedI32(const int32_t* a, const int32_t* b, int16_t preshift, uint16_t count,

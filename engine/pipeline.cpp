@@ -1,5 +1,6 @@
 // Block pipeline: the sample loop through the rings and the per-block chain.
 #include "engine/pipeline.h"
+#include <cstdlib>
 
 #include "engine/diag.h"
 #include "engine/dsp.h"
@@ -58,12 +59,12 @@ KelvraStatus EcProcessBlock(EcInstance* inst, const EcChannelProcessParams* rec,
   // 5. DC removal: from here Rout is the conditioned far end, Sout the
   // conditioned near end.
   if (EcCfgRinDc(inst)) {
-    DcRemove(inst->RinWork, rout, &inst->RinDc.PrevInput, &inst->RinDc.PrevOutput);
+    { if (getenv("KV_RINOLD")) inst->RinDc.Residue = 0; DcRemove(inst->RinWork, rout, &inst->RinDc.PrevInput, &inst->RinDc.PrevOutput, &inst->RinDc.Residue); if (getenv("KV_RINOLD")) inst->RinDc.Residue = 0; }
   } else {
     DspCopyI16(inst->RinWork, kEcBlock, rout);
   }
   if (EcCfgSinDc(inst)) {
-    DcRemove(inst->SinWork, sout, &inst->SinDc.PrevInput, &inst->SinDc.PrevOutput);
+    DcRemove(inst->SinWork, sout, &inst->SinDc.PrevInput, &inst->SinDc.PrevOutput, &inst->SinDc.Residue);
   } else {
     DspCopyI16(inst->SinWork, kEcBlock, sout);
   }

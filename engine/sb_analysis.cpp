@@ -58,7 +58,7 @@ int16_t SbScaleFrame(const int16_t* x, int16_t* buf) {
   return s;
 }
 
-void SbAnalyzeBlock(EcInstance* inst, const int16_t* x, int16_t* buf, int8_t* out) {
+void SbAnalyzeBlock(EcInstance* inst, const int16_t* x, int16_t* buf, int8_t* out, int16_t* fine) {
   SbAnalysisState& sb = inst->Sb;
   const int16_t s = SbScaleFrame(x, buf);
   inst->Nlp.LastAnalysisShift = s;
@@ -82,6 +82,7 @@ void SbAnalyzeBlock(EcInstance* inst, const int16_t* x, int16_t* buf, int8_t* ou
   int32_t energy[33];
   BandEnergies(buf, energy);
   FxLevelCode(energy, 33, s, out);
+  if (fine != nullptr) DspCopyI16(buf, 256, fine);
   DspShiftRightI16InPlace(buf, 256, static_cast<uint16_t>(s));
 }
 
@@ -151,7 +152,8 @@ void SbFarEndAnalysis(EcInstance* inst) {
   // Near end.
   int8_t* nearEntry = rings.NearLevelRing + 33 * slot;
   DspCopyI16(sb.NearSpectrum, 256, sb.PrevSpectrum);
-  SbAnalyzeBlock(inst, EcNearFrame(inst), sb.NearSpectrum, nearEntry);
+  SbAnalyzeBlock(inst, EcNearFrame(inst), sb.NearSpectrum, nearEntry, sb.NearSpectrumFine);
+  sb.NearSpectrumShift = nlp.LastAnalysisShift;
   if (nlp.WindowAge > nlp.EchoWindowLo) {
     if (nlp.NearActive == 1)
       EcComputeCrossSpectrum(inst, sb.PrevSpectrum, sb.NearSpectrum, nlp.EchoCrossSpectrum0);

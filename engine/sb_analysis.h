@@ -23,6 +23,12 @@ struct SbAnalysisState {
   int16_t NearSpectrum[256];
   int16_t ErrorSpectrum[256];
   int16_t PrevSpectrum[256];
+  // The near spectrum before it was brought back to the signal's scale:
+  // NearSpectrumFine / 2^NearSpectrumShift, so quiet frames keep their
+  // precision in the echo search.
+  int16_t NearSpectrumFine[256];
+  int16_t NearSpectrumShift;
+  int16_t Pad2;
 
   int16_t DualToneCheck;   // 1: run the dual-tone test in the next analysis
   int16_t DualToneHold;    // frames left since the far end last held a dual tone
@@ -41,8 +47,10 @@ struct SbAnalysisState {
 // bit 14, then zeros; returns the shift.
 int16_t SbScaleFrame(const int16_t* x, int16_t* buf);
 // Normalise x (128 samples), transform (zero-padded to 256) into buf and
-// reduce to 33 level codes in out. Leaves buf at the scale of x.
-void SbAnalyzeBlock(EcInstance* inst, const int16_t* x, int16_t* buf, int8_t* out);
+// reduce to 33 level codes in out. Leaves buf at the scale of x; when fine is
+// given it receives the transform before that (at 2^LastAnalysisShift times
+// the scale of x).
+void SbAnalyzeBlock(EcInstance* inst, const int16_t* x, int16_t* buf, int8_t* out, int16_t* fine = nullptr);
 // Once per frame (block phase 3), before SbNearEndNoiseFloor.
 void SbFarEndAnalysis(EcInstance* inst);
 // Odd block phases: dual-tone test on MonitorBlock + the current Sin block

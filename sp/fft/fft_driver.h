@@ -409,7 +409,7 @@ SpStatus free_spec(typename F::Spec* s, int32_t kind) {
 // through the bit reversal itself, or the permutation and then the radix-4
 // kernel or the large-order path.
 template <typename F, bool Inv>
-void cx_core(const Cx<typename F::T>* src, Cx<typename F::T>* dst, int32_t order, const typename F::Spec* s,
+inline __attribute__((always_inline)) void cx_core(const Cx<typename F::T>* src, Cx<typename F::T>* dst, int32_t order, const typename F::Spec* s,
              int32_t sc, uint8_t* work) {
   using T = typename F::T;
   const int32_t n = int32_t{1} << order;
@@ -541,7 +541,7 @@ SpStatus transform_real_fwd(const typename F::T* src, typename F::T* dst, const 
   dst[0] = a + b;
   dst[1] = a - b;
   F::post(z, mm, s);
-  pk2_to_layout<F>(dst, n, lay);
+  if (lay != Layout::Pk2) pk2_to_layout<F>(dst, n, lay);
   release_work<F>(&w);
   return SP_OK;
 }

@@ -12,6 +12,7 @@
 
 #include "sp/fft/fft_kernels.h"
 #include "sp/fft/fft_spec.h"
+#include "sp/v1/fft_lanes.h"
 
 namespace {
 
@@ -59,48 +60,9 @@ constexpr Plans kPlans = make_plans();
 
 inline const Plan& plan_of(int32_t n) { return kPlans.of[n]; }
 
-inline int32_t log2_of(int64_t n) { return 63 - __builtin_clzll(static_cast<uint64_t>(n)); }
-
 // ---- Vector arithmetic on quad-split values ----
 
-struct Q {
-  __m128 re, im;
-};
-
-inline Q add(Q a, Q b) { return {_mm_add_ps(a.re, b.re), _mm_add_ps(a.im, b.im)}; }
-inline Q sub(Q a, Q b) { return {_mm_sub_ps(a.re, b.re), _mm_sub_ps(a.im, b.im)}; }
-
-// x times the twiddle w (forward), or times its conjugate (inverse).
-template <bool Inv>
-inline Q cmul(Q x, const float* w) {
-  const __m128 wr = _mm_load_ps(w), wi = _mm_load_ps(w + 4);
-  if (!Inv)
-    return {_mm_sub_ps(_mm_mul_ps(wr, x.re), _mm_mul_ps(wi, x.im)),
-            _mm_add_ps(_mm_mul_ps(wr, x.im), _mm_mul_ps(wi, x.re))};
-  return {_mm_add_ps(_mm_mul_ps(wr, x.re), _mm_mul_ps(wi, x.im)),
-          _mm_sub_ps(_mm_mul_ps(wr, x.im), _mm_mul_ps(wi, x.re))};
-}
-
-// b -+ i d (forward: b - i d, inverse: b + i d) and b +- i d.
-template <bool Inv>
-inline void rot_pair(Q b, Q d, Q* minus, Q* plus) {
-  if (!Inv) {
-    *minus = {_mm_add_ps(b.re, d.im), _mm_sub_ps(b.im, d.re)};
-    *plus = {_mm_sub_ps(b.re, d.im), _mm_add_ps(b.im, d.re)};
-  } else {
-    *minus = {_mm_sub_ps(b.re, d.im), _mm_add_ps(b.im, d.re)};
-    *plus = {_mm_add_ps(b.re, d.im), _mm_sub_ps(b.im, d.re)};
-  }
-}
-
-// 4-point transform of p0..p3 given in bit-reversed order.
-template <bool Inv>
-inline void bfly4(Q p0, Q p1, Q p2, Q p3, Q* x0, Q* x1, Q* x2, Q* x3) {
-  const Q a = add(p0, p1), b = sub(p0, p1), c = add(p2, p3), d = sub(p2, p3);
-  *x0 = add(a, c);
-  *x2 = sub(a, c);
-  rot_pair<Inv>(b, d, x1, x3);
-}
+using Q = Lanes<float>;
 
 // The radix-8 rotation constant: one unit in the last place above the float
 // nearest to 1/sqrt 2.
@@ -418,6 +380,15 @@ void fused_cx(const sp_cf32* src, sp_cf32* dst, int32_t n, const float* tw, cons
   float* d = &dst[0].re;
   if (n == 8) {
     eight<Inv>(s, d);
+    return;
+  }
+  if (kVariant == 1 && n == 16) {
+    // Sixteen points in registers' worth of local room: the first pass
+    // (whose only base is 0) and the span-4 stage, no table or work read.
+    alignas(16) float local[32];
+    static const int32_t kBase0[1] = {0};
+    first_fused<Inv>(FromInterleaved{s}, local, n, kBase0);
+    stages<Inv>(local, n, tw, ToInterleaved<false>{d});
     return;
   }
   float* w = src != dst && aligned16(d) ? d : reinterpret_cast<float*>(work);

@@ -10,6 +10,7 @@
 #include "sp/fft/fft_kernels.h"
 #include "sp/fft/fft_spec.h"
 #include "sp/fft/sine_table.h"
+#include "sp/v1/fft_lanes.h"
 
 namespace {
 
@@ -24,57 +25,14 @@ struct Tag {};
 inline int32_t first_radix(int32_t n) { return n == 4 || n == 6 ? 4 : 8; }
 inline int32_t next_radix(int32_t rem) { return rem == 2 || rem == 4 ? 4 : 8; }
 
-int32_t log2_of(int64_t n) {
-  int32_t k = 0;
-  while ((int64_t{1} << k) < n) ++k;
-  return k;
-}
-
 // ---- Two neighbouring butterflies in registers ----
 
-struct P {
-  __m128d re, im;
-};
-
-// The butterflies work on arrays of pairs: inlined, they stay in registers.
-#define SP_FFT_INLINE [[gnu::always_inline]] inline
-
-SP_FFT_INLINE P add(P a, P b) { return {_mm_add_pd(a.re, b.re), _mm_add_pd(a.im, b.im)}; }
-SP_FFT_INLINE P sub(P a, P b) { return {_mm_sub_pd(a.re, b.re), _mm_sub_pd(a.im, b.im)}; }
-
-// x times the record value w (re pair, then im pair); the inverse takes the
-// conjugate. Each product is rounded, then added or subtracted.
-template <bool Inv>
-SP_FFT_INLINE P twiddle(P x, const double* w) {
-  const __m128d wr = _mm_load_pd(w), wi = _mm_load_pd(w + 2);
-  if (!Inv)
-    return {_mm_sub_pd(_mm_mul_pd(x.re, wr), _mm_mul_pd(x.im, wi)),
-            _mm_add_pd(_mm_mul_pd(x.im, wr), _mm_mul_pd(x.re, wi))};
-  return {_mm_add_pd(_mm_mul_pd(x.re, wr), _mm_mul_pd(x.im, wi)),
-          _mm_sub_pd(_mm_mul_pd(x.im, wr), _mm_mul_pd(x.re, wi))};
-}
-
-// d + rho(e) and d - rho(e), rho the rotation by -i (inverse: +i). The
-// rotation is an exchange of parts with one exact sign change, folded into
-// the sum: x + (-y) and x - y round alike.
-template <bool Inv>
-SP_FFT_INLINE void rotate_pair(P d, P e, P* plus, P* minus) {
-  if (!Inv) {
-    *plus = {_mm_add_pd(d.re, e.im), _mm_sub_pd(d.im, e.re)};
-    *minus = {_mm_sub_pd(d.re, e.im), _mm_add_pd(d.im, e.re)};
-  } else {
-    *plus = {_mm_sub_pd(d.re, e.im), _mm_add_pd(d.im, e.re)};
-    *minus = {_mm_add_pd(d.re, e.im), _mm_sub_pd(d.im, e.re)};
-  }
-}
+using P = Lanes<double>;
 
 // 4-point transform of inputs holding residues 0, 2, 1, 3.
 template <bool Inv>
-SP_FFT_INLINE void bfly4(const P* p, P* x) {
-  const P a = add(p[0], p[1]), d = sub(p[0], p[1]), b = add(p[2], p[3]), e = sub(p[2], p[3]);
-  x[0] = add(a, b);
-  x[2] = sub(a, b);
-  rotate_pair<Inv>(d, e, &x[1], &x[3]);
+SP_LANES_INLINE void bfly4(const P* p, P* x) {
+  bfly4<Inv>(p[0], p[1], p[2], p[3], &x[0], &x[1], &x[2], &x[3]);
 }
 
 inline double bits_to_double(uint64_t u) {
@@ -92,7 +50,7 @@ const double kHalfRoot = bits_to_double(0x3FE6A09E667F3BCCull);
 // X(q) = E(q) + W8^q F(q) and X(q + 4) = E(q) - W8^q F(q). W8 F is a sum
 // (or difference) of the parts times c, W8^3 F the other one times -c.
 template <bool Inv>
-SP_FFT_INLINE void bfly8(const P* p, P* x) {
+SP_LANES_INLINE void bfly8(const P* p, P* x) {
   P e[4], f[4];
   bfly4<Inv>(p, e);
   bfly4<Inv>(p + 4, f);
@@ -109,13 +67,13 @@ SP_FFT_INLINE void bfly8(const P* p, P* x) {
   x[4] = sub(e[0], f[0]);
   x[1] = add(e[1], w1);
   x[5] = sub(e[1], w1);
-  rotate_pair<Inv>(e[2], f[2], &x[2], &x[6]);
+  rot_pair<Inv>(e[2], f[2], &x[2], &x[6]);
   x[3] = add(e[3], w3);
   x[7] = sub(e[3], w3);
 }
 
 template <int R, bool Inv>
-SP_FFT_INLINE void bfly(const P* p, P* x) {
+SP_LANES_INLINE void bfly(const P* p, P* x) {
   if constexpr (R == 4)
     bfly4<Inv>(p, x);
   else
@@ -129,7 +87,7 @@ inline bool aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 
 // Pair-split units of the 16-byte aligned working area.
 struct ToUnits {
   double* w;
-  SP_FFT_INLINE void put(int64_t j, P v) const {
+  SP_LANES_INLINE void put(int64_t j, P v) const {
     _mm_store_pd(w + 2 * j, v.re);
     _mm_store_pd(w + 2 * j + 2, v.im);
   }
@@ -137,7 +95,7 @@ struct ToUnits {
 // Pair-split units at any alignment.
 struct ToUnitsU {
   double* w;
-  SP_FFT_INLINE void put(int64_t j, P v) const {
+  SP_LANES_INLINE void put(int64_t j, P v) const {
     _mm_storeu_pd(w + 2 * j, v.re);
     _mm_storeu_pd(w + 2 * j + 2, v.im);
   }
@@ -146,7 +104,7 @@ struct ToUnitsU {
 template <bool Aligned>
 struct ToPoints {
   double* d;
-  SP_FFT_INLINE void put(int64_t j, P v) const {
+  SP_LANES_INLINE void put(int64_t j, P v) const {
     const __m128d a = _mm_unpacklo_pd(v.re, v.im), b = _mm_unpackhi_pd(v.re, v.im);
     if (Aligned) {
       _mm_store_pd(d + 2 * j, a);
@@ -161,13 +119,13 @@ struct ToPoints {
 struct ToArrays {
   double* re;
   double* im;
-  SP_FFT_INLINE void put(int64_t j, P v) const {
+  SP_LANES_INLINE void put(int64_t j, P v) const {
     _mm_storeu_pd(re + j, v.re);
     _mm_storeu_pd(im + j, v.im);
   }
 };
 
-SP_FFT_INLINE P unit(const double* w, int64_t j) { return {_mm_load_pd(w + 2 * j), _mm_load_pd(w + 2 * j + 2)}; }
+SP_LANES_INLINE P unit(const double* w, int64_t j) { return {_mm_load_pd(w + 2 * j), _mm_load_pd(w + 2 * j + 2)}; }
 
 // ---- Stages after the first ----
 
@@ -190,7 +148,7 @@ void stage(const double* w, int64_t n, int64_t s, const double* tw, const Out ou
       P p[R], x[R];
       p[0] = unit(w, b + j);
 #pragma GCC unroll 8
-      for (int m = 1; m < R; ++m) p[m] = twiddle<Inv>(unit(w, b + m * s + j), rec + 4 * (record_of<R>(m) - 1));
+      for (int m = 1; m < R; ++m) p[m] = cmul<Inv>(unit(w, b + m * s + j), rec + 4 * (record_of<R>(m) - 1));
       bfly<R, Inv>(p, x);
 #pragma GCC unroll 8
       for (int q = 0; q < R; ++q) out.put(b + q * s + j, x[q]);
@@ -231,7 +189,7 @@ void stages(double* w, int64_t n, int32_t r0, const double* tw, const Out out) {
 // Two points a and b of an interleaved array as the lanes of one pair.
 struct FromPoints {
   const double* s;
-  SP_FFT_INLINE P operator()(int64_t a, int64_t b) const {
+  SP_LANES_INLINE P operator()(int64_t a, int64_t b) const {
     const __m128d x = _mm_loadu_pd(s + 2 * a), y = _mm_loadu_pd(s + 2 * b);
     return {_mm_unpacklo_pd(x, y), _mm_unpackhi_pd(x, y)};
   }
@@ -240,7 +198,7 @@ struct FromPoints {
 struct FromArrays {
   const double* re;
   const double* im;
-  SP_FFT_INLINE P operator()(int64_t a, int64_t b) const {
+  SP_LANES_INLINE P operator()(int64_t a, int64_t b) const {
     return {_mm_loadh_pd(_mm_load_sd(re + a), re + b), _mm_loadh_pd(_mm_load_sd(im + a), im + b)};
   }
 };

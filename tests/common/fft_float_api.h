@@ -5,6 +5,7 @@
 #ifndef TESTS_COMMON_FFT_FLOAT_API_H
 #define TESTS_COMMON_FFT_FLOAT_API_H
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -98,6 +99,19 @@ bool same_bits(const T* a, const T* b, size_t n) {
 template <typename T>
 long double tol(size_t n) {
   return oracle::tolerance(Api<T>::kEps, n);
+}
+
+// The factor a spec's flag gives the results of a direction.
+inline long double flag_factor(int32_t flag, bool inv, size_t n) {
+  if ((flag == 1 && !inv) || (flag == 2 && inv)) return 1.0L / static_cast<long double>(n);
+  if (flag == 4) return 1.0L / std::sqrt(static_cast<long double>(n));
+  return 1.0L;
+}
+
+// The oracle's transform: the plain sum up to 1024 points, the long-double
+// radix-2 one above.
+inline std::vector<oracle::Cx> ref(const std::vector<oracle::Cx>& x, int sign) {
+  return x.size() <= 1024 ? oracle::dft(x, sign) : oracle::fft(x, sign);
 }
 
 }  // namespace fftapi

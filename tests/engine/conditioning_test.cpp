@@ -35,36 +35,57 @@ TEST(GainDbToQ8, ThreeDbStepsAndFallback) {
 
 TEST(DcRemove, MatchesReferenceAcrossBlocks) {
   td::Rng r(17);
-  int16_t pi = 0, po = 0;
-  int32_t xp = 0, yp = 0;
+  int16_t pi = 0, po = 0, rest = 0;
+  int64_t xp = 0, yp = 0, carry = 0;
   for (int blk = 0; blk < 400; ++blk) {
     auto x = td::random_vector<int16_t>(r, 32, 0.3);
     std::vector<int16_t> y(32);
-    DcRemove(x.data(), y.data(), &pi, &po);
+    DcRemove(x.data(), y.data(), &pi, &po, &rest);
     for (int n = 0; n < 32; ++n) {
-      // y = sat16(x - x[-1] + floor(y[-1] x 30801 / 32768))
-      const int64_t v = static_cast<int64_t>(x[n]) - xp + static_cast<int64_t>(std::floor(yp * 30801.0 / 32768.0));
-      const int16_t want = sp::sat16(v);
+      // t = (x - x[-1]) 2^14 + floor(y[-1] x 30801 / 2) + carry; y = sat16(floor(t / 2^14)); the
+      // remainder is carried unless y saturated.
+      const int64_t t = (x[n] - xp) * 16384 + static_cast<int64_t>(std::floor(yp * 30801.0 / 2.0)) + carry;
+      const auto q = static_cast<int64_t>(std::floor(static_cast<double>(t) / 16384.0));
+      const int16_t want = sp::sat16(q);
       ASSERT_EQ(y[n], want) << blk << ":" << n;
+      carry = q == want ? t - q * 16384 : 0;
       xp = x[n];
       yp = want;
     }
     ASSERT_EQ(pi, xp);
     ASSERT_EQ(po, yp);
+    ASSERT_EQ(rest, carry);
   }
 }
 
+// Truncating inside the recursion without carrying the remainder left an
+// offset of about -8 on every conditioned signal.
+TEST(DcRemove, AddsNoOffset) {
+  td::Rng r(23);
+  int16_t pi = 0, po = 0, rest = 0;
+  double sum = 0;
+  const int blocks = 2000;
+  for (int blk = 0; blk < blocks; ++blk) {
+    std::vector<int16_t> x(32), y(32);
+    for (int16_t& v : x) v = static_cast<int16_t>(r.range(-300, 300));
+    DcRemove(x.data(), y.data(), &pi, &po, &rest);
+    for (int16_t v : y) sum += v;
+  }
+  EXPECT_LT(std::fabs(sum / (32.0 * blocks)), 0.1);
+}
+
 TEST(DcRemove, ConstantDecaysAndStepSaturates) {
-  int16_t pi = 0, po = 0;
+  int16_t pi = 0, po = 0, rest = 0;
   auto x = Constant(10000);
   std::vector<int16_t> y(32);
-  DcRemove(x.data(), y.data(), &pi, &po);
+  DcRemove(x.data(), y.data(), &pi, &po, &rest);
   EXPECT_EQ(y[0], 10000);
-  for (int n = 1; n < 32; ++n) EXPECT_EQ(y[n], (y[n - 1] * 30801) >> 15);
+  for (int n = 1; n < 32; ++n) EXPECT_NEAR(y[n], y[n - 1] * 30801.0 / 32768.0, 1.0);
+  EXPECT_LT(y[31], 1500);
   pi = -32768;
   po = 0;
   x = Constant(32767);
-  DcRemove(x.data(), y.data(), &pi, &po);
+  DcRemove(x.data(), y.data(), &pi, &po, &rest);
   EXPECT_EQ(y[0], 32767);
 }
 

@@ -235,10 +235,12 @@ TEST(EcEstimateResponse, ChecksAndAcceptance) {
     EXPECT_EQ(fx.accumulators, accBefore) << r.what;
     // The refinement inputs are copied in every case.
     const EcRefineState& rf = inst->Refine;
-    EXPECT_EQ(rf.RefineEndFrame[5], r.edge >> 8) << r.what;
-    EXPECT_EQ(rf.RefineStartFrame[0], -64) << r.what;
+    EXPECT_EQ(rf.RefineEndFrame[5], r.edge) << r.what;
+    EXPECT_EQ(rf.RefineStartFrame[0], -16384) << r.what;
     if (r.status != 0) continue;
     const bool scaled = r.far > 4194302;
+    // Edge products reach the autocorrelation's scale by this shift.
+    EXPECT_EQ(rf.EdgeShift, scaled ? 16 : 8) << r.what;
     const int64_t f0 = scaled ? r.far : 256LL * r.far, x0 = scaled ? r.response : 256LL * r.response;
     EXPECT_EQ(rf.RefineAutocorr[0], f0) << r.what;
     EXPECT_EQ(rf.RefineAutocorr[1], 0) << r.what;
@@ -246,8 +248,13 @@ TEST(EcEstimateResponse, ChecksAndAcceptance) {
     const int64_t m2 = std::max(f0, x0);
     while ((m2 >> (shift + 15)) != 0) ++shift;
     EXPECT_EQ(rf.InputShift, shift) << r.what;
-    EXPECT_EQ(rf.Direction[0], x0 >> shift) << r.what;
     EXPECT_EQ(rf.Residual[0], x0 << (16 - shift)) << r.what;
+    // The first direction is the response normalised to 15 bits, its
+    // exponent relative to the residual's scale 2^-shift.
+    int de = 0;
+    while ((x0 >> (de + 15)) != 0) ++de;
+    EXPECT_EQ(rf.DirectionExp, de - shift) << r.what;
+    EXPECT_EQ(rf.Direction[0], x0 >> de) << r.what;
     EXPECT_EQ(rf.Direction[1], 0) << r.what;
   }
 }

@@ -54,8 +54,8 @@ TEST_P(EcSearchWindowTest, EvaluationStartsWhenEveryPartitionIsComplete) {
   int16_t prev[256] = {}, cur[256] = {};
   prev[0] = 1;
   prev[1] = 1;
-  inst->Sb.NearSpectrum[0] = 1;
-  inst->Sb.NearSpectrum[1] = 1;
+  inst->Sb.NearSpectrumFine[0] = 1;
+  inst->Sb.NearSpectrumFine[1] = 1;
   for (int b = 0; b < 4 * evalFrame + 4; ++b) {
     const int frame = b / 4;
     cur[0] = static_cast<int16_t>(frame);
@@ -173,7 +173,7 @@ TEST(EcSearchAccumulators, LoudSumsSaturate) {
   cur[0] = 16000;  // T[0] = 32000
   prev[2] = 16000;
   cur[2] = -16000;  // pair 1 takes prev - cur: 32000
-  for (int16_t& v : fx.inst->Sb.NearSpectrum) v = -32768;
+  for (int16_t& v : fx.inst->Sb.NearSpectrumFine) v = -32768;
   s.SearchLength = 40;
   s.SearchWindowEnd = 39;
   for (int f = 1; f <= 12; ++f) {

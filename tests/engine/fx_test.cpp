@@ -336,20 +336,24 @@ TEST(FxCorrelation, KernelsMatchReference) {
     auto y = td::random_vector<int16_t>(r, 160);
     auto rr = td::random_vector<int32_t>(r, 128);
     const int16_t n = static_cast<int16_t>(r.range(1, 160));
+    const int16_t esh = static_cast<int16_t>(r.range(0, 16));
     auto want = rr;
     for (int i = 0; i < 127; ++i) {
       const int64_t d = static_cast<int64_t>(y[i]) * y[n - 1] - static_cast<int64_t>(x[i]) * x[n - 1];
-      want[i + 1] = static_cast<int32_t>(static_cast<uint32_t>(want[i + 1] + d));
+      const double half = esh > 0 ? std::ldexp(1.0, esh - 1) : 0.0;
+      const auto q = static_cast<int64_t>(std::floor((static_cast<double>(d) + half) / std::ldexp(1.0, esh)));
+      want[i + 1] = static_cast<int32_t>(static_cast<uint32_t>(want[i + 1]) + static_cast<uint32_t>(q));
     }
-    FxCorrelationUpdate127(rr.data(), n, x.data(), y.data());
+    FxCorrelationUpdate127(rr.data(), n, x.data(), y.data(), esh);
     ASSERT_EQ(rr, want);
 
     const int16_t sh = static_cast<int16_t>(r.range(0, 31));
-    int64_t s = 0;
-    for (int i = 0; i < 128; ++i) s += static_cast<int64_t>(static_cast<int16_t>(rr[i] >> sh)) * x[i];
+    double s = 0;
+    for (int i = 0; i < 128; ++i) s += static_cast<double>(rr[i]) * x[i];
+    const double q = std::floor(s / std::ldexp(1.0, sh + 7));
     int32_t out = 0;
     FxDot128Shifted(rr.data(), sh, x.data(), &out);
-    ASSERT_EQ(out, static_cast<int32_t>(s >> 7));
+    ASSERT_EQ(out, static_cast<int32_t>(std::clamp(q, -2147483648.0, 2147483647.0)));
 
     const int16_t pre = static_cast<int16_t>(r.range(0, 31)), post = static_cast<int16_t>(r.range(0, 40));
     int64_t s2 = 0;

@@ -119,12 +119,12 @@ TEST(Pipeline, ExactReceivePathGainsAndDcRemoval) {
     ASSERT_EQ(ch.initStatus, KELVRA_EC_OK);
     ASSERT_EQ(ch.Run(rin, sin, rout, sout), KELVRA_EC_OK);
     const int32_t gIn = GainDbToQ8(c.rinDb), gOut = GainDbToQ8(c.routDb);
-    int16_t pi = 0, po = 0;
+    int16_t pi = 0, po = 0, rest = 0;
     for (size_t b = 0; b + 1 < rin.size() / 32; ++b) {
       int16_t work[32], cond[32];
       for (int i = 0; i < 32; ++i) work[i] = sp::scale_sfs<int16_t>(static_cast<sp::i128>(rin[32 * b + i]) * gIn, 8);
       if (c.dc) {
-        DcRemove(work, cond, &pi, &po);
+        DcRemove(work, cond, &pi, &po, &rest);
       } else {
         std::memcpy(cond, work, sizeof cond);
       }

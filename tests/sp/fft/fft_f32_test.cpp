@@ -15,6 +15,7 @@
 namespace {
 
 using fftapi::Api;
+using fftapi::flag_factor;
 using fftapi::Guarded;
 using fftapi::random_vec;
 using fftapi::same_bits;
@@ -28,13 +29,6 @@ TYPED_TEST_SUITE(FloatFft, FloatTypes);
 
 constexpr int32_t kFlags[] = {1, 2, 4, 8};
 constexpr Layout kLayouts[] = {Layout::Pk2, Layout::Pkn, Layout::Half};
-
-// Factor the oracle result takes for a flag and direction.
-long double flag_factor(int32_t flag, bool inv, size_t n) {
-  if ((flag == 1 && !inv) || (flag == 2 && inv)) return 1.0L / static_cast<long double>(n);
-  if (flag == 4) return 1.0L / std::sqrt(static_cast<long double>(n));
-  return 1.0L;
-}
 
 // ---- Complex and split against the oracle; the exact identities ----
 

@@ -20,8 +20,10 @@
 
 namespace {
 
+using fftapi::flag_factor;
 using fftapi::Guarded;
 using fftapi::random_vec;
+using fftapi::ref;
 using fftapi::same_bits;
 using oracle::Layout;
 using Spec = SpFftSpecF32;
@@ -58,16 +60,6 @@ const VApi kV2 = VAPI(_v2, 2, 16);
 const VApi* const kVariants[] = {&kV1, &kV2};
 
 constexpr Layout kLayouts[] = {Layout::Pk2, Layout::Pkn, Layout::Half};
-
-long double flag_factor(int32_t flag, bool inv, size_t n) {
-  if ((flag == 1 && !inv) || (flag == 2 && inv)) return 1.0L / static_cast<long double>(n);
-  if (flag == 4) return 1.0L / std::sqrt(static_cast<long double>(n));
-  return 1.0L;
-}
-
-std::vector<oracle::Cx> ref(const std::vector<oracle::Cx>& x, int sign) {
-  return x.size() <= 1024 ? oracle::dft(x, sign) : oracle::fft(x, sign);
-}
 
 // Within a few units in the last place per level of the transform.
 long double tol(size_t n) { return fftapi::tol<float>(n); }
@@ -234,6 +226,23 @@ TEST_P(VariantFft, BuffersAndAlignmentKeepTheBits) {
                 SP_OK);
       EXPECT_TRUE(same_bits(dst.data(), plain.data(), 2 * n)) << off;
       EXPECT_TRUE(dst.intact() && work.intact());
+    }
+    // Eight points (real order 4, both variants) and sixteen (complex order
+    // 4, variant 1) never touch the work area, even in place.
+    if (order == 4) {
+      Spec* rs = nullptr;
+      ASSERT_EQ(a.alloc_real(&rs, 4, 8, 0), SP_OK);
+      const std::vector<uint8_t> pat(static_cast<size_t>(wb) + 64, 0x5A);
+      std::vector<uint8_t> wk = pat;
+      std::vector<float> ip(x.begin(), x.end());
+      ASSERT_EQ(a.real[0][0](ip.data(), ip.data(), rs, wk.data()), SP_OK);
+      ASSERT_EQ(a.real[1][0](ip.data(), ip.data(), rs, wk.data()), SP_OK);
+      EXPECT_EQ(wk, pat) << "eight points";
+      if (a.variant == 1) {
+        ASSERT_EQ(a.cx[0](reinterpret_cast<C*>(ip.data()), reinterpret_cast<C*>(ip.data()), s, wk.data()), SP_OK);
+        EXPECT_EQ(wk, pat) << "sixteen points";
+      }
+      a.free_real(rs);
     }
     // The same spec built in a caller's buffer.
     int32_t sb = 0, ib = 0, wq = 0;

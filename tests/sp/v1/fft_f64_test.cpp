@@ -19,8 +19,10 @@
 
 namespace {
 
+using fftapi::flag_factor;
 using fftapi::Guarded;
 using fftapi::random_vec;
+using fftapi::ref;
 using fftapi::same_bits;
 using oracle::Layout;
 using Spec = SpFftSpecF64;
@@ -58,16 +60,6 @@ enum Kind { kCx = 0, kSplit = 1, kReal = 2 };
 
 // Largest complex order of the driver kernels; the large-order path above.
 constexpr int32_t kDirectMax = 14;
-
-long double flag_factor(int32_t flag, bool inv, size_t n) {
-  if ((flag == 1 && !inv) || (flag == 2 && inv)) return 1.0L / static_cast<long double>(n);
-  if (flag == 4) return 1.0L / std::sqrt(static_cast<long double>(n));
-  return 1.0L;
-}
-
-std::vector<oracle::Cx> ref(const std::vector<oracle::Cx>& x, int sign) {
-  return x.size() <= 1024 ? oracle::dft(x, sign) : oracle::fft(x, sign);
-}
 
 long double tol(size_t n) { return fftapi::tol<double>(n); }
 

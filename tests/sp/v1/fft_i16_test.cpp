@@ -5,6 +5,7 @@
 // variants.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -196,6 +197,13 @@ TEST_P(VariantI16, IntegerPathIsTheBaselineBits) {
             a.real[inv][li](x.data(), g.data(), v[2], sf, nullptr);
             kBase.real[inv][li](x.data(), w.data(), b[2], sf, nullptr);
             EXPECT_EQ(g, w) << order << " real " << inv << li;
+            // In place: the inverse pkn form moves its bins up before it
+            // writes slots 0 and 1.
+            std::vector<int16_t> ip(x.begin(), x.begin() + static_cast<long>(2 * n + 2));
+            a.real[inv][li](ip.data(), ip.data(), v[2], sf, nullptr);
+            const long len = static_cast<long>(!inv && li == 2 ? (n == 1 ? 2 : n + 2) : n);
+            EXPECT_TRUE(std::equal(w.begin(), w.begin() + len, ip.begin()))
+                << order << " real in place " << inv << li;
           }
         }
         for (int k = 0; k < 3; ++k) {
