@@ -315,14 +315,19 @@ void EcMonitorFilter(EcInstance* inst, const int16_t* sout, const int16_t* error
   f.FarActivityNew = static_cast<int32_t>(static_cast<uint32_t>(f.FarActivityNew) >> 1);
   f.MonitorBlocks = IncWrap(f.MonitorBlocks);
 
-  if (f.MonitorBlocks > (wide ? 400 : 200)) {
+  const bool timedOut = f.MonitorBlocks > (wide ? 400 : 200);
+  if (timedOut) {
     ++f.MonitorChanges;
     f.MonitorActive = 0;
     f.EstimateStatus = kEcStatusTimedOut;
   }
 
+  // With speech the far end is active in about half the blocks, so the
+  // time-out often comes before the full count: a comparison that has seen
+  // a quarter of it decides then instead of dropping the candidate.
   const int16_t every = wide ? 200 : 100;
-  if (f.MonitorCompared <= 0 || f.MonitorCompared % every != 0) return;
+  const bool full = f.MonitorCompared > 0 && f.MonitorCompared % every == 0;
+  if (!full && !(timedOut && f.MonitorCompared >= every / 4)) return;
   const int64_t newErr = f.MonitorErrorNew;
   const int64_t oldErr = f.MonitorErrorOld;
   const bool strict = f.LastAcceptedError != 0 && oldErr > 1000 * static_cast<int64_t>(f.LastAcceptedError);

@@ -79,7 +79,7 @@ void EcCommitCoefficients(EcInstance* inst) {
 
 int32_t EcRefineStep(EcInstance* inst) {
   EcRefineState& r = inst->Refine;
-  if (r.PassCount > 63 || r.InitialResidualPowerExp - r.ResidualPowerExp > 19 || r.RefineStop != 0) {
+  if (r.PassCount > 63 || r.InitialResidualPowerExp - r.ResidualPowerExp > 23 || r.RefineStop != 0) {
     inst->Search.EstState = 5;
     return 0;
   }

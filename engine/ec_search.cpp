@@ -529,7 +529,13 @@ void EcSearchControl(EcInstance* inst) {
   const int16_t phase = inst->BlockPhase;
   if (!EcCfgNlp(inst) && EcCfgCn(inst) == 0 && s.ConvState < 3) EcConvergenceState(inst);
   if (phase == 0) {
-    if (s.SearchLength < s.SearchLengthLimit && s.EvaluateRequest == 0) {
+    // Before the first filter runs, a request on a search too short for an
+    // estimate waits until the search has gathered enough far-end frames:
+    // an estimate rejected as weak would otherwise leave the search to run
+    // its whole window (about 4 s) with nothing installed.
+    const bool request = s.EvaluateRequest != 0 &&
+                         (s.SearchLength >= kEcMinRequestFrames || inst->Filter.FilterActive == 1);
+    if (s.SearchLength < s.SearchLengthLimit && !request) {
       ++s.SearchLength;
     } else {
       s.SearchLengthLimit = s.SearchLength;

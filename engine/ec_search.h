@@ -55,6 +55,10 @@ struct EcSearchState {
   int16_t StrongHigh;
 };
 
+// Before the first filter runs, an evaluation request ends a search only once
+// it has admitted this many far-end frames.
+inline constexpr int16_t kEcMinRequestFrames = 48;
+
 // Partition offset O: the history holds the spectra of N + O frames.
 inline int16_t EcSearchOffset(const EcSearchState& s) {
   return static_cast<int16_t>(s.HistoryLength - s.PartitionCount);

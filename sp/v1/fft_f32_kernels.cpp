@@ -70,13 +70,13 @@ constexpr float kHalfRoot = std::bit_cast<float>(0x3F3504F4u);
 
 // ---- Where results go ----
 
-inline void store(float* p, __m128 v, std::true_type) { _mm_store_ps(p, v); }
-inline void store(float* p, __m128 v, std::false_type) { _mm_storeu_ps(p, v); }
+SP_LANES_INLINE void store(float* p, __m128 v, std::true_type) { _mm_store_ps(p, v); }
+SP_LANES_INLINE void store(float* p, __m128 v, std::false_type) { _mm_storeu_ps(p, v); }
 
 // Quad-split blocks of the work area (16-byte aligned).
 struct ToQuad {
   float* w;
-  void put(int64_t block, Q v) const {
+  SP_LANES_INLINE void put(int64_t block, Q v) const {
     _mm_store_ps(w + 8 * block, v.re);
     _mm_store_ps(w + 8 * block + 4, v.im);
   }
@@ -84,7 +84,7 @@ struct ToQuad {
 // Quad-split blocks of an array of any alignment.
 struct ToQuadU {
   float* d;
-  void put(int64_t block, Q v) const {
+  SP_LANES_INLINE void put(int64_t block, Q v) const {
     _mm_storeu_ps(d + 8 * block, v.re);
     _mm_storeu_ps(d + 8 * block + 4, v.im);
   }
@@ -93,7 +93,7 @@ struct ToQuadU {
 template <bool A>
 struct ToInterleaved {
   float* d;
-  void put(int64_t block, Q v) const {
+  SP_LANES_INLINE void put(int64_t block, Q v) const {
     store(d + 8 * block, _mm_unpacklo_ps(v.re, v.im), std::bool_constant<A>{});
     store(d + 8 * block + 4, _mm_unpackhi_ps(v.re, v.im), std::bool_constant<A>{});
   }
@@ -103,20 +103,20 @@ template <bool A>
 struct ToSplit {
   float* re;
   float* im;
-  void put(int64_t block, Q v) const {
+  SP_LANES_INLINE void put(int64_t block, Q v) const {
     store(re + 4 * block, v.re, std::bool_constant<A>{});
     store(im + 4 * block, v.im, std::bool_constant<A>{});
   }
 };
 
-inline Q get(const float* w, int64_t block) { return {_mm_load_ps(w + 8 * block), _mm_load_ps(w + 8 * block + 4)}; }
+SP_LANES_INLINE Q get(const float* w, int64_t block) { return {_mm_load_ps(w + 8 * block), _mm_load_ps(w + 8 * block + 4)}; }
 
 // ---- Stages ----
 
 // One radix-4 butterfly on blocks q, q + sb, q + 2 sb, q + 3 sb with the
 // twiddles j = 1, 2, 3 (re, im) in t[0..5].
 template <bool Inv, typename Out>
-inline void bfly4_at(const float* w, int64_t q, int64_t sb, const __m128* t, const Out& out) {
+SP_LANES_INLINE void bfly4_at(const float* w, int64_t q, int64_t sb, const __m128* t, const Out& out) {
   const Q x0 = get(w, q);
   const Q x2 = get(w, q + sb), x1 = get(w, q + 2 * sb), x3 = get(w, q + 3 * sb);
   Q t1, t2, t3;
@@ -143,7 +143,7 @@ inline void bfly4_at(const float* w, int64_t q, int64_t sb, const __m128* t, con
   out.put(q + 3 * sb, y3);
 }
 
-inline void load_record4(const float* rec, __m128* t) {
+SP_LANES_INLINE void load_record4(const float* rec, __m128* t) {
   for (int i = 0; i < 6; ++i) t[i] = _mm_load_ps(rec + 4 * i);
 }
 
@@ -186,19 +186,22 @@ void stage8(const float* w, int64_t n, int64_t s, const float* tw, const Out& ou
     const float* rec = tw;
     for (int64_t q0 = gb; q0 < gb + sb; ++q0, rec += 56) {
       // Slots 0..7 hold residues 0, 4, 2, 6, 1, 5, 3, 7; twiddle j at rec + 8 (j - 1).
+      // Even part first, then the odd part: fewer values live at once.
       const Q u0 = get(w, q0);
       const Q u4 = cmul<Inv>(get(w, q0 + sb), rec + 24);
+      const Q s0 = add(u0, u4), d0 = sub(u0, u4);
       const Q u2 = cmul<Inv>(get(w, q0 + 2 * sb), rec + 8);
       const Q u6 = cmul<Inv>(get(w, q0 + 3 * sb), rec + 40);
-      const Q u1 = cmul<Inv>(get(w, q0 + 4 * sb), rec);
-      const Q u5 = cmul<Inv>(get(w, q0 + 5 * sb), rec + 32);
-      const Q u3 = cmul<Inv>(get(w, q0 + 6 * sb), rec + 16);
-      const Q u7 = cmul<Inv>(get(w, q0 + 7 * sb), rec + 48);
-      const Q s0 = add(u0, u4), d0 = sub(u0, u4), s2 = add(u2, u6), d2 = sub(u2, u6);
+      const Q s2 = add(u2, u6), d2 = sub(u2, u6);
       const Q e0 = add(s0, s2), e2 = sub(s0, s2);
       Q e1, e3;
       rot_pair<Inv>(d0, d2, &e1, &e3);
-      const Q s1 = add(u1, u5), d1 = sub(u1, u5), s3 = add(u3, u7), d3 = sub(u3, u7);
+      const Q u1 = cmul<Inv>(get(w, q0 + 4 * sb), rec);
+      const Q u5 = cmul<Inv>(get(w, q0 + 5 * sb), rec + 32);
+      const Q s1 = add(u1, u5), d1 = sub(u1, u5);
+      const Q u3 = cmul<Inv>(get(w, q0 + 6 * sb), rec + 16);
+      const Q u7 = cmul<Inv>(get(w, q0 + 7 * sb), rec + 48);
+      const Q s3 = add(u3, u7), d3 = sub(u3, u7);
       const Q o0 = add(s1, s3), o2 = sub(s1, s3);
       Q o1, o3;
       rot_pair<Inv>(d1, d3, &o1, &o3);
@@ -262,11 +265,11 @@ void stages(float* w, int64_t n, const float* tw, const Out& out) {
 
 // ---- First passes ----
 
-inline void transpose(__m128& a, __m128& b, __m128& c, __m128& d) { _MM_TRANSPOSE4_PS(a, b, c, d); }
+SP_LANES_INLINE void transpose(__m128& a, __m128& b, __m128& c, __m128& d) { _MM_TRANSPOSE4_PS(a, b, c, d); }
 
 // The 4-point transforms of lanes = four blocks, stored as blocks q[0..3].
 template <bool Inv>
-inline void first_out(Q p0, Q p1, Q p2, Q p3, float* w, const int64_t* q) {
+SP_LANES_INLINE void first_out(Q p0, Q p1, Q p2, Q p3, float* w, const int64_t* q) {
   Q x0, x1, x2, x3;
   bfly4<Inv>(p0, p1, p2, p3, &x0, &x1, &x2, &x3);
   transpose(x0.re, x1.re, x2.re, x3.re);
@@ -279,7 +282,7 @@ inline void first_out(Q p0, Q p1, Q p2, Q p3, float* w, const int64_t* q) {
 }
 
 // Four consecutive interleaved points as real and imaginary parts.
-inline Q load4(const float* p) {
+SP_LANES_INLINE Q load4(const float* p) {
   const __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4);
   return {_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))};
 }
@@ -299,6 +302,41 @@ void first_fused(const Load& load, float* w, int64_t n, const int32_t* rev) {
   }
 }
 
+// Fused first pass on interleaved points, two at a time: for m < N/16 the
+// bases v = entry 4m (0 for m = 0) and v' = entry 4m + 2 of the index table
+// give the point pairs v, v + 1 of each quarter; the 4-point transforms of
+// the pairs (on interleaved values, i times a value being an exchange of
+// parts with an exact sign change) become blocks 2m (v, first point),
+// 2m + 1 (v'), N/8 + 2m and N/8 + 2m + 1 (second points). Src and w must not
+// overlap.
+template <bool Inv, bool A>
+SP_LANES_INLINE void pairs_to_blocks(const float* s, float* w, int64_t n, int64_t v, int64_t blk) {
+  const int64_t q4 = n / 4;
+  auto ld = [s](int64_t point) { return A ? _mm_load_ps(s + 2 * point) : _mm_loadu_ps(s + 2 * point); };
+  const __m128 pair_sign = _mm_castsi128_ps(_mm_setr_epi32(INT32_MIN, 0, INT32_MIN, 0));
+  const __m128 p0 = ld(v), p1 = ld(v + 2 * q4), p2 = ld(v + q4), p3 = ld(v + 3 * q4);
+  const __m128 a = _mm_add_ps(p0, p1), b = _mm_sub_ps(p0, p1), c = _mm_add_ps(p2, p3), d = _mm_sub_ps(p2, p3);
+  const __m128 x0 = _mm_add_ps(a, c), x2 = _mm_sub_ps(a, c);
+  const __m128 id = _mm_xor_ps(_mm_shuffle_ps(d, d, _MM_SHUFFLE(2, 3, 0, 1)), pair_sign);  // i d
+  const __m128 x1 = Inv ? _mm_add_ps(b, id) : _mm_sub_ps(b, id);
+  const __m128 x3 = Inv ? _mm_sub_ps(b, id) : _mm_add_ps(b, id);
+  const __m128 lo01 = _mm_unpacklo_ps(x0, x1), lo23 = _mm_unpacklo_ps(x2, x3);
+  const __m128 hi01 = _mm_unpackhi_ps(x0, x1), hi23 = _mm_unpackhi_ps(x2, x3);
+  const int64_t b2 = blk + n / 8;
+  _mm_store_ps(w + 8 * blk, _mm_movelh_ps(lo01, lo23));
+  _mm_store_ps(w + 8 * blk + 4, _mm_movehl_ps(lo23, lo01));
+  _mm_store_ps(w + 8 * b2, _mm_movelh_ps(hi01, hi23));
+  _mm_store_ps(w + 8 * b2 + 4, _mm_movehl_ps(hi23, hi01));
+}
+
+template <bool Inv, bool A>
+void first_fused_pairs(const float* s, float* w, int64_t n, const int32_t* rev) {
+  for (int64_t m = 0; m < n / 16; ++m) {
+    pairs_to_blocks<Inv, A>(s, w, n, m == 0 ? 0 : rev[4 * m], 2 * m);
+    pairs_to_blocks<Inv, A>(s, w, n, rev[4 * m + 2], 2 * m + 1);
+  }
+}
+
 // First pass on bit-reversed input: blocks 4j..4j+3 from points 16j..16j+15;
 // all sixteen points are loaded before the four blocks are stored, so w may
 // be the data.
@@ -315,12 +353,12 @@ void first_permuted(const Load& load, float* w, int64_t n) {
 
 struct FromInterleaved {
   const float* s;
-  Q operator()(int64_t point) const { return load4(s + 2 * point); }
+  SP_LANES_INLINE Q operator()(int64_t point) const { return load4(s + 2 * point); }
 };
 struct FromSplit {
   const float* re;
   const float* im;
-  Q operator()(int64_t point) const { return {_mm_loadu_ps(re + point), _mm_loadu_ps(im + point)}; }
+  SP_LANES_INLINE Q operator()(int64_t point) const { return {_mm_loadu_ps(re + point), _mm_loadu_ps(im + point)}; }
 };
 
 bool aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15u) == 0; }
@@ -386,13 +424,19 @@ void fused_cx(const sp_cf32* src, sp_cf32* dst, int32_t n, const float* tw, cons
     // Sixteen points in registers' worth of local room: the first pass
     // (whose only base is 0) and the span-4 stage, no table or work read.
     alignas(16) float local[32];
-    static const int32_t kBase0[1] = {0};
-    first_fused<Inv>(FromInterleaved{s}, local, n, kBase0);
+    static const int32_t kBases16[3] = {0, 0, 2};  // entries 0 and 2 of the order-4 table
+    if (aligned16(s))
+      first_fused_pairs<Inv, true>(s, local, n, kBases16);
+    else
+      first_fused_pairs<Inv, false>(s, local, n, kBases16);
     stages<Inv>(local, n, tw, ToInterleaved<false>{d});
     return;
   }
   float* w = src != dst && aligned16(d) ? d : reinterpret_cast<float*>(work);
-  first_fused<Inv>(FromInterleaved{s}, w, n, rev);
+  if (aligned16(s))
+    first_fused_pairs<Inv, true>(s, w, n, rev);
+  else
+    first_fused_pairs<Inv, false>(s, w, n, rev);
   if (aligned16(d))
     stages<Inv>(w, n, tw, ToInterleaved<true>{d});
   else

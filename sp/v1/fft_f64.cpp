@@ -118,4 +118,14 @@ extern "C" {
 SP_FFT_FLOAT_ENTRIES(Fm, T, C, Spec, cf64, f64, SP_FFT_KIND_CF64, SP_FFT_KIND_SPLIT_F64, SP_FFT_KIND_REAL_F64,
                      SP_FFT_VARIANT_NAME)
 
+void SPV(sp_fft_tables_size_f64)(int32_t m, int64_t* tb, int64_t* ti, int64_t* tw) {
+  sp::fft::tables_size<Fm>(m, tb, ti, tw);
+}
+SpStatus SPV(sp_fft_tables_alloc_f64)(Spec* s, int32_t m, const T* sine, int32_t so) {
+  return sp::fft::tables_alloc<Fm>(s, m, sine, so);
+}
+uint8_t* SPV(sp_fft_tables_init_f64)(Spec* s, int32_t m, const T* sine, int32_t so, uint8_t* area, uint8_t* scratch) {
+  return sp::fft::tables_init<Fm>(s, m, sine, so, area, scratch);
+}
+
 }  // extern "C"

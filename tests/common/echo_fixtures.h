@@ -14,7 +14,12 @@
 
 namespace fixtures {
 
-inline std::string DataPath(const std::string& name) { return std::string(KELVRAD_TEST_DATA_DIR) + "/" + name; }
+inline std::string DataPath(const std::string& name) {
+  std::string path = KELVRAD_TEST_DATA_DIR;
+  path += '/';
+  path += name;
+  return path;
+}
 
 // Samples of a 16-bit mono PCM WAV file; empty when the file is missing or
 // not of that kind.

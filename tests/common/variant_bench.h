@@ -16,7 +16,9 @@
 // bit (same_dest), or through an explicit allow-list of the departures a
 // variant is allowed, each with its reason (same_dest_allowing).
 // Which variants run follows the processor (cpu_runs); KELVRAD_QUICK_SWEEPS
-// cuts placements and processor states for emulated runs.
+// cuts placements and processor states for emulated runs, and the
+// instrumented build (KELVRAD_TEST_SANITIZED) runs two processor states and
+// all placements only at short lengths.
 // Header-only, test code only.
 #ifndef TESTS_COMMON_VARIANT_BENCH_H
 #define TESTS_COMMON_VARIANT_BENCH_H
@@ -37,6 +39,10 @@
 
 #include "sp/sp.h"
 #include "tests/common/test_data.h"
+
+#ifndef KELVRAD_TEST_SANITIZED
+#define KELVRAD_TEST_SANITIZED 0
+#endif
 
 namespace vb {
 
@@ -275,20 +281,28 @@ struct Sweep {
   int32_t all_placements_upto = 1 << 30;
 };
 
+// The instrumented build meets every placement only at short lengths, where
+// heads and tails of the kernels' loops differ most; longer ones run at four.
+constexpr int32_t kSanitizedAllPlacementsUpto = 32;
+
 // Calls body(case) for every variant, length, placement and mode of the
 // sweep, under that mode; stops at the first failure and returns it
 // described, or "".
 template <class Body>
 std::string run_cases(const Sweep& s, Body&& body, uint64_t seed = 1) {
   std::vector<FpMode> modes = s.modes;
-  if (quick_sweeps() && modes.size() > 2) modes = {modes.front(), modes.back()};
+  // The instrumented build looks for memory and undefined-behaviour faults,
+  // which do not depend on the rounding mode: two processor states there
+  // (the plain build sweeps all eight bit for bit).
+  if ((quick_sweeps() || KELVRAD_TEST_SANITIZED) && modes.size() > 2) modes = {modes.front(), modes.back()};
   for (int v : s.variants) {
     if (!cpu_runs(v)) continue;
     for (int32_t n : s.lens) {
       std::vector<Offsets> offs = s.offs;
       if (n > s.all_placements_upto && offs.size() > 3) {
         offs = {s.offs.front(), s.offs[s.offs.size() / 2], s.offs.back()};
-      } else if (quick_sweeps() && offs.size() > 4) {
+      } else if ((quick_sweeps() || (KELVRAD_TEST_SANITIZED && n > kSanitizedAllPlacementsUpto)) &&
+                 offs.size() > 4) {
         offs = {s.offs.front(), s.offs[s.offs.size() / 3], s.offs[2 * s.offs.size() / 3], s.offs.back()};
       }
       for (const Offsets& o : offs) {

@@ -159,7 +159,7 @@ TEST(EcRefineStep, StopConditions) {
   };
   const Row rows[] = {
       {"64 passes done", 64, 0, 0, true},  {"63 passes done", 63, 0, 0, false},
-      {"gain above 19", 5, 20, 0, true},    {"gain 19", 5, 19, 0, false},
+      {"gain above 23", 5, 24, 0, true},    {"gain 23", 5, 23, 0, false},
       {"stop flag", 5, 0, 1, true},
   };
   for (const Row& row : rows) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,7 +47,8 @@ TEST_P(EcSearchWindowTest, EvaluationStartsWhenEveryPartitionIsComplete) {
   EcFixture fx(c.N, c.O);
   EcInstance* inst = fx.inst;
   inst->Cfg.ConfigFlags = kCfgFlagNlp;  // no start-up convergence test
-  const int finalLength = c.requestAfterFrame < 0 ? 256 : c.requestAfterFrame + 2;
+  // Without a running filter a request waits for the shortest usable search.
+  const int finalLength = c.requestAfterFrame < 0 ? 256 : std::max(c.requestAfterFrame + 2, int{kEcMinRequestFrames});
   const int evalFrame = c.N + c.O + finalLength - 1;
 
   // Far spectrum of frame f: the two-frame spectrum T has T[0] = 1 + f and
@@ -84,7 +86,7 @@ TEST_P(EcSearchWindowTest, EvaluationStartsWhenEveryPartitionIsComplete) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, EcSearchWindowTest,
                          ::testing::Values(WindowCase{4, 0, -1}, WindowCase{16, 0, -1}, WindowCase{4, 2, 20},
-                                           WindowCase{2, 0, 0}, WindowCase{8, 7, 40}),
+                                           WindowCase{2, 0, 0}, WindowCase{8, 7, 40}, WindowCase{4, 1, 70}),
                          [](const ::testing::TestParamInfo<WindowCase>& i) {
                            const WindowCase& c = i.param;
                            return "N" + std::to_string(c.N) + "_O" + std::to_string(c.O) + "_request" +

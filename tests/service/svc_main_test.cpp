@@ -206,8 +206,15 @@ TEST_F(ServiceMain, TheLastSignalDecidesTheExitCode) {
     ASSERT_GT(target[static_cast<size_t>(i)], 0) << i;
   }
   sleep_ms(1500); /* every channel is now stuck in its device wait, even on a loaded machine */
+  auto name = [](int signo) { return std::string(signo == SIGTERM ? "SIGTERM" : "SIGUSR1"); };
   for (int i = 0; i < n; i++) kill(target[static_cast<size_t>(i)], cases[i].first);
-  sleep_ms(10);
+  // Two signals pending at once are delivered lowest number first, whatever
+  // order they were sent in: send the second only once the first is seen.
+  for (int i = 0; i < n; i++) {
+    const ServiceRun& run = runs[static_cast<size_t>(i)];
+    EXPECT_TRUE(wait_for_text(cases[i].daemon ? run.log_path() : run.out_path(), "caught " +
+                              std::string(cases[i].daemon ? "" : "signal ") + name(cases[i].first), 10000)) << i;
+  }
   for (int i = 0; i < n; i++) kill(target[static_cast<size_t>(i)], cases[i].second);
   for (int i = 0; i < n; i++) {
     SCOPED_TRACE(i);
@@ -215,7 +222,6 @@ TEST_F(ServiceMain, TheLastSignalDecidesTheExitCode) {
     const Case& c = cases[i];
     EXPECT_EQ(wait_exit(target[static_cast<size_t>(i)], 10000), c.status);
     if (!c.daemon) close(run.stdin_fd);
-    auto name = [](int signo) { return std::string(signo == SIGTERM ? "SIGTERM" : "SIGUSR1"); };
     const std::string text = c.daemon ? run.log_text() : run.stdout_text();
     const std::string pre = c.daemon ? std::to_string(LOG_NOTICE) + "|caught " : "caught signal ";
     const std::string expected = pre + name(c.first) + ", exiting..\n" + pre + name(c.second) + ", exiting..\n";
