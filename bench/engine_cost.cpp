@@ -8,12 +8,15 @@
 // worst over each block's least time of the runs; block_worst_raw_us with
 // preemption included), the CPU time per second of audio, and the channels one core carries in real time at
 // 8 kHz on the mean (channels_per_core) and if every block cost the worst
-// (channels_per_core_worst).
+// (channels_per_core_worst). block_cpu_us and cpu_ms_per_audio_s_least take
+// the thread's CPU time of the least costly run instead of the wall clock:
+// on a shared machine they move much less than the mean.
 // BM_ChannelMemory: bytes per channel: the caller's instance block, the
 // transform workspace the engine allocates outside it, and the diagnostic
 // buffer when diagnostics are on; the timed loop is Initialize + Release.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +32,12 @@
 namespace {
 
 constexpr double kBlockMicros = 4000.0;  // 32 samples at 8 kHz
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // Configurations: 0 the service's default channel; 1 its long-tail channel
 // with noise reduction (taillength=128, anr=yes); 2 the default channel with
@@ -57,6 +66,7 @@ void BM_BlockCost(benchmark::State& state) {
   const size_t blocks = call.rin.size() / 32;
   std::vector<std::vector<double>> runs;  // microseconds per block, per run
   int16_t rout[32], sout[32];
+  double leastCpu = 1e300;  // seconds of thread CPU time for the whole call
   for (auto _ : state) {
     state.PauseTiming();
     et::Channel ch(cfg);
@@ -66,6 +76,7 @@ void BM_BlockCost(benchmark::State& state) {
     }
     std::vector<double> micros(blocks);
     state.ResumeTiming();
+    const double cpu0 = ThreadCpuSeconds();
     for (size_t b = 0; b < blocks; ++b) {
       const auto t0 = std::chrono::steady_clock::now();
       const KelvraStatus st = ch.Process(&call.rin[b * 32], &call.sin[b * 32], rout, sout);
@@ -77,6 +88,7 @@ void BM_BlockCost(benchmark::State& state) {
       benchmark::DoNotOptimize(sout);
       micros[b] = std::chrono::duration<double, std::micro>(t1 - t0).count();
     }
+    leastCpu = std::min(leastCpu, ThreadCpuSeconds() - cpu0);
     runs.push_back(std::move(micros));
   }
   // The engine does the same work on block b in every run: the least of a
@@ -101,6 +113,9 @@ void BM_BlockCost(benchmark::State& state) {
   state.counters["block_worst_us"] = worst;
   state.counters["block_worst_raw_us"] = rawWorst;
   state.counters["cpu_ms_per_audio_s"] = mean / kBlockMicros * 1000.0;
+  const double cpuBlock = leastCpu * 1e6 / static_cast<double>(blocks);
+  state.counters["block_cpu_us"] = cpuBlock;
+  state.counters["cpu_ms_per_audio_s_least"] = cpuBlock / kBlockMicros * 1000.0;
   state.counters["channels_per_core"] = kBlockMicros / mean;
   state.counters["channels_per_core_worst"] = kBlockMicros / worst;
 }

@@ -2,8 +2,8 @@
 // channel configuration (64 ms tail, NLP and comfort noise on, limiters off),
 // on a call with a far end in bursts and its echo on the near end.
 // Arguments: tail, diagnostic mode, processor variant.
-// audio_rate: seconds of audio processed per second; cpu_ms_per_audio_s its
-// inverse in milliseconds; 16 channels in real time
+// block_us: microseconds per block; audio_rate: seconds of audio processed
+// per second; cpu_ms_per_audio_s its inverse in milliseconds; 16 channels in real time
 // need well above 16; worst_us must stay well below the 4000 us of a block.
 #include <benchmark/benchmark.h>
 
@@ -94,6 +94,8 @@ void BM_ProcessBlock(benchmark::State& state) {
   state.counters["worst_us"] = worst;
   state.counters["instance_bytes"] = sp.InstanceSize;
   state.SetItemsProcessed(state.iterations());
+  state.counters["block_us"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["cpu_ms_per_audio_s"] = benchmark::Counter(static_cast<double>(state.iterations()) * 0.004 / 1000.0,
                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["audio_rate"] = benchmark::Counter(static_cast<double>(state.iterations()) * 0.004,

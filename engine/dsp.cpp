@@ -89,7 +89,7 @@ SpStatus DspScaleI16(int16_t value, const int16_t* src, uint16_t count, int16_t 
   // A gain of exactly 2^sf (unity, as the gains of 256 at sf 8 are) gives
   // the input back: a copy, or nothing in place.
   if (sf >= 0 && sf <= 14 && value == (1 << sf) && src != nullptr && dst != nullptr && count != 0)
-    return src == dst ? SP_OK : sp_copy_i16(src, dst, Len(count));
+    return src == dst ? SP_OK : DspCopyI16(src, count, dst);
   return sp_mulc_i16_sfs(src, value, dst, Len(count), SfU(sf));
 }
 
