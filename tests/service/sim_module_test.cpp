@@ -357,8 +357,9 @@ TEST_F(SimProgram, DetachedServiceKeepsItsPidFileInTheRunsDirectory) {
   EXPECT_EQ(p.status, 0) << p.out;
   const std::string lead = "kelvrad-sim: the service runs detached (pid file /tmp/kelvrad-sim-";
   EXPECT_NE(p.out.find(lead), std::string::npos) << p.out;
-  /* The detached service reports at the end of the audio. */
-  EXPECT_TRUE(wait_for_text(dir_ + "/out", "  channel 0: 1.00 s of audio", 20000)) << read_file(dir_ + "/out");
+  /* The detached service reports at the end of the audio (slow under the
+     sanitizers on a loaded machine: the wait ends as soon as it does). */
+  EXPECT_TRUE(wait_for_text(dir_ + "/out", "  channel 0: 1.00 s of audio", 60000)) << read_file(dir_ + "/out");
   const std::string out = read_file(dir_ + "/out");
   const size_t at = out.find("kelvrad-sim: diagnostic files are in /tmp/kelvrad-sim-");
   ASSERT_NE(at, std::string::npos) << out;
