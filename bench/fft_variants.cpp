@@ -69,20 +69,27 @@ const I16Fns kI16[3] = {
      sp_fft_fwd_pk2_i16_ip_sfs_v2, sp_fft_inv_pk2_i16_ip_sfs_v2},
 };
 
-struct F32Fns {
-  decltype(&sp_fft_init_alloc_cf32) alloc_cx, alloc_real;
-  decltype(&sp_fft_get_bufsize_cf32) bufsize_cx, bufsize_real;
-  decltype(&sp_fft_free_cf32) free_cx, free_real;
-  decltype(&sp_fft_fwd_cf32) fwd_cx;
-  decltype(&sp_fft_fwd_pk2_f32) fwd_real;
+// One precision's transform operations of a variant (or the baseline).
+template <typename Spec, typename C, typename T>
+struct FloatFns {
+  SpStatus (*alloc_cx)(Spec**, int32_t, int32_t, SpAlgHint);
+  SpStatus (*alloc_real)(Spec**, int32_t, int32_t, SpAlgHint);
+  SpStatus (*bufsize_cx)(const Spec*, int32_t*);
+  SpStatus (*bufsize_real)(const Spec*, int32_t*);
+  SpStatus (*free_cx)(Spec*);
+  SpStatus (*free_real)(Spec*);
+  SpStatus (*fwd_cx)(const C*, C*, const Spec*, uint8_t*);
+  SpStatus (*fwd_real)(const T*, T*, const Spec*, uint8_t*);
 };
-#define F32FNS(V)                                                                                           \
-  F32Fns {                                                                                                  \
-    sp_fft_init_alloc_cf32##V, sp_fft_init_alloc_real_f32##V, sp_fft_get_bufsize_cf32##V,                   \
-        sp_fft_get_bufsize_real_f32##V, sp_fft_free_cf32##V, sp_fft_free_real_f32##V, sp_fft_fwd_cf32##V,   \
-        sp_fft_fwd_pk2_f32##V                                                                               \
+// CSFX: the complex suffix (cf32), SFX: the real one (f32), V: the variant's.
+#define FLOATFNS(CSFX, SFX, V)                                                                                 \
+  {                                                                                                            \
+    sp_fft_init_alloc_##CSFX##V, sp_fft_init_alloc_real_##SFX##V, sp_fft_get_bufsize_##CSFX##V,                \
+        sp_fft_get_bufsize_real_##SFX##V, sp_fft_free_##CSFX##V, sp_fft_free_real_##SFX##V,                    \
+        sp_fft_fwd_##CSFX##V, sp_fft_fwd_pk2_##SFX##V                                                          \
   }
-const F32Fns kF32[3] = {F32FNS(), F32FNS(_v1), F32FNS(_v2)};
+using F32Fns = FloatFns<SpFftSpecF32, sp_cf32, float>;
+const F32Fns kF32[3] = {FLOATFNS(cf32, f32, ), FLOATFNS(cf32, f32, _v1), FLOATFNS(cf32, f32, _v2)};
 
 // args: order, forward (1) or inverse (0), variant (9: FFTW)
 void BM_Engine16(benchmark::State& state) {
@@ -241,20 +248,8 @@ void BM_Engine32(benchmark::State& state) {
 }
 BENCHMARK(BM_Engine32)->ArgNames({"v"})->Args({0})->Args({1})->Args({2})->Args({kFftw});
 
-struct F64Fns {
-  decltype(&sp_fft_init_alloc_cf64) alloc_cx, alloc_real;
-  decltype(&sp_fft_get_bufsize_cf64) bufsize_cx, bufsize_real;
-  decltype(&sp_fft_free_cf64) free_cx, free_real;
-  decltype(&sp_fft_fwd_cf64) fwd_cx;
-  decltype(&sp_fft_fwd_pk2_f64) fwd_real;
-};
-#define F64FNS(V)                                                                                           \
-  F64Fns {                                                                                                  \
-    sp_fft_init_alloc_cf64##V, sp_fft_init_alloc_real_f64##V, sp_fft_get_bufsize_cf64##V,                   \
-        sp_fft_get_bufsize_real_f64##V, sp_fft_free_cf64##V, sp_fft_free_real_f64##V, sp_fft_fwd_cf64##V,   \
-        sp_fft_fwd_pk2_f64##V                                                                               \
-  }
-const F64Fns kF64[3] = {F64FNS(), F64FNS(_v1), F64FNS(_v2)};
+using F64Fns = FloatFns<SpFftSpecF64, sp_cf64, double>;
+const F64Fns kF64[3] = {FLOATFNS(cf64, f64, ), FLOATFNS(cf64, f64, _v1), FLOATFNS(cf64, f64, _v2)};
 
 // args: order, variant (9: FFTW), real (1) or complex (0)
 void BM_Float64(benchmark::State& state) {

@@ -30,7 +30,7 @@ constexpr int kMainLagLead = 24;
 constexpr int16_t kMoveMinFrames = 48;  // frames a search needs before it may move the grid
 constexpr int kMoveLossBits = 4;  // a move may lose at most 1/16 of the whitened energy
 constexpr int kMainLagFar = 96;   // up to here a late main lag needs a gain of 1/32 to move
-constexpr int kMoveGainBits = 5;
+constexpr int kMoveGainBits = 7;
 // Longest start-up in blocks, counted from the first active ones: about 5 s,
 // longer than a whole search window (256 frames) with its estimation.
 constexpr int16_t kConvStartUpBlocks = 1300;

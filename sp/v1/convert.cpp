@@ -367,6 +367,28 @@ struct F32ToF16 {
   }
 };
 
+// Whole steps of k over n elements (a multiple of 2 K::N) on 16-byte aligned
+// arrays, two steps per pass: stream()'s aligned body without its setup.
+template <class K, class D, class S>
+inline void aligned_pairs(const K& k, D* d, const S* s, int64_t n) {
+  for (; n > 0; n -= 2 * K::N, d += 2 * K::N, s += 2 * K::N) {
+    k.template step<true, kStoreA>(d, s);
+    k.template step<true, kStoreA>(d + K::N, s + K::N);
+  }
+}
+
+// The full paths out of line, so the fast ones keep a short prologue.
+[[gnu::noinline]] void i16_to_f32_framed(const int16_t* src, float* dst, int32_t len) {
+  int_to_float(src, dst, len);
+}
+[[gnu::noinline]] void f32_to_i16_near_framed(const float* src, int16_t* dst, int32_t len, int32_t sf) {
+  float_to_small(src, dst, len, SP_RND_NEAR, sf);
+}
+
+inline bool whole_aligned_pairs(const void* d, const void* s, int32_t len) {
+  return (len & 15) == 0 && aligned16(d) && aligned16(s);
+}
+
 }  // namespace
 
 extern "C" {
@@ -393,6 +415,28 @@ SpStatus SPV(sp_convert_f32_i16_sfs)(const float* src, int16_t* dst, int32_t len
 }
 SpStatus SPV(sp_convert_f32_u16_sfs)(const float* src, uint16_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
   return float_to_small(src, dst, len, rnd, sf);
+}
+
+// The transforms' conversions: the caller has checked the pointers and
+// len >= 1. Aligned whole blocks (the transforms' usual case) skip the
+// checks and the head/tail frame; anything else takes the full path.
+void SPV(sp_convert_i16_f32_body)(const int16_t* src, float* dst, int32_t len) {
+  if (whole_aligned_pairs(dst, src, len)) {
+    aligned_pairs(IntToF32<int16_t>{}, dst, src, len);
+  } else {
+    i16_to_f32_framed(src, dst, len);
+  }
+}
+void SPV(sp_convert_f32_i16_near_body)(const float* src, int16_t* dst, int32_t len, int32_t sf) {
+  // sf 0 runs unscaled; outside -127..126 the factor needs the library.
+  if (sf != 0 && sf >= -127 && sf <= 126 && whole_aligned_pairs(dst, src, len)) {
+    const F32ToSmall<int16_t, true, true> k{_mm_set1_ps(pow2_neg_f32(sf))};
+    const uint32_t csr = nearest_begin();
+    aligned_pairs(k, dst, src, len);
+    nearest_end(csr);
+  } else {
+    f32_to_i16_near_framed(src, dst, len, sf);
+  }
 }
 
 SpStatus SPV(sp_convert_f32_i32_sfs)(const float* src, int32_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {

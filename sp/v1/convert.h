@@ -29,6 +29,12 @@ SP_VARIANT_DECL(SpStatus, sp_convert_f32_i32_sfs,
 SP_VARIANT_DECL(SpStatus, sp_convert_f64_i32_sfs,
                 (const double* src, int32_t* dst, int32_t len, SpRoundMode rnd, int32_t sf))
 
+/* The transforms' entries to sp_convert_i16_f32 and to sp_convert_f32_i16_sfs
+ * with nearest rounding: the same results, for callers that have checked
+ * the pointers and len >= 1 (nothing is checked). */
+SP_VARIANT_DECL(void, sp_convert_i16_f32_body, (const int16_t* src, float* dst, int32_t len))
+SP_VARIANT_DECL(void, sp_convert_f32_i16_near_body, (const float* src, int16_t* dst, int32_t len, int32_t sf))
+
 SP_VARIANT_DECL(SpStatus, sp_convert_f16_i16_sfs,
                 (const sp_f16* src, int16_t* dst, int32_t len, SpRoundMode rnd, int32_t sf))
 SP_VARIANT_DECL(SpStatus, sp_convert_i16_f16, (const int16_t* src, sp_f16* dst, int32_t len, SpRoundMode rnd))

@@ -37,8 +37,11 @@ struct Layer {
   static constexpr auto inv_pk2 = SPV(sp_fft_inv_pk2_f32);
   static constexpr auto inv_pkn = SPV(sp_fft_inv_pkn_f32);
   static constexpr auto inv_half = SPV(sp_fft_inv_half_f32);
-  static constexpr auto to_float = SPV(sp_convert_i16_f32);
-  static constexpr auto to_i16 = SPV(sp_convert_f32_i16_sfs);
+  // The transform has checked the pointers; lengths are at least 2.
+  static void to_float(const int16_t* src, float* dst, int32_t len) { SPV(sp_convert_i16_f32_body)(src, dst, len); }
+  static void to_i16(const float* src, int16_t* dst, int32_t len, SpRoundMode, int32_t sf) {
+    SPV(sp_convert_f32_i16_near_body)(src, dst, len, sf);
+  }
 };
 
 }  // namespace

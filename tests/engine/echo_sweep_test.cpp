@@ -41,10 +41,11 @@ using sig::kRate;
 constexpr size_t kLag = 39;
 constexpr double kFarDbfs = -25.0;
 constexpr double kNoiseDbfs = -66.0;
-// What the sweep holds by default (dB of linear ERLE over the delays of one
-// tail, path and loss): the median and the lower quartile.
-constexpr double kMedianLoud = 22.0, kQuartileLoud = 15.0;
-constexpr double kMedianQuiet = 16.0, kQuartileQuiet = 12.0;
+// What the sweep holds by default (dB of linear ERLE over the second half of
+// a 10 s run, over the delays of one tail, path and loss): the median and
+// the lower quartile. Measured: medians 29.2 dB and up, quartiles 24.7 dB
+// and up; over 10-20 s of 20 s runs 1004 of the 1008 delays reach 25 dB.
+constexpr double kMedian = 27.0, kQuartile = 21.0;
 
 struct SweepCase {
   int tailMs;
@@ -162,9 +163,11 @@ DelayResult Measure(const SweepCase& sc, int delayMs, int seconds) {
 class EchoSweep : public ::testing::TestWithParam<SweepCase> {};
 
 // The aim is at least 25 dB at every delay and no loud-echo window that
-// passes with less than 20 dB (KELVRAD_SWEEP_STRICT=1 asserts exactly that);
-// the canceller does not reach it everywhere yet, so by default the sweep
-// holds what it reaches: most delays cancel well, a few converge late.
+// passes with less than 20 dB (KELVRAD_SWEEP_STRICT=1 with
+// KELVRAD_SWEEP_SECONDS=20 asserts exactly that); the canceller does not
+// reach it everywhere yet (a few delays converge late, and with NLP some
+// delays still let a loud window through), so by default the sweep holds
+// what it reaches.
 TEST_P(EchoSweep, CancelsAtEveryBulkDelay) {
   const SweepCase sc = GetParam();
   ASSERT_FALSE(Speech(0).empty());
@@ -200,9 +203,8 @@ TEST_P(EchoSweep, CancelsAtEveryBulkDelay) {
   std::printf("[ tail %d D.%d ERL %d, %d s ] min ERLE %.1f, median %.1f; %d delays with a loud window under 20 dB\n  %s\n  %s\n",
               sc.tailMs, sc.model + 2, sc.erlDb, seconds, erles.front(), median, delaysWithBadWindows, erle.c_str(),
               windows.c_str());
-  const bool quiet = sc.erlDb >= 20;  // residual echo near the spectra's resolution
-  EXPECT_GE(median, quiet ? kMedianQuiet : kMedianLoud);
-  EXPECT_GE(quartile, quiet ? kQuartileQuiet : kQuartileLoud);
+  EXPECT_GE(median, kMedian);
+  EXPECT_GE(quartile, kQuartile);
   EXPECT_LE(3 * delaysWithBadWindows, static_cast<int>(erles.size()) + 6);
 }
 

@@ -141,6 +141,25 @@ TEST(ConvertVariants, FloatToInteger) {
   sweep<double, int32_t>(CONV_SFS(sp_convert_f64_i32_sfs), 2147483647, true, true);
 }
 
+// The transforms' unchecked entries (nearest rounding) give the baseline's
+// bits: the aligned whole-block path and the framed one, every MXCSR mode.
+TEST(ConvertVariants, TransformEntries) {
+  sweep<int16_t, float>(
+      [](int v, const int16_t* s, float* d, int32_t n, SpRoundMode, int32_t) {
+        if (v == 0 || n < 1) return sp_convert_i16_f32(s, d, n);
+        (v == 1 ? sp_convert_i16_f32_body_v1 : sp_convert_i16_f32_body_v2)(s, d, n);
+        return SP_OK;
+      },
+      32767, false, false);
+  sweep<float, int16_t>(
+      [](int v, const float* s, int16_t* d, int32_t n, SpRoundMode, int32_t sf) {
+        if (v == 0 || n < 1) return sp_convert_f32_i16_sfs(s, d, n, SP_RND_NEAR, sf);
+        (v == 1 ? sp_convert_f32_i16_near_body_v1 : sp_convert_f32_i16_near_body_v2)(s, d, n, sf);
+        return SP_OK;
+      },
+      32767, true, false);
+}
+
 TEST(ConvertVariants, HalfPrecisionLayouts) {
   sweep<sp_f16, int16_t>(CONV_SFS(sp_convert_f16_i16_sfs), 65535, true, true);
   sweep<int16_t, sp_f16>(CONV_RND(sp_convert_i16_f16), 32767, false, true);
