@@ -1,6 +1,5 @@
 // DC removal, input/output gains, level limiters and energy trackers.
 #include "engine/conditioning.h"
-#include <cstdlib>
 
 #include "engine/dsp.h"
 #include "engine/ec_instance.h"
@@ -18,7 +17,7 @@ int32_t DcRemove(const int16_t* input, int16_t* output, int16_t* prevInput, int1
     const int32_t q = t >> 14;
     const int16_t y = sp::sat16(q);
     // A saturated output carries nothing over.
-    rest = (q == y && !getenv("KV_NODC")) ? t - q * 16384 : 0;
+    rest = q == y ? t - q * 16384 : 0;
     output[n] = y;
     xPrev = x;
     yPrev = y;

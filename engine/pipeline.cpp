@@ -1,6 +1,5 @@
 // Block pipeline: the sample loop through the rings and the per-block chain.
 #include "engine/pipeline.h"
-#include <cstdlib>
 
 #include "engine/diag.h"
 #include "engine/dsp.h"
@@ -59,7 +58,7 @@ KelvraStatus EcProcessBlock(EcInstance* inst, const EcChannelProcessParams* rec,
   // 5. DC removal: from here Rout is the conditioned far end, Sout the
   // conditioned near end.
   if (EcCfgRinDc(inst)) {
-    { if (getenv("KV_RINOLD")) inst->RinDc.Residue = 0; DcRemove(inst->RinWork, rout, &inst->RinDc.PrevInput, &inst->RinDc.PrevOutput, &inst->RinDc.Residue); if (getenv("KV_RINOLD")) inst->RinDc.Residue = 0; }
+    DcRemove(inst->RinWork, rout, &inst->RinDc.PrevInput, &inst->RinDc.PrevOutput, &inst->RinDc.Residue);
   } else {
     DspCopyI16(inst->RinWork, kEcBlock, rout);
   }

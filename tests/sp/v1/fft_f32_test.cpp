@@ -12,57 +12,29 @@
 #include <string>
 #include <vector>
 
-#include "common/dft_oracle.h"
 #include "common/fft_float_api.h"
+#include "common/fft_variant_api.h"
 #include "common/variant_bench.h"
 #include "sp/v1/fft_f32.h"
 #include "sp/v1/fft_f32_kernels.h"
 
 namespace {
 
-using fftapi::flag_factor;
 using fftapi::Guarded;
 using fftapi::random_vec;
-using fftapi::ref;
 using fftapi::same_bits;
-using oracle::Layout;
 using Spec = SpFftSpecF32;
 using C = sp_cf32;
 
-// The operations of one variant (or the baseline) behind one record.
-struct VApi {
-  int variant;
-  int32_t fused_max;  // largest complex order of the fused kernels
-  decltype(&sp_fft_get_size_cf32) size_cx, size_real;
-  decltype(&sp_fft_init_alloc_cf32) alloc_cx, alloc_split, alloc_real;
-  decltype(&sp_fft_init_cf32) init_cx, init_real;
-  decltype(&sp_fft_get_bufsize_cf32) bufsize_cx, bufsize_real;
-  decltype(&sp_fft_free_cf32) free_cx, free_split, free_real;
-  decltype(&sp_fft_fwd_cf32) cx[2];
-  decltype(&sp_fft_fwd_split_f32) split[2];
-  decltype(&sp_fft_fwd_pk2_f32) real[2][3];
-};
+using fftvar::kCx;
+using fftvar::kReal;
+using fftvar::kSplit;
+using VApi = fftvar::ApiF32;
 
-#define VAPI(V, NUM, FUSED)                                                                                           \
-  VApi {                                                                                                         \
-    NUM, FUSED, sp_fft_get_size_cf32##V, sp_fft_get_size_real_f32##V, sp_fft_init_alloc_cf32##V,                   \
-        sp_fft_init_alloc_split_f32##V, sp_fft_init_alloc_real_f32##V, sp_fft_init_cf32##V,                      \
-        sp_fft_init_real_f32##V, sp_fft_get_bufsize_cf32##V, sp_fft_get_bufsize_real_f32##V, sp_fft_free_cf32##V, \
-        sp_fft_free_split_f32##V, sp_fft_free_real_f32##V, {sp_fft_fwd_cf32##V, sp_fft_inv_cf32##V},            \
-        {sp_fft_fwd_split_f32##V, sp_fft_inv_split_f32##V},                                                      \
-        {{sp_fft_fwd_pk2_f32##V, sp_fft_fwd_pkn_f32##V, sp_fft_fwd_half_f32##V},                                 \
-         {sp_fft_inv_pk2_f32##V, sp_fft_inv_pkn_f32##V, sp_fft_inv_half_f32##V}},                                \
-  }
-
-const VApi kBase = VAPI(, 0, 0);
-const VApi kV1 = VAPI(_v1, 1, 15);
-const VApi kV2 = VAPI(_v2, 2, 16);
+const VApi kBase = FFTVAR_API(cf32, f32, , 0, 0);
+const VApi kV1 = FFTVAR_API(cf32, f32, _v1, 1, 15);
+const VApi kV2 = FFTVAR_API(cf32, f32, _v2, 2, 16);
 const VApi* const kVariants[] = {&kV1, &kV2};
-
-constexpr Layout kLayouts[] = {Layout::Pk2, Layout::Pkn, Layout::Half};
-
-// Within a few units in the last place per level of the transform.
-long double tol(size_t n) { return fftapi::tol<float>(n); }
 
 class VariantFft : public ::testing::TestWithParam<const VApi*> {};
 
@@ -81,38 +53,7 @@ TEST_P(VariantFft, ComplexAndSplitMatchOracle) {
     if (order > 12 && order < a.fused_max) continue;  // the same kernels as the orders around
     if (order > 9 && vb::quick_sweeps()) continue;  // the long-double oracle takes minutes under emulation
     SCOPED_TRACE(order);
-    const size_t n = size_t{1} << order;
-    const std::vector<float> x = random_vec<float>(2 * n, 300 + order);
-    const auto xc = oracle::from_interleaved(x.data(), n);
-    const std::vector<long double> want[2] = {oracle::interleave(ref(xc, -1)), oracle::interleave(ref(xc, +1))};
-    const bool big = order > 12;
-    for (int32_t flag : {8, 1, 2, 4}) {
-      if (big && flag != 4) continue;  // the scaling paths are the same at every order
-      SCOPED_TRACE(flag);
-      Spec *cs = nullptr, *ss = nullptr;
-      ASSERT_EQ(a.alloc_cx(&cs, order, flag, 0), SP_OK);
-      ASSERT_EQ(a.alloc_split(&ss, order, flag, 0), SP_OK);
-      for (int inv = 0; inv < 2; ++inv) {
-        const auto w = oracle::scaled(want[inv], flag_factor(flag, inv, n));
-        Guarded<float> dst(2 * n);
-        ASSERT_EQ(a.cx[inv](reinterpret_cast<const C*>(x.data()), reinterpret_cast<C*>(dst.data()), cs, nullptr),
-                  SP_OK);
-        EXPECT_TRUE(dst.intact());
-        EXPECT_LE(oracle::rel_error(dst.data(), w), tol(n)) << "complex inv " << inv;
-        std::vector<float> ip = x;
-        ASSERT_EQ(a.cx[inv](reinterpret_cast<C*>(ip.data()), reinterpret_cast<C*>(ip.data()), cs, nullptr), SP_OK);
-        EXPECT_TRUE(same_bits(ip.data(), dst.data(), 2 * n)) << "in place, inv " << inv;
-        // Split: the same values in two arrays; in place.
-        std::vector<float> re(n), im(n);
-        for (size_t k = 0; k < n; ++k) re[k] = x[2 * k], im[k] = x[2 * k + 1];
-        ASSERT_EQ(a.split[inv](re.data(), im.data(), re.data(), im.data(), ss, nullptr), SP_OK);
-        std::vector<float> got(2 * n);
-        for (size_t k = 0; k < n; ++k) got[2 * k] = re[k], got[2 * k + 1] = im[k];
-        EXPECT_LE(oracle::rel_error(got.data(), w), tol(n)) << "split inv " << inv;
-      }
-      EXPECT_EQ(a.free_cx(cs), SP_OK);
-      EXPECT_EQ(a.free_split(ss), SP_OK);
-    }
+    fftvar::complex_and_split_match_oracle(a, order, order > 12, 300 + order, false);
   }
 }
 
@@ -125,45 +66,7 @@ TEST_P(VariantFft, RealMatchesOracle) {
     if (order > 12 && order <= a.fused_max) continue;
     if (order > 9 && vb::quick_sweeps()) continue;
     SCOPED_TRACE(order);
-    const size_t n = size_t{1} << order;
-    const std::vector<float> x = random_vec<float>(n, 400 + order);
-    const auto spec_want = ref(oracle::from_real(x.data(), n), -1);
-    const bool big = order > 12;
-    for (int32_t flag : {8, 1, 2, 4}) {
-      if (big && flag != 2) continue;
-      SCOPED_TRACE(flag);
-      Spec* s = nullptr;
-      ASSERT_EQ(a.alloc_real(&s, order, flag, 0), SP_OK);
-      for (Layout lay : kLayouts) {
-        if (big && lay != Layout::Pk2) continue;  // the layouts are the same driver steps at every order
-        SCOPED_TRACE(static_cast<int>(lay));
-        const size_t len = oracle::layout_len(lay, n);
-        const int li = static_cast<int>(lay);
-        Guarded<float> fwd(len);
-        ASSERT_EQ(a.real[0][li](x.data(), fwd.data(), s, nullptr), SP_OK);
-        EXPECT_TRUE(fwd.intact());
-        const auto want = oracle::scaled(oracle::pack_real(spec_want, lay), flag_factor(flag, false, n));
-        EXPECT_LE(oracle::rel_error(fwd.data(), want), tol(n));
-        std::vector<float> ip(len, 0.0f);
-        std::copy(x.begin(), x.end(), ip.begin());
-        ASSERT_EQ(a.real[0][li](ip.data(), ip.data(), s, nullptr), SP_OK);
-        EXPECT_TRUE(same_bits(ip.data(), fwd.data(), len));
-        // Inverse of an exact spectrum (the oracle's, rounded to float).
-        std::vector<float> spec_in(len);
-        const auto packed = oracle::pack_real(spec_want, lay);
-        for (size_t k = 0; k < len; ++k) spec_in[k] = static_cast<float>(packed[k]);
-        Guarded<float> back(n);
-        ASSERT_EQ(a.real[1][li](spec_in.data(), back.data(), s, nullptr), SP_OK);
-        EXPECT_TRUE(back.intact());
-        const auto xs = oracle::scaled(oracle::reals(oracle::from_real(x.data(), n)),
-                                       static_cast<long double>(n) * flag_factor(flag, true, n));
-        EXPECT_LE(oracle::rel_error(back.data(), xs), 2 * tol(n));
-        std::vector<float> ipb = spec_in;
-        ASSERT_EQ(a.real[1][li](ipb.data(), ipb.data(), s, nullptr), SP_OK);
-        EXPECT_TRUE(same_bits(ipb.data(), back.data(), n)) << "inverse in place";
-      }
-      EXPECT_EQ(a.free_real(s), SP_OK);
-    }
+    fftvar::real_matches_oracle(a, order, order > 12, 400 + order);
   }
 }
 
@@ -178,10 +81,10 @@ TEST_P(VariantFft, SmallOrdersAreTheBaselineBits) {
     for (int32_t flag : {8, 4}) {
       const std::vector<float> x = random_vec<float>(2 * n + 2, 500 + order);
       Spec *vb = nullptr, *bb = nullptr, *vr = nullptr, *br = nullptr;
-      ASSERT_EQ(a.alloc_cx(&vb, order, flag, 0), SP_OK);
-      ASSERT_EQ(kBase.alloc_cx(&bb, order, flag, 0), SP_OK);
-      ASSERT_EQ(a.alloc_real(&vr, order, flag, 0), SP_OK);
-      ASSERT_EQ(kBase.alloc_real(&br, order, flag, 0), SP_OK);
+      ASSERT_EQ(a.alloc[kCx](&vb, order, flag, 0), SP_OK);
+      ASSERT_EQ(kBase.alloc[kCx](&bb, order, flag, 0), SP_OK);
+      ASSERT_EQ(a.alloc[kReal](&vr, order, flag, 0), SP_OK);
+      ASSERT_EQ(kBase.alloc[kReal](&br, order, flag, 0), SP_OK);
       for (int inv = 0; inv < 2; ++inv) {
         std::vector<float> got(2 * n + 2), want(2 * n + 2);
         a.cx[inv](reinterpret_cast<const C*>(x.data()), reinterpret_cast<C*>(got.data()), vb, nullptr);
@@ -193,10 +96,10 @@ TEST_P(VariantFft, SmallOrdersAreTheBaselineBits) {
           EXPECT_TRUE(same_bits(got.data(), want.data(), n)) << order << " real " << inv << li;
         }
       }
-      a.free_cx(vb);
-      kBase.free_cx(bb);
-      a.free_real(vr);
-      kBase.free_real(br);
+      a.free[kCx](vb);
+      kBase.free[kCx](bb);
+      a.free[kReal](vr);
+      kBase.free[kReal](br);
     }
   }
 }
@@ -212,11 +115,11 @@ TEST_P(VariantFft, BuffersAndAlignmentKeepTheBits) {
     const size_t n = size_t{1} << order;
     const std::vector<float> x = random_vec<float>(2 * n, 600 + order);
     Spec* s = nullptr;
-    ASSERT_EQ(a.alloc_cx(&s, order, 8, 0), SP_OK);
+    ASSERT_EQ(a.alloc[kCx](&s, order, 8, 0), SP_OK);
     std::vector<float> plain(2 * n);
     ASSERT_EQ(a.cx[0](reinterpret_cast<const C*>(x.data()), reinterpret_cast<C*>(plain.data()), s, nullptr), SP_OK);
     int32_t wb = 0;
-    ASSERT_EQ(a.bufsize_cx(s, &wb), SP_OK);
+    ASSERT_EQ(a.bufsize[kCx](s, &wb), SP_OK);
     ASSERT_GT(wb, 0);
     Guarded<uint8_t> work(static_cast<size_t>(wb), 4);
     for (size_t off : {0u, 4u, 8u}) {
@@ -231,7 +134,7 @@ TEST_P(VariantFft, BuffersAndAlignmentKeepTheBits) {
     // 4, variant 1) never touch the work area, even in place.
     if (order == 4) {
       Spec* rs = nullptr;
-      ASSERT_EQ(a.alloc_real(&rs, 4, 8, 0), SP_OK);
+      ASSERT_EQ(a.alloc[kReal](&rs, 4, 8, 0), SP_OK);
       const std::vector<uint8_t> pat(static_cast<size_t>(wb) + 64, 0x5A);
       std::vector<uint8_t> wk = pat;
       std::vector<float> ip(x.begin(), x.end());
@@ -242,21 +145,21 @@ TEST_P(VariantFft, BuffersAndAlignmentKeepTheBits) {
         ASSERT_EQ(a.cx[0](reinterpret_cast<C*>(ip.data()), reinterpret_cast<C*>(ip.data()), s, wk.data()), SP_OK);
         EXPECT_EQ(wk, pat) << "sixteen points";
       }
-      a.free_real(rs);
+      a.free[kReal](rs);
     }
     // The same spec built in a caller's buffer.
     int32_t sb = 0, ib = 0, wq = 0;
-    ASSERT_EQ(a.size_cx(order, 8, 0, &sb, &ib, &wq), SP_OK);
+    ASSERT_EQ(a.size[kCx](order, 8, 0, &sb, &ib, &wq), SP_OK);
     EXPECT_EQ(wq, wb);
     std::vector<uint8_t> sbuf(static_cast<size_t>(sb)), ibuf(static_cast<size_t>(ib));
     Spec* cs = nullptr;
-    ASSERT_EQ(a.init_cx(&cs, order, 8, 0, sbuf.data() + 3, ibuf.data() + 5), SP_OK);
+    ASSERT_EQ(a.init[kCx](&cs, order, 8, 0, sbuf.data() + 3, ibuf.data() + 5), SP_OK);
     std::vector<float> again(2 * n);
     ASSERT_EQ(a.cx[0](reinterpret_cast<const C*>(x.data()), reinterpret_cast<C*>(again.data()), cs, nullptr), SP_OK);
     EXPECT_TRUE(same_bits(again.data(), plain.data(), 2 * n));
-    EXPECT_EQ(a.free_cx(cs), SP_OK);
-    EXPECT_EQ(a.free_cx(cs), SP_ERR_SPEC_KIND);
-    a.free_cx(s);
+    EXPECT_EQ(a.free[kCx](cs), SP_OK);
+    EXPECT_EQ(a.free[kCx](cs), SP_ERR_SPEC_KIND);
+    a.free[kCx](s);
   }
 }
 
@@ -275,10 +178,10 @@ TEST(VariantFftPlans, VariantsAgreeWherePlansAgree) {
       std::vector<float> r[2];
       for (int v = 0; v < 2; ++v) {
         Spec* s = nullptr;
-        ASSERT_EQ(kVariants[v]->alloc_cx(&s, order, 8, 0), SP_OK);
+        ASSERT_EQ(kVariants[v]->alloc[kCx](&s, order, 8, 0), SP_OK);
         r[v].resize(2 * n);
         kVariants[v]->cx[inv](reinterpret_cast<const C*>(x.data()), reinterpret_cast<C*>(r[v].data()), s, nullptr);
-        kVariants[v]->free_cx(s);
+        kVariants[v]->free[kCx](s);
       }
       EXPECT_TRUE(same_bits(r[0].data(), r[1].data(), 2 * n)) << order << " inv " << inv;
     }
@@ -298,14 +201,14 @@ TEST(VariantFftSizes, ReportedSizes) {
     if (!vb::cpu_runs(a->variant)) continue;
     for (const Case& c : cases) {
       int32_t s = 0, i = 0, w = 0;
-      ASSERT_EQ((c.real ? a->size_real : a->size_cx)(c.order, 8, 0, &s, &i, &w), SP_OK);
+      ASSERT_EQ((c.real ? a->size[kReal] : a->size[kCx])(c.order, 8, 0, &s, &i, &w), SP_OK);
       EXPECT_EQ(s, c.spec) << c.real << c.order;
       EXPECT_EQ(i, c.init) << c.real << c.order;
       EXPECT_EQ(w, c.work) << c.real << c.order;
     }
     // Direct sizes up to the variant's direct limit: work 8N + 16.
     int32_t s = 0, i = 0, w = 0;
-    ASSERT_EQ(a->size_cx(a->fused_max + 1, 8, 0, &s, &i, &w), SP_OK);
+    ASSERT_EQ(a->size[kCx](a->fused_max + 1, 8, 0, &s, &i, &w), SP_OK);
     EXPECT_EQ(w, (8 << (a->fused_max + 1)) + 16);
     // The large-order path: tables of the row order's direct kernel and of
     // each level, work for the widest column group (or the rows).
@@ -316,7 +219,7 @@ TEST(VariantFftSizes, ReportedSizes) {
         {25, a->variant == 1 ? 303169712 : 303038640, 33554448 + 16, a->variant == 1 ? 262160 : 1048592},
     };
     for (const auto& c : large) {
-      ASSERT_EQ(a->size_cx(c.order, 8, 0, &s, &i, &w), SP_OK) << c.order;
+      ASSERT_EQ(a->size[kCx](c.order, 8, 0, &s, &i, &w), SP_OK) << c.order;
       if (c.spec != 0) {
         EXPECT_EQ(s, c.spec) << c.order;
         EXPECT_EQ(i, c.init) << c.order;
@@ -328,65 +231,24 @@ TEST(VariantFftSizes, ReportedSizes) {
       const int32_t n = a->fused_max + 2, p = n == 17 ? 3 : 4, wo = n == 17 ? 9 : 10;
       const int64_t nn = int64_t{1} << n, mm = nn >> p;
       const int64_t rev = (nn + 19) & ~int64_t{15};
-      ASSERT_EQ(a->size_cx(n, 8, 0, &s, &i, &w), SP_OK);
+      ASSERT_EQ(a->size[kCx](n, 8, 0, &s, &i, &w), SP_OK);
       EXPECT_EQ(s, 8 * mm + 16 + 8 * nn + rev + 144);
       EXPECT_EQ(i, rev + 16);
       EXPECT_EQ(w, std::max(8 * mm, int64_t{8} << wo) + 16);
     }
     // Orders whose sizes do not fit 32 bits are refused as the baseline does.
-    EXPECT_EQ(a->size_cx(30, 8, 0, &s, &i, &w), kBase.size_cx(30, 8, 0, &s, &i, &w));
+    EXPECT_EQ(a->size[kCx](30, 8, 0, &s, &i, &w), kBase.size[kCx](30, 8, 0, &s, &i, &w));
   }
 }
 
 TEST(VariantFftStatus, ChecksInTheBaselineOrder) {
-  for (const VApi* a : kVariants) {
-    if (!vb::cpu_runs(a->variant)) continue;
-    Spec* s = nullptr;
-    int32_t x = 0;
-    EXPECT_EQ(a->size_cx(31, 8, 0, nullptr, &x, &x), SP_ERR_FFT_ORDER);
-    EXPECT_EQ(a->size_cx(5, 8, 0, nullptr, &x, &x), SP_ERR_NULL);
-    EXPECT_EQ(a->alloc_cx(nullptr, 31, 8, 0), SP_ERR_NULL);
-    EXPECT_EQ(a->alloc_cx(&s, -1, 8, 0), SP_ERR_FFT_ORDER);
-    EXPECT_EQ(a->alloc_cx(&s, 5, 3, 0), SP_ERR_FFT_FLAG);
-    EXPECT_EQ(a->init_cx(&s, 5, 8, 0, nullptr, nullptr), SP_ERR_NULL);
-    std::vector<uint8_t> buf(4096);
-    EXPECT_EQ(a->init_cx(&s, 5, 8, 0, buf.data(), nullptr), SP_ERR_NULL);
-    ASSERT_EQ(a->alloc_cx(&s, 5, 8, 0), SP_OK);
-    std::vector<float> d(64);
-    EXPECT_EQ(a->cx[0](nullptr, reinterpret_cast<C*>(d.data()), nullptr, nullptr), SP_ERR_NULL);
-    EXPECT_EQ(a->real[0][0](d.data(), d.data(), s, nullptr), SP_ERR_SPEC_KIND);
-    EXPECT_EQ(a->cx[0](nullptr, reinterpret_cast<C*>(d.data()), s, nullptr), SP_ERR_NULL);
-    EXPECT_EQ(a->bufsize_cx(s, nullptr), SP_ERR_NULL);
-    EXPECT_EQ(a->free_split(s), SP_ERR_SPEC_KIND);
-    EXPECT_EQ(a->free_cx(s), SP_OK);
-  }
+  for (const VApi* a : kVariants)
+    if (vb::cpu_runs(a->variant)) fftvar::checks_in_baseline_order(*a);
 }
 
-// A spec's tables fit only the kernels of the variant that made it: every
-// other variant (and the baseline) refuses it before touching the data.
 TEST(VariantFftStatus, SpecOfAnotherVariantIsRefused) {
-  const VApi* all[] = {&kBase, &kV1, &kV2};
-  for (const VApi* maker : all) {
-    if (!vb::cpu_runs(maker->variant)) continue;
-    Spec* s = nullptr;
-    ASSERT_EQ(maker->alloc_cx(&s, 6, 8, 0), SP_OK);
-    for (const VApi* user : all) {
-      if (!vb::cpu_runs(user->variant)) continue;
-      std::vector<float> d(128, 1.0f), before = d;
-      const SpStatus st = user->cx[0](reinterpret_cast<C*>(d.data()), reinterpret_cast<C*>(d.data()), s, nullptr);
-      int32_t wb = 0;
-      if (user == maker) {
-        EXPECT_EQ(st, SP_OK);
-        EXPECT_EQ(user->bufsize_cx(s, &wb), SP_OK);
-      } else {
-        EXPECT_EQ(st, SP_ERR_SPEC_KIND) << maker->variant << " used by " << user->variant;
-        EXPECT_TRUE(same_bits(d.data(), before.data(), d.size()));
-        EXPECT_EQ(user->bufsize_cx(s, &wb), SP_ERR_SPEC_KIND);
-        EXPECT_EQ(user->free_cx(s), SP_ERR_SPEC_KIND);
-      }
-    }
-    EXPECT_EQ(maker->free_cx(s), SP_OK);
-  }
+  const VApi* const all[] = {&kBase, &kV1, &kV2};
+  fftvar::spec_of_another_variant_is_refused(all);
 }
 
 }  // namespace

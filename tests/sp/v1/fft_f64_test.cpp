@@ -14,49 +14,28 @@
 
 #include "common/dft_oracle.h"
 #include "common/fft_float_api.h"
+#include "common/fft_variant_api.h"
 #include "common/variant_bench.h"
 #include "sp/v1/fft_f64.h"
 
 namespace {
 
-using fftapi::flag_factor;
 using fftapi::Guarded;
 using fftapi::random_vec;
-using fftapi::ref;
 using fftapi::same_bits;
 using oracle::Layout;
 using Spec = SpFftSpecF64;
 using C = sp_cf64;
 
-struct DApi {
-  int variant;
-  decltype(&sp_fft_get_size_cf64) size[3];  // complex, split, real
-  decltype(&sp_fft_init_alloc_cf64) alloc[3];
-  decltype(&sp_fft_init_cf64) init[3];
-  decltype(&sp_fft_get_bufsize_cf64) bufsize[3];
-  decltype(&sp_fft_free_cf64) free[3];
-  decltype(&sp_fft_fwd_cf64) cx[2];
-  decltype(&sp_fft_fwd_split_f64) split[2];
-  decltype(&sp_fft_fwd_pk2_f64) real[2][3];
-};
+using fftvar::kCx;
+using fftvar::kReal;
+using fftvar::kSplit;
+using DApi = fftvar::ApiF64;
 
-#define DAPI(V, NUM)                                                                                                \
-  DApi {                                                                                                            \
-    NUM, {sp_fft_get_size_cf64##V, sp_fft_get_size_split_f64##V, sp_fft_get_size_real_f64##V},                      \
-        {sp_fft_init_alloc_cf64##V, sp_fft_init_alloc_split_f64##V, sp_fft_init_alloc_real_f64##V},                 \
-        {sp_fft_init_cf64##V, sp_fft_init_split_f64##V, sp_fft_init_real_f64##V},                                   \
-        {sp_fft_get_bufsize_cf64##V, sp_fft_get_bufsize_split_f64##V, sp_fft_get_bufsize_real_f64##V},              \
-        {sp_fft_free_cf64##V, sp_fft_free_split_f64##V, sp_fft_free_real_f64##V},                                   \
-        {sp_fft_fwd_cf64##V, sp_fft_inv_cf64##V}, {sp_fft_fwd_split_f64##V, sp_fft_inv_split_f64##V},               \
-        {{sp_fft_fwd_pk2_f64##V, sp_fft_fwd_pkn_f64##V, sp_fft_fwd_half_f64##V},                                    \
-         {sp_fft_inv_pk2_f64##V, sp_fft_inv_pkn_f64##V, sp_fft_inv_half_f64##V}},                                   \
-  }
-
-const DApi kBase = DAPI(, 0);
-const DApi kV1 = DAPI(_v1, 1);
-const DApi kV2 = DAPI(_v2, 2);
+const DApi kBase = FFTVAR_API(cf64, f64, , 0, 0);
+const DApi kV1 = FFTVAR_API(cf64, f64, _v1, 1, 0);
+const DApi kV2 = FFTVAR_API(cf64, f64, _v2, 2, 0);
 const DApi* const kVariants[] = {&kV1, &kV2};
-enum Kind { kCx = 0, kSplit = 1, kReal = 2 };
 
 // Largest complex order of the driver kernels; the large-order path above.
 constexpr int32_t kDirectMax = 14;
@@ -87,40 +66,7 @@ TEST_P(VariantFft64, ComplexAndSplitMatchOracle) {
   if (!vb::cpu_runs(a.variant)) GTEST_SKIP() << "this processor lacks the variant's instructions";
   for (int32_t order : sweep_orders(0)) {
     SCOPED_TRACE(order);
-    const size_t n = size_t{1} << order;
-    const std::vector<double> x = random_vec<double>(2 * n, 2100 + order);
-    const auto xc = oracle::from_interleaved(x.data(), n);
-    const std::vector<long double> want[2] = {oracle::interleave(ref(xc, -1)), oracle::interleave(ref(xc, +1))};
-    for (int32_t flag : {8, 1, 2, 4}) {
-      if (order > 10 && flag != 4) continue;  // the scaling steps are the same at every order
-      SCOPED_TRACE(flag);
-      Spec *cs = nullptr, *ss = nullptr;
-      ASSERT_EQ(a.alloc[kCx](&cs, order, flag, 0), SP_OK);
-      ASSERT_EQ(a.alloc[kSplit](&ss, order, flag, 0), SP_OK);
-      for (int inv = 0; inv < 2; ++inv) {
-        const auto w = oracle::scaled(want[inv], flag_factor(flag, inv, n));
-        Guarded<double> dst(2 * n);
-        ASSERT_EQ(a.cx[inv](reinterpret_cast<const C*>(x.data()), reinterpret_cast<C*>(dst.data()), cs, nullptr),
-                  SP_OK);
-        EXPECT_TRUE(dst.intact());
-        EXPECT_LE(oracle::rel_error(dst.data(), w), tol(n)) << "complex inv " << inv;
-        std::vector<double> ip = x;
-        ASSERT_EQ(a.cx[inv](reinterpret_cast<C*>(ip.data()), reinterpret_cast<C*>(ip.data()), cs, nullptr), SP_OK);
-        EXPECT_TRUE(same_bits(ip.data(), dst.data(), 2 * n)) << "in place, inv " << inv;
-        Guarded<double> re(n), im(n);
-        for (size_t k = 0; k < n; ++k) re.data()[k] = x[2 * k], im.data()[k] = x[2 * k + 1];
-        std::vector<double> ore(n), oim(n);
-        ASSERT_EQ(a.split[inv](re.data(), im.data(), ore.data(), oim.data(), ss, nullptr), SP_OK);
-        ASSERT_EQ(a.split[inv](re.data(), im.data(), re.data(), im.data(), ss, nullptr), SP_OK);
-        EXPECT_TRUE(re.intact() && im.intact());
-        EXPECT_TRUE(same_bits(re.data(), ore.data(), n) && same_bits(im.data(), oim.data(), n)) << "split in place";
-        std::vector<double> got(2 * n);
-        for (size_t k = 0; k < n; ++k) got[2 * k] = re.data()[k], got[2 * k + 1] = im.data()[k];
-        EXPECT_TRUE(same_bits(got.data(), dst.data(), 2 * n)) << "split against complex, inv " << inv;
-      }
-      EXPECT_EQ(a.free[kCx](cs), SP_OK);
-      EXPECT_EQ(a.free[kSplit](ss), SP_OK);
-    }
+    fftvar::complex_and_split_match_oracle(a, order, order > 10, 2100 + order, true);
   }
 }
 
@@ -131,43 +77,7 @@ TEST_P(VariantFft64, RealMatchesOracle) {
   if (!vb::cpu_runs(a.variant)) GTEST_SKIP() << "this processor lacks the variant's instructions";
   for (int32_t order : sweep_orders(1)) {
     SCOPED_TRACE(order);
-    const size_t n = size_t{1} << order;
-    const std::vector<double> x = random_vec<double>(n, 2200 + order);
-    const auto spec_want = ref(oracle::from_real(x.data(), n), -1);
-    const bool big = order > 10;
-    for (int32_t flag : {8, 1, 2, 4}) {
-      if (big && flag != 2) continue;
-      SCOPED_TRACE(flag);
-      Spec* s = nullptr;
-      ASSERT_EQ(a.alloc[kReal](&s, order, flag, 0), SP_OK);
-      for (Layout lay : {Layout::Pk2, Layout::Pkn, Layout::Half}) {
-        if (big && lay != Layout::Pk2) continue;  // the layout moves are the same at every order
-        SCOPED_TRACE(static_cast<int>(lay));
-        const size_t len = oracle::layout_len(lay, n);
-        const int li = static_cast<int>(lay);
-        Guarded<double> fwd(len);
-        ASSERT_EQ(a.real[0][li](x.data(), fwd.data(), s, nullptr), SP_OK);
-        EXPECT_TRUE(fwd.intact());
-        const auto packed = oracle::pack_real(spec_want, lay);
-        EXPECT_LE(oracle::rel_error(fwd.data(), oracle::scaled(packed, flag_factor(flag, false, n))), tol(n));
-        std::vector<double> ip(len, 0.0);
-        std::copy(x.begin(), x.end(), ip.begin());
-        ASSERT_EQ(a.real[0][li](ip.data(), ip.data(), s, nullptr), SP_OK);
-        EXPECT_TRUE(same_bits(ip.data(), fwd.data(), len));
-        std::vector<double> spec_in(len);
-        for (size_t k = 0; k < len; ++k) spec_in[k] = static_cast<double>(packed[k]);
-        Guarded<double> back(n);
-        ASSERT_EQ(a.real[1][li](spec_in.data(), back.data(), s, nullptr), SP_OK);
-        EXPECT_TRUE(back.intact());
-        const auto xs = oracle::scaled(oracle::reals(oracle::from_real(x.data(), n)),
-                                       static_cast<long double>(n) * flag_factor(flag, true, n));
-        EXPECT_LE(oracle::rel_error(back.data(), xs), 2 * tol(n));
-        std::vector<double> ipb = spec_in;
-        ASSERT_EQ(a.real[1][li](ipb.data(), ipb.data(), s, nullptr), SP_OK);
-        EXPECT_TRUE(same_bits(ipb.data(), back.data(), n)) << "inverse in place";
-      }
-      EXPECT_EQ(a.free[kReal](s), SP_OK);
-    }
+    fftvar::real_matches_oracle(a, order, order > 10, 2200 + order);
   }
 }
 
@@ -377,49 +287,13 @@ TEST(VariantFft64Sizes, ReportedSizes) {
 }
 
 TEST(VariantFft64Status, ChecksInTheBaselineOrder) {
-  for (const DApi* a : kVariants) {
-    if (!vb::cpu_runs(a->variant)) continue;
-    Spec* s = nullptr;
-    int32_t x = 0;
-    EXPECT_EQ(a->size[kCx](31, 8, 0, nullptr, &x, &x), SP_ERR_FFT_ORDER);
-    EXPECT_EQ(a->size[kReal](5, 8, 0, nullptr, &x, &x), SP_ERR_NULL);
-    EXPECT_EQ(a->alloc[kCx](nullptr, 31, 8, 0), SP_ERR_NULL);
-    EXPECT_EQ(a->alloc[kReal](&s, -1, 8, 0), SP_ERR_FFT_ORDER);
-    EXPECT_EQ(a->alloc[kSplit](&s, 5, 3, 0), SP_ERR_FFT_FLAG);
-    EXPECT_EQ(a->init[kCx](&s, 5, 8, 0, nullptr, nullptr), SP_ERR_NULL);
-    std::vector<uint8_t> buf(4096);
-    EXPECT_EQ(a->init[kReal](&s, 5, 8, 0, buf.data(), nullptr), SP_ERR_NULL);
-    EXPECT_EQ(a->init[kReal](&s, 3, 8, 0, buf.data(), nullptr), SP_OK);  // small orders need no init buffer
-    ASSERT_EQ(a->alloc[kCx](&s, 5, 8, 0), SP_OK);
-    std::vector<double> d(64);
-    EXPECT_EQ(a->cx[0](nullptr, reinterpret_cast<C*>(d.data()), nullptr, nullptr), SP_ERR_NULL);
-    EXPECT_EQ(a->real[0][0](d.data(), d.data(), s, nullptr), SP_ERR_SPEC_KIND);
-    EXPECT_EQ(a->cx[0](nullptr, reinterpret_cast<C*>(d.data()), s, nullptr), SP_ERR_NULL);
-    EXPECT_EQ(a->split[1](d.data(), d.data(), d.data(), nullptr, s, nullptr), SP_ERR_SPEC_KIND);
-    EXPECT_EQ(a->bufsize[kCx](s, nullptr), SP_ERR_NULL);
-    EXPECT_EQ(a->free[kSplit](s), SP_ERR_SPEC_KIND);
-    EXPECT_EQ(a->free[kCx](s), SP_OK);
-  }
+  for (const DApi* a : kVariants)
+    if (vb::cpu_runs(a->variant)) fftvar::checks_in_baseline_order(*a);
 }
 
-// A spec's tables fit only the kernels of the variant that made it.
 TEST(VariantFft64Status, SpecOfAnotherVariantIsRefused) {
-  const DApi* all[] = {&kBase, &kV1, &kV2};
-  for (const DApi* maker : all) {
-    if (!vb::cpu_runs(maker->variant)) continue;
-    Spec* s = nullptr;
-    ASSERT_EQ(maker->alloc[kReal](&s, 8, 8, 0), SP_OK);
-    for (const DApi* user : all) {
-      if (!vb::cpu_runs(user->variant) || user == maker) continue;
-      std::vector<double> d(256, 1.0), before = d;
-      int32_t wb = 0;
-      EXPECT_EQ(user->real[1][0](d.data(), d.data(), s, nullptr), SP_ERR_SPEC_KIND);
-      EXPECT_TRUE(same_bits(d.data(), before.data(), d.size()));
-      EXPECT_EQ(user->bufsize[kReal](s, &wb), SP_ERR_SPEC_KIND);
-      EXPECT_EQ(user->free[kReal](s), SP_ERR_SPEC_KIND);
-    }
-    EXPECT_EQ(maker->free[kReal](s), SP_OK);
-  }
+  const DApi* const all[] = {&kBase, &kV1, &kV2};
+  fftvar::spec_of_another_variant_is_refused(all);
 }
 
 }  // namespace
