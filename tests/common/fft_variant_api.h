@@ -116,6 +116,56 @@ void spec_of_another_variant_is_refused(const A* const (&all)[3]) {
   }
 }
 
+// Complex and split transforms of one order, every flag (big: flag 4
+// only, the scaling steps are the same at every order) and direction,
+// against the oracle; in place gives the bits of out of place for both.
+// split_is_complex: the split arrays must hold the complex result's bits,
+// otherwise they are held to the oracle's tolerance.
+template <typename A>
+void complex_and_split_match_oracle(const A& a, int32_t order, bool big, uint32_t seed, bool split_is_complex) {
+  using T = typename A::Elem;
+  using C = typename A::C;
+  const size_t n = size_t{1} << order;
+  const std::vector<T> x = fftapi::random_vec<T>(2 * n, seed);
+  const auto xc = oracle::from_interleaved(x.data(), n);
+  const std::vector<long double> want[2] = {oracle::interleave(fftapi::ref(xc, -1)),
+                                            oracle::interleave(fftapi::ref(xc, +1))};
+  for (int32_t flag : {8, 1, 2, 4}) {
+    if (big && flag != 4) continue;
+    SCOPED_TRACE(flag);
+    typename A::Spec *cs = nullptr, *ss = nullptr;
+    ASSERT_EQ(a.alloc[kCx](&cs, order, flag, 0), SP_OK);
+    ASSERT_EQ(a.alloc[kSplit](&ss, order, flag, 0), SP_OK);
+    for (int inv = 0; inv < 2; ++inv) {
+      const auto w = oracle::scaled(want[inv], fftapi::flag_factor(flag, inv, n));
+      fftapi::Guarded<T> dst(2 * n);
+      ASSERT_EQ(a.cx[inv](reinterpret_cast<const C*>(x.data()), reinterpret_cast<C*>(dst.data()), cs, nullptr), SP_OK);
+      EXPECT_TRUE(dst.intact());
+      EXPECT_LE(oracle::rel_error(dst.data(), w), fftapi::tol<T>(n)) << "complex inv " << inv;
+      std::vector<T> ip = x;
+      ASSERT_EQ(a.cx[inv](reinterpret_cast<C*>(ip.data()), reinterpret_cast<C*>(ip.data()), cs, nullptr), SP_OK);
+      EXPECT_TRUE(fftapi::same_bits(ip.data(), dst.data(), 2 * n)) << "in place, inv " << inv;
+      // Split: the same values in two arrays, out of place and in place.
+      fftapi::Guarded<T> re(n), im(n);
+      for (size_t k = 0; k < n; ++k) re.data()[k] = x[2 * k], im.data()[k] = x[2 * k + 1];
+      std::vector<T> ore(n), oim(n);
+      ASSERT_EQ(a.split[inv](re.data(), im.data(), ore.data(), oim.data(), ss, nullptr), SP_OK);
+      ASSERT_EQ(a.split[inv](re.data(), im.data(), re.data(), im.data(), ss, nullptr), SP_OK);
+      EXPECT_TRUE(re.intact() && im.intact());
+      EXPECT_TRUE(fftapi::same_bits(re.data(), ore.data(), n) && fftapi::same_bits(im.data(), oim.data(), n))
+          << "split in place";
+      std::vector<T> got(2 * n);
+      for (size_t k = 0; k < n; ++k) got[2 * k] = re.data()[k], got[2 * k + 1] = im.data()[k];
+      if (split_is_complex)
+        EXPECT_TRUE(fftapi::same_bits(got.data(), dst.data(), 2 * n)) << "split against complex, inv " << inv;
+      else
+        EXPECT_LE(oracle::rel_error(got.data(), w), fftapi::tol<T>(n)) << "split inv " << inv;
+    }
+    EXPECT_EQ(a.free[kCx](cs), SP_OK);
+    EXPECT_EQ(a.free[kSplit](ss), SP_OK);
+  }
+}
+
 // Real transforms of one order in the three layouts (big: flag 2 and pk2
 // only, the same driver steps as smaller orders), both directions, against
 // the oracle; in place gives the bits of out of place; the inverse of the

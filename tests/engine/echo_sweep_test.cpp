@@ -46,6 +46,9 @@ constexpr double kNoiseDbfs = -66.0;
 // the lower quartile. Measured: medians 29.2 dB and up, quartiles 24.7 dB
 // and up; over 10-20 s of 20 s runs 1004 of the 1008 delays reach 25 dB.
 constexpr double kMedian = 27.0, kQuartile = 21.0;
+// The instrumented build's every third delay (4 to 10 per case) gives
+// noisier figures: medians 21.1 dB and up, quartiles 19.1 dB and up.
+constexpr double kMedianSubset = 18.0, kQuartileSubset = 15.0;
 
 struct SweepCase {
   int tailMs;
@@ -203,8 +206,8 @@ TEST_P(EchoSweep, CancelsAtEveryBulkDelay) {
   std::printf("[ tail %d D.%d ERL %d, %d s ] min ERLE %.1f, median %.1f; %d delays with a loud window under 20 dB\n  %s\n  %s\n",
               sc.tailMs, sc.model + 2, sc.erlDb, seconds, erles.front(), median, delaysWithBadWindows, erle.c_str(),
               windows.c_str());
-  EXPECT_GE(median, kMedian);
-  EXPECT_GE(quartile, kQuartile);
+  EXPECT_GE(median, KELVRAD_TEST_SANITIZED ? kMedianSubset : kMedian);
+  EXPECT_GE(quartile, KELVRAD_TEST_SANITIZED ? kQuartileSubset : kQuartile);
   EXPECT_LE(3 * delaysWithBadWindows, static_cast<int>(erles.size()) + 6);
 }
 

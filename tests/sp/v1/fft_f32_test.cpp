@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "common/dft_oracle.h"
 #include "common/fft_float_api.h"
 #include "common/fft_variant_api.h"
 #include "common/variant_bench.h"
@@ -21,10 +20,8 @@
 
 namespace {
 
-using fftapi::flag_factor;
 using fftapi::Guarded;
 using fftapi::random_vec;
-using fftapi::ref;
 using fftapi::same_bits;
 using Spec = SpFftSpecF32;
 using C = sp_cf32;
@@ -38,9 +35,6 @@ const VApi kBase = FFTVAR_API(cf32, f32, , 0, 0);
 const VApi kV1 = FFTVAR_API(cf32, f32, _v1, 1, 15);
 const VApi kV2 = FFTVAR_API(cf32, f32, _v2, 2, 16);
 const VApi* const kVariants[] = {&kV1, &kV2};
-
-// Within a few units in the last place per level of the transform.
-long double tol(size_t n) { return fftapi::tol<float>(n); }
 
 class VariantFft : public ::testing::TestWithParam<const VApi*> {};
 
@@ -59,38 +53,7 @@ TEST_P(VariantFft, ComplexAndSplitMatchOracle) {
     if (order > 12 && order < a.fused_max) continue;  // the same kernels as the orders around
     if (order > 9 && vb::quick_sweeps()) continue;  // the long-double oracle takes minutes under emulation
     SCOPED_TRACE(order);
-    const size_t n = size_t{1} << order;
-    const std::vector<float> x = random_vec<float>(2 * n, 300 + order);
-    const auto xc = oracle::from_interleaved(x.data(), n);
-    const std::vector<long double> want[2] = {oracle::interleave(ref(xc, -1)), oracle::interleave(ref(xc, +1))};
-    const bool big = order > 12;
-    for (int32_t flag : {8, 1, 2, 4}) {
-      if (big && flag != 4) continue;  // the scaling paths are the same at every order
-      SCOPED_TRACE(flag);
-      Spec *cs = nullptr, *ss = nullptr;
-      ASSERT_EQ(a.alloc[kCx](&cs, order, flag, 0), SP_OK);
-      ASSERT_EQ(a.alloc[kSplit](&ss, order, flag, 0), SP_OK);
-      for (int inv = 0; inv < 2; ++inv) {
-        const auto w = oracle::scaled(want[inv], flag_factor(flag, inv, n));
-        Guarded<float> dst(2 * n);
-        ASSERT_EQ(a.cx[inv](reinterpret_cast<const C*>(x.data()), reinterpret_cast<C*>(dst.data()), cs, nullptr),
-                  SP_OK);
-        EXPECT_TRUE(dst.intact());
-        EXPECT_LE(oracle::rel_error(dst.data(), w), tol(n)) << "complex inv " << inv;
-        std::vector<float> ip = x;
-        ASSERT_EQ(a.cx[inv](reinterpret_cast<C*>(ip.data()), reinterpret_cast<C*>(ip.data()), cs, nullptr), SP_OK);
-        EXPECT_TRUE(same_bits(ip.data(), dst.data(), 2 * n)) << "in place, inv " << inv;
-        // Split: the same values in two arrays; in place.
-        std::vector<float> re(n), im(n);
-        for (size_t k = 0; k < n; ++k) re[k] = x[2 * k], im[k] = x[2 * k + 1];
-        ASSERT_EQ(a.split[inv](re.data(), im.data(), re.data(), im.data(), ss, nullptr), SP_OK);
-        std::vector<float> got(2 * n);
-        for (size_t k = 0; k < n; ++k) got[2 * k] = re[k], got[2 * k + 1] = im[k];
-        EXPECT_LE(oracle::rel_error(got.data(), w), tol(n)) << "split inv " << inv;
-      }
-      EXPECT_EQ(a.free[kCx](cs), SP_OK);
-      EXPECT_EQ(a.free[kSplit](ss), SP_OK);
-    }
+    fftvar::complex_and_split_match_oracle(a, order, order > 12, 300 + order, false);
   }
 }
 

@@ -20,10 +20,8 @@
 
 namespace {
 
-using fftapi::flag_factor;
 using fftapi::Guarded;
 using fftapi::random_vec;
-using fftapi::ref;
 using fftapi::same_bits;
 using oracle::Layout;
 using Spec = SpFftSpecF64;
@@ -68,40 +66,7 @@ TEST_P(VariantFft64, ComplexAndSplitMatchOracle) {
   if (!vb::cpu_runs(a.variant)) GTEST_SKIP() << "this processor lacks the variant's instructions";
   for (int32_t order : sweep_orders(0)) {
     SCOPED_TRACE(order);
-    const size_t n = size_t{1} << order;
-    const std::vector<double> x = random_vec<double>(2 * n, 2100 + order);
-    const auto xc = oracle::from_interleaved(x.data(), n);
-    const std::vector<long double> want[2] = {oracle::interleave(ref(xc, -1)), oracle::interleave(ref(xc, +1))};
-    for (int32_t flag : {8, 1, 2, 4}) {
-      if (order > 10 && flag != 4) continue;  // the scaling steps are the same at every order
-      SCOPED_TRACE(flag);
-      Spec *cs = nullptr, *ss = nullptr;
-      ASSERT_EQ(a.alloc[kCx](&cs, order, flag, 0), SP_OK);
-      ASSERT_EQ(a.alloc[kSplit](&ss, order, flag, 0), SP_OK);
-      for (int inv = 0; inv < 2; ++inv) {
-        const auto w = oracle::scaled(want[inv], flag_factor(flag, inv, n));
-        Guarded<double> dst(2 * n);
-        ASSERT_EQ(a.cx[inv](reinterpret_cast<const C*>(x.data()), reinterpret_cast<C*>(dst.data()), cs, nullptr),
-                  SP_OK);
-        EXPECT_TRUE(dst.intact());
-        EXPECT_LE(oracle::rel_error(dst.data(), w), tol(n)) << "complex inv " << inv;
-        std::vector<double> ip = x;
-        ASSERT_EQ(a.cx[inv](reinterpret_cast<C*>(ip.data()), reinterpret_cast<C*>(ip.data()), cs, nullptr), SP_OK);
-        EXPECT_TRUE(same_bits(ip.data(), dst.data(), 2 * n)) << "in place, inv " << inv;
-        Guarded<double> re(n), im(n);
-        for (size_t k = 0; k < n; ++k) re.data()[k] = x[2 * k], im.data()[k] = x[2 * k + 1];
-        std::vector<double> ore(n), oim(n);
-        ASSERT_EQ(a.split[inv](re.data(), im.data(), ore.data(), oim.data(), ss, nullptr), SP_OK);
-        ASSERT_EQ(a.split[inv](re.data(), im.data(), re.data(), im.data(), ss, nullptr), SP_OK);
-        EXPECT_TRUE(re.intact() && im.intact());
-        EXPECT_TRUE(same_bits(re.data(), ore.data(), n) && same_bits(im.data(), oim.data(), n)) << "split in place";
-        std::vector<double> got(2 * n);
-        for (size_t k = 0; k < n; ++k) got[2 * k] = re.data()[k], got[2 * k + 1] = im.data()[k];
-        EXPECT_TRUE(same_bits(got.data(), dst.data(), 2 * n)) << "split against complex, inv " << inv;
-      }
-      EXPECT_EQ(a.free[kCx](cs), SP_OK);
-      EXPECT_EQ(a.free[kSplit](ss), SP_OK);
-    }
+    fftvar::complex_and_split_match_oracle(a, order, order > 10, 2100 + order, true);
   }
 }
 
