@@ -207,16 +207,12 @@ TEST(EngineEndToEnd, ReconvergesAfterEchoPathChange) {
   const size_t n = S(16), move = S(8);
   const sig::Talker far = sig::SpeechLike(n, 21, 3000);
   const std::vector<double> noise = sig::Noise(n, 24, 4.0, 0.5);
-  // Measured, in the order below: ERLE before the move 49.2 / 55.0 / 44.0 /
-  // 48.4 dB; 20 dB again 2.25 / 0.5 / 3.5 / 0.75 s after it; the worst 250 ms
-  // window from 1.5 s after it on -0.5 / 13.9 / -0.3 / 43.1 dB (without NLP
-  // the filter is still at the old delay then); 45.2 / 48.2 / 46.2 / 49.2 dB
+  // Measured, in the order below: ERLE before the move 50.3 / 54.5 / 44.4 /
+  // 48.2 dB; 20 dB again 2.75 / 0.5 / 3.75 / 0.75 s after it; the worst 250 ms
+  // window from 1.5 s after it on -0.5 / 38.7 / -0.3 / 43.1 dB (without NLP
+  // the filter is still at the old delay then); 45.8 / 48.1 / 46.6 / 48.7 dB
   // over the last 4 s. With NLP the first 250 ms after the move leak (3.9 and
-  // -1.8 dB), and in the first case one 16 ms frame leaks again (4.8 dB) 1.5 s
-  // after it, where the bypassed old filter is dropped and half the bands'
-  // expected echo falls just below the error for that frame; over 20 other
-  // talkers and paths of that case the worst window from 1.5 s on is 28 to
-  // 43 dB.
+  // -1.8 dB).
   struct Row {
     int delay1;
     double erl1;
@@ -226,7 +222,7 @@ TEST(EngineEndToEnd, ReconvergesAfterEchoPathChange) {
     double minBefore, maxSecondsTo20, minLater, minEnd;
   };
   for (const Row& r :
-       {Row{200, 6.0, 420, 6.0, 0, 42.0, 3.25, -100.0, 40.0}, Row{200, 6.0, 420, 6.0, 1, 48.0, 1.5, 12.0, 40.0},
+       {Row{200, 6.0, 420, 6.0, 0, 42.0, 3.25, -100.0, 40.0}, Row{200, 6.0, 420, 6.0, 1, 48.0, 1.5, 31.0, 40.0},
         Row{330, 12.0, 183, 6.0, 0, 40.0, 4.5, -100.0, 40.0}, Row{330, 12.0, 183, 6.0, 1, 42.0, 1.75, 34.0, 40.0}}) {
     SCOPED_TRACE(testing::Message() << r.delay1 << " to " << r.delay2 << (r.nlp ? ", NLP" : ", no NLP"));
     std::vector<double> echo = sig::Echo(far.samples, sig::MakePath(r.delay1, r.erl1, 22), 0, move);
