@@ -150,12 +150,24 @@ int32_t FxDivideVector(const int32_t* numerators, const int16_t* denominators, u
 }
 
 int32_t FxCorrelationUpdate127(int32_t* r, int16_t n, const int16_t* x, const int16_t* y, int16_t shift) {
-  const int64_t yn = y[n - 1];
-  const int64_t xn = x[n - 1];
+  // p = y[i] y[n-1] - x[i] x[n-1] lies strictly inside int32 (each product
+  // is at most 2^30, and only one of them can reach it), so the update runs
+  // in 32-bit lanes and vectorises: (p + 2^(sh-1)) >> sh is (p >> sh) plus
+  // the bit just below the cut, and for sh of 32 and more it is 0.
+  const int32_t yn = y[n - 1];
+  const int32_t xn = x[n - 1];
   const int32_t sh = shift < 0 ? 0 : (shift > 40 ? 40 : shift);
-  const int64_t half = sh > 0 ? (int64_t{1} << (sh - 1)) : 0;
+  if (sh > 31) return 0;
+  if (sh == 0) {
+    for (int i = 0; i < 127; ++i) {
+      const uint32_t p = static_cast<uint32_t>(y[i] * yn) - static_cast<uint32_t>(x[i] * xn);
+      r[i + 1] = static_cast<int32_t>(static_cast<uint32_t>(r[i + 1]) + p);
+    }
+    return 0;
+  }
   for (int i = 0; i < 127; ++i) {
-    const int64_t d = asr64(y[i] * yn - x[i] * xn + half, sh);
+    const int32_t p = static_cast<int32_t>(static_cast<uint32_t>(y[i] * yn) - static_cast<uint32_t>(x[i] * xn));
+    const int32_t d = (p >> sh) + ((p >> (sh - 1)) & 1);
     r[i + 1] = static_cast<int32_t>(static_cast<uint32_t>(r[i + 1]) + static_cast<uint32_t>(d));
   }
   return 0;

@@ -336,7 +336,14 @@ TEST(FxCorrelation, KernelsMatchReference) {
     auto y = td::random_vector<int16_t>(r, 160);
     auto rr = td::random_vector<int32_t>(r, 128);
     const int16_t n = static_cast<int16_t>(r.range(1, 160));
-    const int16_t esh = static_cast<int16_t>(r.range(0, 16));
+    // Every shift the clamp lets through, and full-scale edges (products of
+    // 2^30) now and then.
+    const int16_t esh = static_cast<int16_t>(it < 41 ? it : r.range(0, 16));
+    if (it % 7 == 0) {
+      for (int i = 0; i < 160; i += 3) y[i] = x[i] = -32768;
+      y[n - 1] = -32768;
+      x[n - 1] = static_cast<int16_t>(it % 2 == 0 ? -32768 : 32767);
+    }
     auto want = rr;
     for (int i = 0; i < 127; ++i) {
       const int64_t d = static_cast<int64_t>(y[i]) * y[n - 1] - static_cast<int64_t>(x[i]) * x[n - 1];
