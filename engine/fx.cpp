@@ -2,6 +2,8 @@
 // the exact helpers.
 #include "engine/fx.h"
 
+#include <emmintrin.h>
+
 #include "engine/ec_instance.h"
 #include "sp/core/sp_exact.h"
 
@@ -174,11 +176,24 @@ int32_t FxCorrelationUpdate127(int32_t* r, int16_t n, const int16_t* x, const in
 }
 
 int32_t FxDot128Shifted(const int32_t* a, int16_t shift, const int16_t* b, int32_t* out) {
-  // Products below 2^46, their sum below 2^53: exact in 64 bits.
+  // Every product is an integer of at most 2^46 in magnitude and every
+  // partial sum at most 2^53, so double arithmetic is exact here in any order
+  // and any rounding mode (no subnormals either): two-lane double sums, which
+  // every x86-64 has (SSE2), give the integer sum exactly, about twice as
+  // fast as one 64-bit product at a time.
   const int32_t sh = shift < 0 ? 7 : (shift > 56 ? 63 : shift + 7);
-  int64_t s = 0;
-  for (int i = 0; i < 128; ++i) s += static_cast<int64_t>(a[i]) * b[i];
-  *out = sp::sat32(asr64(s, sh));
+  __m128d s0 = _mm_setzero_pd(), s1 = _mm_setzero_pd();
+  for (int i = 0; i < 128; i += 4) {
+    const __m128i av = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i bh = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + i));
+    const __m128i bv = _mm_srai_epi32(_mm_unpacklo_epi16(bh, bh), 16);
+    s0 = _mm_add_pd(s0, _mm_mul_pd(_mm_cvtepi32_pd(av), _mm_cvtepi32_pd(bv)));
+    s1 = _mm_add_pd(s1, _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(av, 0x0E)),
+                                   _mm_cvtepi32_pd(_mm_shuffle_epi32(bv, 0x0E))));
+  }
+  const __m128d s = _mm_add_pd(s0, s1);
+  const double total = _mm_cvtsd_f64(_mm_add_sd(s, _mm_unpackhi_pd(s, s)));
+  *out = sp::sat32(asr64(static_cast<int64_t>(total), sh));
   return 0;
 }
 
