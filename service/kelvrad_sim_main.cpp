@@ -345,7 +345,11 @@ int main(int argc, char** argv) {
   g_report_fd = dup(1);
   int pipe_fds[2];
   static Forward fwd;
-  if (pipe(pipe_fds) == 0) {
+  /* Detached, the service forks before it opens the devices: no thread of
+   * ours may run across that fork (a lock one holds would stay locked in the
+   * daemon). The daemon's console is /dev/null, so nothing is forwarded, and
+   * its controller starts when it opens the devices. */
+  if (!g_daemon && pipe(pipe_fds) == 0) {
     fwd.from = dup(0);
     fwd.to = pipe_fds[1];
     g_stop_fd = pipe_fds[1];
@@ -355,13 +359,15 @@ int main(int argc, char** argv) {
     if (fwd.from >= 0 && pthread_create(&t, nullptr, forward_stdin, &fwd) == 0) pthread_detach(t);
   }
 
-  pthread_mutex_lock(&g_controller_lock);
-  pthread_t ct;
-  if (pthread_create(&ct, nullptr, controller, nullptr) == 0) {
-    pthread_detach(ct);
-    g_controller_pid.store(getpid());
+  if (!g_daemon) {
+    pthread_mutex_lock(&g_controller_lock);
+    pthread_t ct;
+    if (pthread_create(&ct, nullptr, controller, nullptr) == 0) {
+      pthread_detach(ct);
+      g_controller_pid.store(getpid());
+    }
+    pthread_mutex_unlock(&g_controller_lock);
   }
-  pthread_mutex_unlock(&g_controller_lock);
 
   const pid_t started_as = getpid();
   int rc = svc_main(svc_argc, svc_argv, &setup);
