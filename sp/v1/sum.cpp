@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "sp/core/sp_exact.h"
 #include "sp/core/sp_dispatch.h"
 #include "sp/v1/reduce.h"
 #include "sp/v1/sum.h"
@@ -387,7 +388,7 @@ SpStatus SPV(sp_sum_i16_sfs)(const int16_t* src, int32_t len, int16_t* out, int3
   int32_t v = 0;
   const SpStatus st = SPV(sp_sum_i16_i32_sfs)(src, len, out == nullptr ? nullptr : &v, sf);
   if (st != SP_OK) return st;
-  *out = static_cast<int16_t>(v > INT16_MAX ? INT16_MAX : (v < INT16_MIN ? INT16_MIN : v));
+  *out = sp::sat16(v);
   return SP_OK;
 }
 
@@ -402,8 +403,7 @@ SpStatus SPV(sp_sum_ci16_sfs)(const sp_ci16* src, int32_t len, sp_ci16* out, int
   sp_ci32 v{};
   const SpStatus st = SPV(sp_sum_ci16_ci32_sfs)(src, len, out == nullptr ? nullptr : &v, sf);
   if (st != SP_OK) return st;
-  auto sat16 = [](int32_t x) { return static_cast<int16_t>(x > INT16_MAX ? INT16_MAX : (x < INT16_MIN ? INT16_MIN : x)); };
-  *out = sp_ci16{sat16(v.re), sat16(v.im)};
+  *out = sp_ci16{sp::sat16(v.re), sp::sat16(v.im)};
   return SP_OK;
 }
 
