@@ -7,6 +7,14 @@
 
 namespace {
 
+// Near-end talk (level codes, 4 to a 3 dB step; 40 frames are 640 ms). One
+// frame is not enough: speech echo crosses a path loss estimated a step too
+// high in a band or two now and then.
+constexpr int32_t kNearTalkEchoMargin = 4;
+constexpr int32_t kNearTalkNoiseMargin = 28;
+constexpr uint8_t kNearTalkRunFrames = 3;
+constexpr uint8_t kNearTalkHoldFrames = 40;
+
 // Floors of one path: the minima of the two slots of each pair; the frame
 // is counted.
 void PublishFloors(int16_t (*slotsA)[32], int16_t (*slotsB)[32], int16_t* floorA, int16_t* floorB,
@@ -58,6 +66,54 @@ int32_t RoundedExponent(int32_t v) {
   if (v <= 0) return 0;
   const int32_t p = sp::bit_length(static_cast<uint64_t>(v)) - 1;
   return p > 0 && ((v >> (p - 1)) & 1) ? p + 1 : p;
+}
+
+// Whether the near end counts as talking: in at least two bands the error
+// stands above the path's own echo (the far-end maximum less the base ERL)
+// and well above the noise floor's minimum, in kNearTalkRunFrames frames
+// running; it then counts for kNearTalkHoldFrames frames.
+void TrackNearTalk(EcInstance* inst, const int8_t* errEntry) {
+  NoiseFloorState& nf = inst->Nf;
+  const NlpEstimatorState& nlp = inst->Nlp;
+  const int16_t* farMax = inst->Sb.EchoLevel;
+  int32_t above = 0;
+  for (int b = 1; b < 32; ++b) {
+    const int32_t pathEcho = farMax[b] + 4 - 4 * nlp.BaseErl[b];
+    above += errEntry[b] > pathEcho + kNearTalkEchoMargin && errEntry[b] > nf.SendFloorA[b] + kNearTalkNoiseMargin;
+  }
+  if (above >= 2) {
+    if (nf.NearTalkRun < 255) ++nf.NearTalkRun;
+  } else {
+    nf.NearTalkRun = 0;
+  }
+  if (nf.NearTalkRun >= kNearTalkRunFrames) {
+    nf.NearTalkHold = kNearTalkHoldFrames;
+  } else if (nf.NearTalkHold > 0) {
+    --nf.NearTalkHold;
+  }
+}
+
+// The ERL (steps) the expected echo of this frame is taken with: the
+// published one, except that while a filter runs and the near end does not
+// talk it is at most the path's own loss plus what the filter removed from
+// this frame, plus one step. A filter that stops cancelling (a far end
+// unlike the one it was estimated on) would otherwise leave its echo above
+// a low expected echo for the hundreds of ms its ERL track takes to follow.
+// Near-end speech also leaves the filter nothing to remove, hence the
+// exception.
+void FrameErl(EcInstance* inst, const int8_t* nearEntry, const int8_t* errEntry, int8_t* erl) {
+  const NlpEstimatorState& nlp = inst->Nlp;
+  TrackNearTalk(inst, errEntry);
+  const bool limit = inst->Filter.FilterInstalled == 1 && inst->Nf.NearTalkHold == 0;
+  for (int b = 0; b < 32; ++b) {
+    int32_t steps = nlp.PublishedErl[b];
+    if (limit) {
+      const int32_t removed = (nearEntry[b] - errEntry[b]) >> 2;
+      const int32_t most = nlp.BaseErl[b] + (removed > 0 ? removed : 0) + 1;
+      if (steps > most) steps = most;
+    }
+    erl[b] = static_cast<int8_t>(steps);
+  }
 }
 
 }  // namespace
@@ -151,23 +207,25 @@ void SbNearEndNoiseFloor(EcInstance* inst) {
     }
   }
 
-  // Expected echo = far-end maximum minus the published ERL.
+  // Expected echo = far-end maximum minus the ERL.
+  int8_t erl[32];
+  FrameErl(inst, rings.NearLevelRing + 33 * slot, errEntry, erl);
   if (EcCfgBandMode(inst) == 1) {
     int32_t s1 = 0, s2 = 0;
     for (int b = 0; b < 16; ++b) s1 += sb.EchoLevel[b] >> 2;
     for (int b = 16; b < 32; ++b) s2 += sb.EchoLevel[b] >> 2;
     for (int b = 0; b < 16; ++b) {
-      const int32_t steps = s1 + 16 < s2 ? nlp.PublishedErl[b] - 2 : nlp.PublishedErl[b];
+      const int32_t steps = s1 + 16 < s2 ? erl[b] - 2 : erl[b];
       sb.EchoLevel[b] = sp::sat16(sb.EchoLevel[b] + 4 - 4 * steps);
     }
     for (int b = 16; b < 32; ++b) {
       const int32_t steps =
-          nlp.FarPeakFloor[b] > (sb.EchoLevel[b] >> 2) ? nlp.BaseErl[b] - 2 : nlp.PublishedErl[b];
+          nlp.FarPeakFloor[b] > (sb.EchoLevel[b] >> 2) ? nlp.BaseErl[b] - 2 : erl[b];
       sb.EchoLevel[b] = sp::sat16(sb.EchoLevel[b] + 4 - 4 * steps);
     }
   } else {
     for (int b = 0; b < 32; ++b)
-      sb.EchoLevel[b] = sp::sat16(sb.EchoLevel[b] + 4 - 4 * nlp.PublishedErl[b]);
+      sb.EchoLevel[b] = sp::sat16(sb.EchoLevel[b] + 4 - 4 * erl[b]);
   }
   sb.EchoLevel[32] = sb.EchoLevel[31];
 }

@@ -30,7 +30,8 @@ struct NoiseFloorState {
   int16_t ClipCount;         // error samples beyond +-31000 in the last frame
   uint8_t SpeechHold;        // 1: the current send-path restart is skipped
   uint8_t ToneBand;          // band of a far-end tone left in the error, 255 none
-  int16_t Pad0;
+  uint8_t NearTalkHold;      // frames left in which the near end counts as talking
+  uint8_t NearTalkRun;       // successive frames that looked like near-end talk
   int16_t NearFramePrev[128];
 };
 

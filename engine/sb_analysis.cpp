@@ -183,7 +183,10 @@ void SbNarrowbandMonitor(EcInstance* inst) {
   int32_t power[128];
   PowerSpectrum(scratch, power);
   if (SbIsNarrowband(inst, power) == 1) {
-    sb.DualToneBypass = sb.DualToneHold == 0 ? 2 : 0;
+    // Only a pair of the near end's own is passed: speech echo can look like
+    // a dual tone over 8 ms, and the bypass would let it through
+    // unsuppressed, so the near end must also count as talking (Nf).
+    sb.DualToneBypass = sb.DualToneHold == 0 && inst->Nf.NearTalkHold > 0 ? 2 : 0;
   } else if (sb.DualToneBypass > 0) {
     sb.DualToneBypass = static_cast<int16_t>(sb.DualToneBypass - 1);
   } else {

@@ -410,12 +410,12 @@ TEST(EngineEndToEnd, TonesOnEitherPath) {
   for (size_t i = S(9); i < S(10); ++i) dual[i] = lo[i] + hi[i];
   const std::vector<int16_t> sin = sig::Mix(n, {&echo, &noise, &dual});
   const std::vector<int16_t> dualRef = DcRemoved(sig::Mix(n, {&dual}));
-  // Measured: without NLP ERLE 38.8 dB before the far-end tone, 37.2 during,
-  // 38.3 after, the dual tone at gain 1.000 and 43.5 dB over the rest; with
-  // NLP 49.8, 37.2, 46.3 dB, gain 0.992 and 33.1 dB. During the tone the
-  // NLP adds nothing: the narrowband monitor takes the echo of one tone near
-  // 1 kHz (its main lobe spans both peak ranges) for a keypad dual tone and
-  // bypasses the suppression.
+  // Measured: without NLP ERLE 46.1 dB before the far-end tone, 48.0 during,
+  // 44.3 after, the dual tone at gain 1.000 and 50.3 dB over the rest; with
+  // NLP 50.7, 52.6, 47.6 dB, gain 0.991 and 32.5 dB. The narrowband monitor
+  // takes the echo of one tone near 1 kHz (its main lobe spans both peak
+  // ranges) for a keypad dual tone, but bypasses the suppression only while
+  // the near end counts as talking.
   struct Row {
     int nlp;
     double minBefore, minDuring, minAfter, minClean;

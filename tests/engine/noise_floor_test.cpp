@@ -155,6 +155,49 @@ TEST(SbNearEndNoiseFloor, ExpectedEchoPerErlStep) {
   }
 }
 
+// While a filter runs, the expected echo takes the published ERL only up to
+// the path's own loss plus what the filter removed from the frame plus one
+// step; not without a filter, nor while the near end counts as talking.
+TEST(SbNearEndNoiseFloor, RunningFilterErlHeldToWhatItRemoves) {
+  struct Case {
+    const char* what;
+    uint8_t installed;
+    uint8_t nearTalk;
+    int removedCodes;  // near level above the error level, band 5
+    int16_t band5;     // 44 after the rounding, + 4 - 4 x ERL steps
+  };
+  const Case cases[] = {
+      {"nothing removed", 1, 0, 0, 36},          // 2 + 0 + 1 steps
+      {"two steps removed", 1, 0, 9, 28},        // 2 + 2 + 1
+      {"more than published", 1, 0, 60, 8},      // 10 published
+      {"no filter", 0, 0, 0, 8},
+      {"near end talking", 1, 5, 0, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EngineInstance e;
+    ASSERT_TRUE(e.ok) << std::hex << e.status;
+    FillAlternating(e.inst, 1000);
+    e->Filter.FilterInstalled = c.installed;
+    const int16_t slot = e->Rings.RingWriteIndex;
+    int8_t* nearEntry = e->Rings.NearLevelRing + 33 * slot;
+    const int8_t* errEntry = e->Rings.ErrorLevelRing + 33 * slot;
+    for (int pass = 0; pass < 2; ++pass) {  // the first pass gives the error levels
+      e->Rings.RingWriteIndex = slot;
+      e->Nf.NearTalkHold = c.nearTalk;
+      e->Nf.NearTalkRun = 0;
+      for (int b = 0; b < 33; ++b) e->Sb.EchoLevel[b] = 40;
+      for (int b = 0; b < 32; ++b) {
+        e->Nlp.PublishedErl[b] = 10;
+        e->Nlp.BaseErl[b] = 2;
+        nearEntry[b] = static_cast<int8_t>(errEntry[b] + (b == 5 ? c.removedCodes : 0));
+      }
+      SbNearEndNoiseFloor(e.inst);
+    }
+    EXPECT_EQ(e->Sb.EchoLevel[5], c.band5);
+  }
+}
+
 // The receive path's expected echo starts empty and takes the default ERL;
 // for 6 dB and more it saturates at the bottom instead of wrapping.
 TEST(SbNearEndNoiseFloor, ReceiveEchoLevelSaturates) {

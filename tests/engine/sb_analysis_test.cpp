@@ -137,6 +137,8 @@ TEST(SbNarrowbandMonitor, NearEndPairBypassesForTwoOddPhases) {
     }
   };
   e->BlockPhase = 1;
+  // The near end counts as talking: the pair is its own.
+  e->Nf.NearTalkHold = 5;
   fill(true);
   SbNarrowbandMonitor(e.inst);
   EXPECT_EQ(e->Sb.DualToneBypass, 2);
@@ -152,6 +154,15 @@ TEST(SbNarrowbandMonitor, NearEndPairBypassesForTwoOddPhases) {
   fill(true);
   SbNarrowbandMonitor(e.inst);
   EXPECT_EQ(e->Sb.DualToneBypass, 0);
+  // Nor while the near end does not count as talking: the pair may be the
+  // echo of far-end speech.
+  e->Sb.DualToneHold = 0;
+  e->Nf.NearTalkHold = 0;
+  SbNarrowbandMonitor(e.inst);
+  EXPECT_EQ(e->Sb.DualToneBypass, 0);
+  e->Nf.NearTalkHold = 1;
+  SbNarrowbandMonitor(e.inst);
+  EXPECT_EQ(e->Sb.DualToneBypass, 2);
 }
 
 // The far-end band maximum covers the partitions of the far-peak window at
