@@ -68,7 +68,8 @@ for i in "${!pids[@]}"; do
     tail -1 "$logdir/$model.log"
   else
     status=1
-    tail -40 "$logdir/$model.log"
+    # The failure, not the skip notices around it (a notice is two lines).
+    awk '/: Skipped$/ { getline; next } { print }' "$logdir/$model.log" | tail -60
   fi
 done
 exit $status

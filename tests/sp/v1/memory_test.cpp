@@ -24,9 +24,11 @@ uintptr_t raw_of(const void* p) {
   return raw;
 }
 
-// What malloc was asked for (exact under ASan; otherwise its usable size,
-// which is the same for the same request).
-size_t requested(const void* p) {
+// The size of the raw block. Under ASan it is exactly what malloc was asked
+// for; otherwise it is the usable size, which depends on the heap's history
+// (a reused free chunk may be larger than the request), so only a lower
+// bound can be checked there.
+size_t block_size(const void* p) {
   const auto* raw = reinterpret_cast<const void*>(raw_of(p));
 #if defined(__SANITIZE_ADDRESS__)
   return __sanitizer_get_allocated_size(raw);
@@ -35,14 +37,20 @@ size_t requested(const void* p) {
 #endif
 }
 
-// "" when the variant's block is laid out as the baseline's for n.
-std::string same_block(void* base, void* var) {
+// "" when the variant's block is laid out as the baseline's for a request of
+// `bytes` bytes.
+std::string same_block(void* base, void* var, size_t bytes) {
   if ((base == nullptr) != (var == nullptr)) return "null differs";
   if (var == nullptr) return "";
   const uintptr_t a = reinterpret_cast<uintptr_t>(var);
   if (a % 32 != 0) return "not 32-byte aligned";
   if (a - raw_of(var) < 8 || a - raw_of(var) > 39) return "raw pointer not 8..39 bytes below";
-  if (requested(var) != requested(base)) return "request size differs";
+#if defined(__SANITIZE_ADDRESS__)
+  if (block_size(var) != block_size(base)) return "request size differs";
+#else
+  (void)base;
+#endif
+  if (raw_of(var) + block_size(var) < a + bytes) return "block ends before the last element";
   return "";
 }
 
@@ -52,12 +60,13 @@ TEST(AlignedMemoryVariants, EveryAllocatorLaysOutTheBaselinesBlock) {
   int which = 0;
   for (int v : vb::variants()) {
     for (int32_t n : {-5, 0, 1, 2, 3, 31, 1000}) {
-#define SP_CHECK_ALLOCATOR(suffix, T, bytes)                                                         \
+#define SP_CHECK_ALLOCATOR(suffix, T, bytes)                                                       \
   {                                                                                                \
     T* base = sp_malloc_##suffix##_baseline(n);                                                    \
     T* var = VB_PICK_PLAIN(sp_malloc_##suffix, v)(n);                                              \
-    EXPECT_EQ(same_block(base, var), "") << "sp_malloc_" #suffix " v" << v << " n " << n;          \
-    if (var != nullptr) std::memset(var, 0x5A, static_cast<size_t>(n) * (bytes));                 \
+    const size_t need = static_cast<size_t>(n > 0 ? n : 0) * (bytes);                              \
+    EXPECT_EQ(same_block(base, var, need), "") << "sp_malloc_" #suffix " v" << v << " n " << n;    \
+    if (var != nullptr) std::memset(var, 0x5A, static_cast<size_t>(n) * (bytes));                  \
     releases[which++ % 4](var);                                                                    \
     sp_free(base);                                                                                 \
   }
