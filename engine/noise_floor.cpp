@@ -94,17 +94,20 @@ void TrackNearTalk(EcInstance* inst, const int8_t* errEntry) {
 }
 
 // The ERL (steps) the expected echo of this frame is taken with: the
-// published one, except that while a filter runs and the near end does not
-// talk it is at most the path's own loss plus what the filter removed from
-// this frame, plus one step. A filter that stops cancelling (a far end
-// unlike the one it was estimated on) would otherwise leave its echo above
-// a low expected echo for the hundreds of ms its ERL track takes to follow.
-// Near-end speech also leaves the filter nothing to remove, hence the
-// exception.
+// published one, except that
+// - while a filter runs and the near end does not talk it is at most the
+//   path's own loss plus what the filter removed from this frame, plus one
+//   step. A filter that stops cancelling (a far end unlike the one it was
+//   estimated on) would otherwise leave its echo above a low expected echo
+//   for the hundreds of ms its ERL track takes to follow. Near-end speech
+//   also leaves the filter nothing to remove, hence the exception;
+// - while no filter runs it is one step less: the path's loss per band is a
+//   far-weighted mean, and single frames of echo rise above it.
 void FrameErl(EcInstance* inst, const int8_t* nearEntry, const int8_t* errEntry, int8_t* erl) {
   const NlpEstimatorState& nlp = inst->Nlp;
   TrackNearTalk(inst, errEntry);
-  const bool limit = inst->Filter.FilterInstalled == 1 && inst->Nf.NearTalkHold == 0;
+  const bool installed = inst->Filter.FilterInstalled == 1;
+  const bool limit = installed && inst->Nf.NearTalkHold == 0;
   for (int b = 0; b < 32; ++b) {
     int32_t steps = nlp.PublishedErl[b];
     if (limit) {
@@ -112,6 +115,7 @@ void FrameErl(EcInstance* inst, const int8_t* nearEntry, const int8_t* errEntry,
       const int32_t most = nlp.BaseErl[b] + (removed > 0 ? removed : 0) + 1;
       if (steps > most) steps = most;
     }
+    if (!installed) steps -= 1;
     erl[b] = static_cast<int8_t>(steps);
   }
 }

@@ -11,6 +11,11 @@
 // - the service defaults with line noise at -66 dBFS: after the first 3 s,
 //   every 100 ms window whose echo stands 20 dB above the noise should be
 //   cancelled by at least 20 dB (what Sout carries above the noise).
+//   Measured: over 10 s runs 25 of the 1008 delays have such a window, at
+//   most 4 of one tail, path and loss (worst 6.5 dB); over 20 s runs also
+//   25 (worst 14.3 dB), every one of them between 3 and 5.5 s, while the
+//   filter has not yet converged or the comfort noise still stands a few dB
+//   above the line noise.
 //
 // One test per tail, path and loss, so ctest runs them side by side. The
 // instrumented build sweeps every third delay. KELVRAD_SWEEP_SECONDS sets
@@ -49,6 +54,9 @@ constexpr double kMedian = 27.0, kQuartile = 21.0;
 // The instrumented build's every third delay (4 to 10 per case) gives
 // noisier figures: medians 21.1 dB and up, quartiles 19.1 dB and up.
 constexpr double kMedianSubset = 18.0, kQuartileSubset = 15.0;
+// Delays of one tail, path and loss with a loud window under 20 dB after the
+// first 3 s (service defaults, 10 s runs): measured at most 4.
+constexpr int kMaxDelaysWithBadWindows = 5;
 
 struct SweepCase {
   int tailMs;
@@ -169,8 +177,8 @@ class EchoSweep : public ::testing::TestWithParam<SweepCase> {};
 // passes with less than 20 dB (KELVRAD_SWEEP_STRICT=1 with
 // KELVRAD_SWEEP_SECONDS=20 asserts exactly that); the canceller does not
 // reach it everywhere yet (a few delays converge late, and with NLP some
-// delays still let a loud window through), so by default the sweep holds
-// what it reaches.
+// delays still let a loud window through in the first seconds), so by
+// default the sweep holds what it reaches.
 TEST_P(EchoSweep, CancelsAtEveryBulkDelay) {
   const SweepCase sc = GetParam();
   ASSERT_FALSE(Speech(0).empty());
@@ -208,7 +216,7 @@ TEST_P(EchoSweep, CancelsAtEveryBulkDelay) {
               windows.c_str());
   EXPECT_GE(median, KELVRAD_TEST_SANITIZED ? kMedianSubset : kMedian);
   EXPECT_GE(quartile, KELVRAD_TEST_SANITIZED ? kQuartileSubset : kQuartile);
-  EXPECT_LE(3 * delaysWithBadWindows, static_cast<int>(erles.size()) + 6);
+  EXPECT_LE(delaysWithBadWindows, kMaxDelaysWithBadWindows);
 }
 
 std::vector<SweepCase> AllCases() {

@@ -128,13 +128,14 @@ TEST(SbNearEndNoiseFloor, ExpectedEchoPerErlStep) {
     int16_t band5, band20;
   };
   const Case cases[] = {
-      // Round up to a step, add 4, take 4 codes per ERL step.
-      {"erl 3", 0, false, 40, 3, 36, 36},
-      {"erl 0", 0, false, 41, 0, 48, 48},
-      {"negative level", 0, false, -50, 2, -52, -52},
-      {"negative erl", 0, false, 40, -2, 56, 56},
+      // Round up to a step, add 4, take 4 codes per ERL step, one step less
+      // than published while no filter runs.
+      {"erl 3", 0, false, 40, 3, 40, 40},
+      {"erl 0", 0, false, 41, 0, 52, 52},
+      {"negative level", 0, false, -50, 2, -48, -48},
+      {"negative erl", 0, false, 40, -2, 60, 60},
       // A steady ramp lifts every band by 7 before rounding, the upper half by 4 more.
-      {"ramp", 0, true, 40, 1, 48, 52},
+      {"ramp", 0, true, 40, 1, 52, 56},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -157,7 +158,8 @@ TEST(SbNearEndNoiseFloor, ExpectedEchoPerErlStep) {
 
 // While a filter runs, the expected echo takes the published ERL only up to
 // the path's own loss plus what the filter removed from the frame plus one
-// step; not without a filter, nor while the near end counts as talking.
+// step; not while the near end counts as talking, and without a filter one
+// step less than published.
 TEST(SbNearEndNoiseFloor, RunningFilterErlHeldToWhatItRemoves) {
   struct Case {
     const char* what;
@@ -170,7 +172,7 @@ TEST(SbNearEndNoiseFloor, RunningFilterErlHeldToWhatItRemoves) {
       {"nothing removed", 1, 0, 0, 36},          // 2 + 0 + 1 steps
       {"two steps removed", 1, 0, 9, 28},        // 2 + 2 + 1
       {"more than published", 1, 0, 60, 8},      // 10 published
-      {"no filter", 0, 0, 0, 8},
+      {"no filter", 0, 0, 0, 12},                // one step less than published
       {"near end talking", 1, 5, 0, 8},
   };
   for (const Case& c : cases) {
