@@ -96,8 +96,9 @@ void TrackNearTalk(EcInstance* inst, const int8_t* errEntry) {
 // The ERL (steps) the expected echo of this frame is taken with: the
 // published one, except that
 // - while a filter runs and the near end does not talk it is at most the
-//   path's own loss plus what the filter removed from this frame, plus one
-//   step. A filter that stops cancelling (a far end unlike the one it was
+//   path's own loss plus what the filter removed from this frame (less what
+//   it added, when its error stands above the near end), plus one step. A
+//   filter that stops cancelling (a far end unlike the one it was
 //   estimated on) would otherwise leave its echo above a low expected echo
 //   for the hundreds of ms its ERL track takes to follow. Near-end speech
 //   also leaves the filter nothing to remove, hence the exception;
@@ -112,7 +113,7 @@ void FrameErl(EcInstance* inst, const int8_t* nearEntry, const int8_t* errEntry,
     int32_t steps = nlp.PublishedErl[b];
     if (limit) {
       const int32_t removed = (nearEntry[b] - errEntry[b]) >> 2;
-      const int32_t most = nlp.BaseErl[b] + (removed > 0 ? removed : 0) + 1;
+      const int32_t most = nlp.BaseErl[b] + removed + 1;
       if (steps > most) steps = most;
     }
     if (!installed) steps -= 1;

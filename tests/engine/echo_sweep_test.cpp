@@ -11,9 +11,9 @@
 // - the service defaults with line noise at -66 dBFS: after the first 3 s,
 //   every 100 ms window whose echo stands 20 dB above the noise should be
 //   cancelled by at least 20 dB (what Sout carries above the noise).
-//   Measured: over 10 s runs 25 of the 1008 delays have such a window, at
-//   most 4 of one tail, path and loss (worst 6.5 dB); over 20 s runs also
-//   25 (worst 14.3 dB), every one of them between 3 and 5.5 s, while the
+//   Measured: over 10 s runs 24 of the 1008 delays have such a window, at
+//   most 4 of one tail, path and loss (worst 13.3 dB); over 20 s runs 25
+//   (worst 14.3 dB), every one of them between 3 and 5.5 s, while the
 //   filter has not yet converged or the comfort noise still stands a few dB
 //   above the line noise.
 //

@@ -172,6 +172,7 @@ TEST(SbNearEndNoiseFloor, RunningFilterErlHeldToWhatItRemoves) {
       {"nothing removed", 1, 0, 0, 36},          // 2 + 0 + 1 steps
       {"two steps removed", 1, 0, 9, 28},        // 2 + 2 + 1
       {"more than published", 1, 0, 60, 8},      // 10 published
+      {"the filter adds", 1, 0, -9, 48},         // 2 - 3 + 1 (-9 codes floor to -3 steps)
       {"no filter", 0, 0, 0, 12},                // one step less than published
       {"near end talking", 1, 5, 0, 8},
   };
