@@ -1,5 +1,6 @@
 #include "engine/noise_floor.h"
 
+#include "engine/band_gains.h"
 #include "engine/dsp.h"
 #include "engine/ec_instance.h"
 #include "engine/fx.h"
@@ -15,6 +16,12 @@ constexpr int32_t kNearTalkNoiseMargin = 28;
 constexpr uint8_t kNearTalkRunFrames = 3;
 constexpr uint8_t kNearTalkHoldFrames = 40;
 
+// The path's own echo in band b: the far-end maximum over the tail (before
+// the ERL is taken off it) less the path's base ERL.
+int32_t PathEcho(const EcInstance* inst, int b) {
+  return inst->Sb.EchoLevel[b] + 4 - 4 * inst->Nlp.BaseErl[b];
+}
+
 // Floors of one path: the minima of the two slots of each pair; the frame
 // is counted.
 void PublishFloors(int16_t (*slotsA)[32], int16_t (*slotsB)[32], int16_t* floorA, int16_t* floorB,
@@ -24,10 +31,29 @@ void PublishFloors(int16_t (*slotsA)[32], int16_t (*slotsB)[32], int16_t* floorA
   *count += 1;
 }
 
+// Restart of a comfort-noise slot. A band whose frame may carry the path's
+// echo restarts no higher than the floor learned so far (the lower of the
+// slots that have learned one): an echo level would raise the comfort noise
+// above the line noise for up to two windows, and a window of talk on the
+// far end often has no frame without echo in a band. The floor still rises
+// at the first restart in a frame without echo.
+void RestartComfortSlot(int16_t (*slots)[32], int active, const int16_t* level, uint32_t echoBands) {
+  for (int b = 0; b < 32; ++b) {
+    int32_t v = level[b];
+    if ((echoBands >> b) & 1u) {
+      for (int s = 0; s < 2; ++s)
+        if (slots[s][b] != kBgNoComfortNoise && slots[s][b] < v) v = slots[s][b];
+    }
+    slots[active][b] = static_cast<int16_t>(v);
+  }
+}
+
 // One path's floors: restart the active slot of both pairs every W frames
 // (unless held), otherwise follow the minimum; publish the pair minima.
+// echoBands: bands whose frame may carry echo (send path only).
 void UpdateFloors(EcInstance* inst, int16_t (*slotsA)[32], int16_t (*slotsB)[32], int16_t* floorA,
-                  int16_t* floorB, uint32_t* count, const int16_t* level, bool sendPath) {
+                  int16_t* floorB, uint32_t* count, const int16_t* level, bool sendPath,
+                  uint32_t echoBands) {
   const uint32_t v = *count;
   const uint32_t mask = static_cast<uint16_t>(inst->Cfg.FloorFrameMask0);
   const uint32_t bit = static_cast<uint16_t>(inst->Cfg.FloorWindowBit0);
@@ -50,7 +76,7 @@ void UpdateFloors(EcInstance* inst, int16_t (*slotsA)[32], int16_t (*slotsB)[32]
       hold = nf.SpeechHold == 1;
     }
     if (!hold) {
-      DspCopyI16(level, 32, slotsA[active]);
+      RestartComfortSlot(slotsA, active, level, echoBands);
       DspCopyI16(level, 32, slotsB[active]);
     }
   } else {
@@ -58,6 +84,19 @@ void UpdateFloors(EcInstance* inst, int16_t (*slotsA)[32], int16_t (*slotsB)[32]
     DspMinI16InPlace(level, 32, slotsB[active]);
   }
   PublishFloors(slotsA, slotsB, floorA, floorB, count);
+}
+
+// Bands in which the path's own echo (the far-end maximum less the base
+// ERL) comes within kEchoFreeMargin of the error level: the frame may carry
+// echo there, whether the filter cancelled it or not.
+constexpr int32_t kEchoFreeMargin = 8;
+
+uint32_t EchoBands(const EcInstance* inst) {
+  uint32_t bands = 0;
+  for (int b = 0; b < 32; ++b) {
+    if (PathEcho(inst, b) + kEchoFreeMargin > inst->Nf.ErrorLevel[b]) bands |= 1u << b;
+  }
+  return bands;
 }
 
 // Position of the highest set bit, plus one when the next lower bit is set
@@ -74,11 +113,9 @@ int32_t RoundedExponent(int32_t v) {
 // running; it then counts for kNearTalkHoldFrames frames.
 void TrackNearTalk(EcInstance* inst, const int8_t* errEntry) {
   NoiseFloorState& nf = inst->Nf;
-  const NlpEstimatorState& nlp = inst->Nlp;
-  const int16_t* farMax = inst->Sb.EchoLevel;
   int32_t above = 0;
   for (int b = 1; b < 32; ++b) {
-    const int32_t pathEcho = farMax[b] + 4 - 4 * nlp.BaseErl[b];
+    const int32_t pathEcho = PathEcho(inst, b);
     above += errEntry[b] > pathEcho + kNearTalkEchoMargin && errEntry[b] > nf.SendFloorA[b] + kNearTalkNoiseMargin;
   }
   if (above >= 2) {
@@ -164,11 +201,11 @@ void SbNearEndNoiseFloor(EcInstance* inst) {
   FxCountClipped(err, 128, &nf.ClipCount);
 
   UpdateFloors(inst, nf.SendFloorSlotsA, nf.SendFloorSlotsB, nf.SendFloorA, nf.SendFloorB,
-               &nf.SendFloorCount, nf.ErrorLevel, true);
+               &nf.SendFloorCount, nf.ErrorLevel, true, EchoBands(inst));
 
   if (EcCfgRinAnr(inst)) {
     UpdateFloors(inst, nf.RinFloorSlotsA, nf.RinFloorSlotsB, nf.RinFloorA, nf.RinFloorB,
-                 &nf.RinFloorCount, sb.RinLevel, false);
+                 &nf.RinFloorCount, sb.RinLevel, false, 0);
   } else {
     PublishFloors(nf.RinFloorSlotsA, nf.RinFloorSlotsB, nf.RinFloorA, nf.RinFloorB, &nf.RinFloorCount);
   }

@@ -11,9 +11,9 @@
 // - the service defaults with line noise at -66 dBFS: after the first 3 s,
 //   every 100 ms window whose echo stands 20 dB above the noise should be
 //   cancelled by at least 20 dB (what Sout carries above the noise).
-//   Measured: over 10 s runs 24 of the 1008 delays have such a window, at
-//   most 4 of one tail, path and loss (worst 13.3 dB); over 20 s runs 25
-//   (worst 14.3 dB), every one of them between 3 and 5.5 s, while the
+//   Measured: over 10 s runs 7 of the 1008 delays have such a window, at
+//   most 2 of one tail, path and loss (worst 13.3 dB); over 20 s runs 5
+//   (worst 16.8 dB), every one of them between 3 and 6.5 s, while the
 //   filter has not yet converged or the comfort noise still stands a few dB
 //   above the line noise.
 //
@@ -55,8 +55,8 @@ constexpr double kMedian = 27.0, kQuartile = 21.0;
 // noisier figures: medians 21.1 dB and up, quartiles 19.1 dB and up.
 constexpr double kMedianSubset = 18.0, kQuartileSubset = 15.0;
 // Delays of one tail, path and loss with a loud window under 20 dB after the
-// first 3 s (service defaults, 10 s runs): measured at most 4.
-constexpr int kMaxDelaysWithBadWindows = 5;
+// first 3 s (service defaults, 10 s runs): measured at most 2.
+constexpr int kMaxDelaysWithBadWindows = 3;
 
 struct SweepCase {
   int tailMs;

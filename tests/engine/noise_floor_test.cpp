@@ -27,6 +27,11 @@ void FillAlternating(EcInstance* inst, int16_t a) {
   err[127] = err[0];
 }
 
+// What the far-end analysis leaves without a far end: no echo expected.
+void NoFarEnd(EcInstance* inst) {
+  for (int b = 0; b < 33; ++b) inst->Sb.EchoLevel[b] = kSbEmptyLevel;
+}
+
 // Falling noise reaches the floor at once; rising noise only after the
 // active slot of each pair has restarted: between W and 2W frames.
 TEST(SbNearEndNoiseFloor, FloorsFollowFallingAtOnceAndRisingWithinTwoWindows) {
@@ -42,6 +47,7 @@ TEST(SbNearEndNoiseFloor, FloorsFollowFallingAtOnceAndRisingWithinTwoWindows) {
     int frame = 0;
     auto run = [&](int amplitude) {
       FillNoise(e.inst, amplitude, &seed);
+      NoFarEnd(e.inst);
       SbNearEndNoiseFloor(e.inst);
       ++frame;
     };
@@ -66,6 +72,40 @@ TEST(SbNearEndNoiseFloor, FloorsFollowFallingAtOnceAndRisingWithinTwoWindows) {
   }
 }
 
+// Loud frames that the path's echo explains do not lift the comfort-noise
+// floor at a restart; the same frames without a far end do within two
+// windows. A call with echo in every frame still learns a floor.
+TEST(SbNearEndNoiseFloor, EchoFramesDoNotLiftTheComfortFloor) {
+  const int W = 64;
+  auto farEnd = [](EcInstance* inst, bool echo) {
+    if (!echo) return NoFarEnd(inst);
+    for (int b = 0; b < 33; ++b) inst->Sb.EchoLevel[b] = 120;  // path echo at 120 + 4 - 4 x 2 codes
+    for (int b = 0; b < 32; ++b) inst->Nlp.BaseErl[b] = 2;
+  };
+  for (bool echoFirst : {false, true}) {
+    SCOPED_TRACE(echoFirst);
+    EngineInstance e;
+    ASSERT_TRUE(e.ok) << std::hex << e.status;
+    e->SampleCount = 800000;
+    uint32_t seed = 3;
+    auto run = [&](bool echo, int amplitude, int frames) {
+      for (int i = 0; i < frames; ++i) {
+        FillNoise(e.inst, amplitude, &seed);
+        farEnd(e.inst, echo);
+        SbNearEndNoiseFloor(e.inst);
+      }
+    };
+    run(echoFirst, 125, 2 * W + 1);
+    const int quiet = e->Nf.SendFloorA[12];
+    EXPECT_NE(quiet, -1024);  // both slots have learned
+    run(true, 8000, 2 * W + 2);
+    EXPECT_EQ(e->Nf.SendFloorA[12], quiet);
+    EXPECT_GT(e->Nf.SendFloorB[12], quiet + 16);  // the other pair restarts plainly
+    run(false, 8000, 2 * W + 2);
+    EXPECT_GT(e->Nf.SendFloorA[12], quiet + 16);
+  }
+}
+
 TEST(SbNearEndNoiseFloor, RestartsAlternateSlots) {
   EngineInstance e;
   ASSERT_TRUE(e.ok) << std::hex << e.status;
@@ -75,6 +115,7 @@ TEST(SbNearEndNoiseFloor, RestartsAlternateSlots) {
   // restart, since later levels are higher.
   for (int f = 0; f <= 2 * W; ++f) {
     FillAlternating(e.inst, static_cast<int16_t>(100 + 200 * f));
+    NoFarEnd(e.inst);
     SbNearEndNoiseFloor(e.inst);
     const int16_t now = e->Nf.ErrorLevel[0];
     if (f == 0) {
