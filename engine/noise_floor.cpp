@@ -86,12 +86,16 @@ void UpdateFloors(EcInstance* inst, int16_t (*slotsA)[32], int16_t (*slotsB)[32]
   PublishFloors(slotsA, slotsB, floorA, floorB, count);
 }
 
-// Bands in which the path's own echo (the far-end maximum less the base
-// ERL) comes within kEchoFreeMargin of the error level: the frame may carry
-// echo there, whether the filter cancelled it or not.
+// Bands in which the error may carry uncancelled echo: no filter runs and
+// the path's own echo (the far-end maximum less the base ERL) comes within
+// kEchoFreeMargin of the error level. Once a filter runs, echo frames leave
+// mostly noise in the error and restart the floors as any other frame:
+// carrying the floor through them would make it the minimum of an ever
+// longer span, which sinks below the line noise.
 constexpr int32_t kEchoFreeMargin = 8;
 
 uint32_t EchoBands(const EcInstance* inst) {
+  if (inst->Filter.FilterInstalled == 1) return 0;
   uint32_t bands = 0;
   for (int b = 0; b < 32; ++b) {
     if (PathEcho(inst, b) + kEchoFreeMargin > inst->Nf.ErrorLevel[b]) bands |= 1u << b;

@@ -11,10 +11,11 @@
 // - the service defaults with line noise at -66 dBFS: after the first 3 s,
 //   every 100 ms window whose echo stands 20 dB above the noise should be
 //   cancelled by at least 20 dB (what Sout carries above the noise).
-//   Measured: over 10 s runs 7 of the 1008 delays have such a window, at
-//   most 2 of one tail, path and loss (worst 13.3 dB); over 20 s runs 5
-//   (worst 16.8 dB), every one of them between 3 and 6.5 s, while the
-//   filter has not yet converged or the comfort noise still stands a few dB
+//   Measured: over 10 s runs 11 of the 1008 delays have such a window, at
+//   most 2 of one tail, path and loss (worst 13.3 dB); over 20 s runs 8
+//   (worst 16.8 dB), every one of them between 3 and 5.5 s, while the
+//   filter has not yet converged (or has just been dropped) or the comfort
+//   noise, learned from frames that all carried echo, still stands 3-4 dB
 //   above the line noise.
 //
 // One test per tail, path and loss, so ctest runs them side by side. The

@@ -72,21 +72,27 @@ TEST(SbNearEndNoiseFloor, FloorsFollowFallingAtOnceAndRisingWithinTwoWindows) {
   }
 }
 
-// Loud frames that the path's echo explains do not lift the comfort-noise
-// floor at a restart; the same frames without a far end do within two
-// windows. A call with echo in every frame still learns a floor.
-TEST(SbNearEndNoiseFloor, EchoFramesDoNotLiftTheComfortFloor) {
+// While no filter runs, loud frames that the path's echo explains do not
+// lift the comfort-noise floor at a restart; the same frames without a far
+// end do within two windows, and so do echo frames once a filter runs. A
+// call with echo in every frame still learns a floor.
+TEST(SbNearEndNoiseFloor, UncancelledEchoFramesDoNotLiftTheComfortFloor) {
   const int W = 64;
   auto farEnd = [](EcInstance* inst, bool echo) {
     if (!echo) return NoFarEnd(inst);
     for (int b = 0; b < 33; ++b) inst->Sb.EchoLevel[b] = 120;  // path echo at 120 + 4 - 4 x 2 codes
     for (int b = 0; b < 32; ++b) inst->Nlp.BaseErl[b] = 2;
   };
-  for (bool echoFirst : {false, true}) {
-    SCOPED_TRACE(echoFirst);
+  struct Case {
+    bool filter;     // a filter runs
+    bool echoFirst;  // the quiet frames carry echo too
+  };
+  for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}}) {
+    SCOPED_TRACE(testing::Message() << "filter " << c.filter << ", echo first " << c.echoFirst);
     EngineInstance e;
     ASSERT_TRUE(e.ok) << std::hex << e.status;
     e->SampleCount = 800000;
+    e->Filter.FilterInstalled = c.filter ? 1 : 0;
     uint32_t seed = 3;
     auto run = [&](bool echo, int amplitude, int frames) {
       for (int i = 0; i < frames; ++i) {
@@ -95,10 +101,14 @@ TEST(SbNearEndNoiseFloor, EchoFramesDoNotLiftTheComfortFloor) {
         SbNearEndNoiseFloor(e.inst);
       }
     };
-    run(echoFirst, 125, 2 * W + 1);
+    run(c.echoFirst, 125, 2 * W + 1);
     const int quiet = e->Nf.SendFloorA[12];
     EXPECT_NE(quiet, -1024);  // both slots have learned
     run(true, 8000, 2 * W + 2);
+    if (c.filter) {
+      EXPECT_GT(e->Nf.SendFloorA[12], quiet + 16);
+      continue;
+    }
     EXPECT_EQ(e->Nf.SendFloorA[12], quiet);
     EXPECT_GT(e->Nf.SendFloorB[12], quiet + 16);  // the other pair restarts plainly
     run(false, 8000, 2 * W + 2);
