@@ -6,6 +6,8 @@
 #include "engine/fx.h"
 #include "sp/core/sp_exact.h"
 
+#include <algorithm>
+
 namespace {
 
 // Near-end talk (level codes, 4 to a 3 dB step; 40 frames are 640 ms). One
@@ -48,12 +50,37 @@ void RestartComfortSlot(int16_t (*slots)[32], int active, const int16_t* level, 
   }
 }
 
+// The noise under the path's echo. Before a filter runs every frame of a
+// far-end talk spurt carries echo in a band, and the minimum of those frames
+// stands 3-4 dB above the line noise; so in a band whose frame may carry
+// echo the path's own echo (the far-end maximum less the base ERL) is taken
+// off the frame's power before the comfort-noise floor learns from it. That
+// echo is the maximum over the tail, above most frames' own echo: at most
+// kMostEchoShare codes (2.25 dB) come off, or the floor sinks below the
+// noise. kEchoShare[d]: -10*log10(1 - 10^(-0.075*d)) in codes, for an echo d
+// codes below the level (d <= 0: all of it).
+constexpr int32_t kMostEchoShare = 3;
+constexpr int8_t kEchoShare[8] = {kMostEchoShare, 11, 7, 5, 4, 3, 2, 2};
+
+void NoiseUnderEcho(const EcInstance* inst, const int16_t* level, uint32_t echoBands, int16_t* noise) {
+  for (int b = 0; b < 32; ++b) {
+    int32_t v = level[b];
+    if ((echoBands >> b) & 1u) {
+      const int32_t d = std::clamp<int32_t>(v - PathEcho(inst, b), 0, 8);
+      if (d < 8) v -= std::min<int32_t>(kEchoShare[d], kMostEchoShare);
+    }
+    noise[b] = sp::sat16(v);
+  }
+}
+
 // One path's floors: restart the active slot of both pairs every W frames
 // (unless held), otherwise follow the minimum; publish the pair minima.
 // echoBands: bands whose frame may carry echo (send path only).
 void UpdateFloors(EcInstance* inst, int16_t (*slotsA)[32], int16_t (*slotsB)[32], int16_t* floorA,
                   int16_t* floorB, uint32_t* count, const int16_t* level, bool sendPath,
                   uint32_t echoBands) {
+  int16_t noise[32];
+  NoiseUnderEcho(inst, level, echoBands, noise);
   const uint32_t v = *count;
   const uint32_t mask = static_cast<uint16_t>(inst->Cfg.FloorFrameMask0);
   const uint32_t bit = static_cast<uint16_t>(inst->Cfg.FloorWindowBit0);
@@ -76,11 +103,11 @@ void UpdateFloors(EcInstance* inst, int16_t (*slotsA)[32], int16_t (*slotsB)[32]
       hold = nf.SpeechHold == 1;
     }
     if (!hold) {
-      RestartComfortSlot(slotsA, active, level, echoBands);
+      RestartComfortSlot(slotsA, active, noise, echoBands);
       DspCopyI16(level, 32, slotsB[active]);
     }
   } else {
-    DspMinI16InPlace(level, 32, slotsA[active]);
+    DspMinI16InPlace(noise, 32, slotsA[active]);
     DspMinI16InPlace(level, 32, slotsB[active]);
   }
   PublishFloors(slotsA, slotsB, floorA, floorB, count);

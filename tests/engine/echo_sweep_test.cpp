@@ -11,12 +11,12 @@
 // - the service defaults with line noise at -66 dBFS: after the first 3 s,
 //   every 100 ms window whose echo stands 20 dB above the noise should be
 //   cancelled by at least 20 dB (what Sout carries above the noise).
-//   Measured: over 10 s runs 11 of the 1008 delays have such a window, at
-//   most 2 of one tail, path and loss (worst 13.3 dB); over 20 s runs 8
-//   (worst 16.8 dB), every one of them between 3 and 5.5 s, while the
-//   filter has not yet converged (or has just been dropped) or the comfort
-//   noise, learned from frames that all carried echo, still stands 3-4 dB
-//   above the line noise.
+//   Measured: over 10 s runs 5 of the 1008 delays have such a window, at
+//   most 1 of one tail, path and loss (worst 13.4 dB); over 20 s runs 4
+//   (worst 16.8 dB). Each is one or two windows between 3 and 6.5 s (one at
+//   8.3 s, where a filter has just been dropped), before the filter has
+//   converged or while the comfort noise still stands a few dB above the
+//   line noise.
 //
 // One test per tail, path and loss, so ctest runs them side by side. The
 // instrumented build sweeps every third delay. KELVRAD_SWEEP_SECONDS sets
@@ -56,8 +56,8 @@ constexpr double kMedian = 27.0, kQuartile = 21.0;
 // noisier figures: medians 21.1 dB and up, quartiles 19.1 dB and up.
 constexpr double kMedianSubset = 18.0, kQuartileSubset = 15.0;
 // Delays of one tail, path and loss with a loud window under 20 dB after the
-// first 3 s (service defaults, 10 s runs): measured at most 2.
-constexpr int kMaxDelaysWithBadWindows = 3;
+// first 3 s (service defaults, 10 s runs): measured at most 1.
+constexpr int kMaxDelaysWithBadWindows = 2;
 
 struct SweepCase {
   int tailMs;
