@@ -19,7 +19,9 @@
 //   line noise.
 //
 // One test per tail, path and loss, so ctest runs them side by side. The
-// instrumented build sweeps every third delay. KELVRAD_SWEEP_SECONDS sets
+// instrumented build, which looks for memory and undefined-behaviour faults
+// rather than figures, sweeps every third delay at 10 dB loss only (the
+// other losses run the same code). KELVRAD_SWEEP_SECONDS sets
 // the run length (default 10 s; 20 gives the 10-20 s figures) and
 // KELVRAD_SWEEP_DELAY restricts a run to one bulk delay (ms).
 #include <gtest/gtest.h>
@@ -224,7 +226,8 @@ std::vector<SweepCase> AllCases() {
   std::vector<SweepCase> v;
   for (int tail : {64, 128})
     for (int m = 0; m < 8; ++m)
-      for (int erl : {6, 10, 20}) v.push_back({tail, m, erl});
+      for (int erl : {6, 10, 20})
+        if (!KELVRAD_TEST_SANITIZED || erl == 10) v.push_back({tail, m, erl});
   return v;
 }
 
