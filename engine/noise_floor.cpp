@@ -185,7 +185,7 @@ void FrameErl(EcInstance* inst, const int8_t* nearEntry, const int8_t* errEntry,
       if (steps > most) steps = most;
     }
     if (!installed) steps -= 1;
-    erl[b] = static_cast<int8_t>(steps < -128 ? -128 : steps);
+    erl[b] = sp::sat<int8_t>(steps);
   }
 }
 

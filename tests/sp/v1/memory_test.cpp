@@ -66,7 +66,7 @@ TEST(AlignedMemoryVariants, EveryAllocatorLaysOutTheBaselinesBlock) {
     T* var = VB_PICK_PLAIN(sp_malloc_##suffix, v)(n);                                              \
     const size_t need = static_cast<size_t>(n > 0 ? n : 0) * (bytes);                              \
     EXPECT_EQ(same_block(base, var, need), "") << "sp_malloc_" #suffix " v" << v << " n " << n;    \
-    if (var != nullptr) std::memset(var, 0x5A, static_cast<size_t>(n) * (bytes));                  \
+    if (var != nullptr) std::memset(var, 0x5A, need);                                              \
     releases[which++ % 4](var);                                                                    \
     sp_free(base);                                                                                 \
   }
