@@ -11,7 +11,7 @@
 // - the service defaults with line noise at -66 dBFS: after the first 3 s,
 //   every 100 ms window whose echo stands 20 dB above the noise should be
 //   cancelled by at least 20 dB (what Sout carries above the noise).
-//   Measured: over 10 s runs 3 of the 1008 delays have such a window, at
+//   Measured: over 10 s runs 2 of the 1008 delays have such a window, at
 //   most 1 of one tail, path and loss (worst 13.3 dB); over 20 s runs 1
 //   (worst 16.8 dB). Each is one or two windows between 3 and 4 s, before
 //   the filter has converged.
