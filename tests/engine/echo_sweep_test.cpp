@@ -11,9 +11,9 @@
 // - the service defaults with line noise at -66 dBFS: after the first 3 s,
 //   every 100 ms window whose echo stands 20 dB above the noise should be
 //   cancelled by at least 20 dB (what Sout carries above the noise).
-//   Measured: over 10 s runs 4 of the 1008 delays have such a window, at
-//   most 1 of one tail, path and loss (worst 13.4 dB); over 20 s runs 4
-//   (worst 16.8 dB). Each is one or two windows between 3 and 6.5 s (one at
+//   Measured: over 10 s runs 3 of the 1008 delays have such a window, at
+//   most 1 of one tail, path and loss (worst 18.3 dB); over 20 s runs 3
+//   (worst 18.9 dB). Each is one or two windows between 3 and 6.5 s (one at
 //   8.3 s, where a filter has just been dropped), before the filter has
 //   converged or while the comfort noise still stands a few dB above the
 //   line noise.
