@@ -132,6 +132,16 @@ uint32_t EchoBandsKeptMuted(const EcInstance* inst, const int16_t* echo, const i
   return keep;
 }
 
+// Comfort-noise level of a muted band with floor A. The floor is the
+// minimum of the band's levels over one to two windows and lies below the
+// mean power of the line noise; kCnFloorLift codes (2.25 dB) bring the
+// comfort noise back to it.
+constexpr int32_t kCnFloorLift = 3;
+
+int16_t MutedComfortLevel(int32_t A) {
+  return A == kBgNoComfortNoise ? kBgNoComfortNoise : sp::sat16(A + kCnFloorLift);
+}
+
 // Comfort-noise magnitude of a level code (0 for no comfort noise).
 int16_t LevelMagnitude(int32_t level) {
   if (level == kBgNoComfortNoise) return 0;
@@ -192,10 +202,10 @@ void SbComputeGains(EcInstance* inst, int16_t path, int16_t nlp, const int16_t* 
       gains[b] = static_cast<int16_t>(g);
     } else {
       gains[b] = 0;
-      cnLevels[b] = static_cast<int16_t>(A);
+      cnLevels[b] = MutedComfortLevel(A);
       if (b == 1) {
         gains[0] = 0;
-        cnLevels[0] = floorA[0];
+        cnLevels[0] = MutedComfortLevel(floorA[0]);
       }
     }
   }
@@ -209,14 +219,19 @@ void SbComputeGains(EcInstance* inst, int16_t path, int16_t nlp, const int16_t* 
     cnLevels[32] = cnLevels[31];
   }
 
-  // Lift the levels so the quietest one is 0; the shift takes it back.
+  // Lift the levels so the quietest one is at least 0; the shift takes it
+  // back. The lift is a whole number of shifts (8 codes each): a lift of
+  // -m given back as (-m) >> 3 shifts left up to 7 codes (5.25 dB) in every
+  // band, so the comfort noise jumped by up to 5 dB whenever the quietest
+  // band's floor crossed a multiple of 8.
   int32_t m = 32767;
   for (int b = 1; b <= 32; ++b)
     if (cnLevels[b] != kBgNoComfortNoise && cnLevels[b] < m) m = cnLevels[b];
   if (m < 0) {
+    const int32_t lift = (-m + 7) & ~7;
     for (int b = 0; b <= 32; ++b)
-      if (cnLevels[b] != kBgNoComfortNoise) cnLevels[b] = static_cast<int16_t>(cnLevels[b] - m);
-    *cnShift = static_cast<int16_t>((-m) >> 3);
+      if (cnLevels[b] != kBgNoComfortNoise) cnLevels[b] = sp::sat16(cnLevels[b] + lift);
+    *cnShift = static_cast<int16_t>(lift >> 3);
   } else {
     *cnShift = 0;
   }
