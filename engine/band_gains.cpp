@@ -104,15 +104,32 @@ void SparseRules(EcInstance* inst, int16_t* gains, const int16_t* level, const i
   }
 }
 
-// A passing band lends its gain to its two neighbours on each side.
-void Spread(int16_t* gains) {
+// A passing band lends its gain to its two neighbours on each side, except
+// to the bands in `keep` (bit b: band b keeps its own gain).
+void Spread(int16_t* gains, uint32_t keep) {
   int16_t table[32] = {};
   for (int b = 21; b < 32; ++b) table[b] = gains[b];
   for (int b = 3; b <= 20; ++b) {
     if (gains[b] == 0) continue;
-    for (int j = b - 2; j <= b + 2; ++j) table[j] = gains[b];
+    for (int j = b - 2; j <= b + 2; ++j)
+      if (((keep >> j) & 1u) == 0) table[j] = gains[b];
   }
-  for (int b = 0; b < 32; ++b) gains[b] = table[b];
+  for (int b = 0; b < 32; ++b)
+    gains[b] = ((keep >> b) & 1u) != 0 ? gains[b] : table[b];
+}
+
+// Send-path bands that borrow no gain while no filter runs: those whose own
+// expected echo reaches their level. Uncancelled echo leaks from its loud
+// bands into a far-end spectral valley (the frame's edges), where the level
+// can stand above the far end's own level there less the loss; a valley band
+// passing would otherwise lend its gain to the loud echo bands beside it,
+// which let 10-20 dB of echo through for a frame.
+uint32_t EchoBandsKeptMuted(const EcInstance* inst, const int16_t* echo, const int16_t* level) {
+  if (inst->Filter.FilterInstalled == 1) return 0;
+  uint32_t keep = 0;
+  for (int b = 0; b < 32; ++b)
+    if (echo[b] >= level[b]) keep |= 1u << b;
+  return keep;
 }
 
 // Comfort-noise level of a muted band with floor A. The floor is the
@@ -253,7 +270,7 @@ void SbComputeGains(EcInstance* inst, int16_t path, int16_t nlp, const int16_t* 
   *calls = sp::add16w(*calls, 1);
 
   SparseRules(inst, gains, level, echo);
-  if (nlp == 1) Spread(gains);
+  if (nlp == 1) Spread(gains, send ? EchoBandsKeptMuted(inst, echo, level) : 0);
 }
 
 int32_t SbSynthesizeFilter(EcInstance* inst, const int16_t* gains, int16_t* slot) {

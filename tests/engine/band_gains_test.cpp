@@ -231,6 +231,7 @@ TEST(SbComputeGains, SpreadingLendsGainsToNeighbours) {
   EngineInstance e;
   ASSERT_TRUE(e.laidOut);
   e->Nf.EchoPathSettled = 1;
+  e->Filter.FilterInstalled = 1;
   Bands in(20, 40, 8, 8);
   for (int b = 0; b <= 24; ++b) in.echo[b] = 0;
   in.echo[10] = 40;  // one covered band inside the run is filled by spreading
@@ -238,6 +239,15 @@ TEST(SbComputeGains, SpreadingLendsGainsToNeighbours) {
   EXPECT_EQ(o.gains[0], 0);  // only bands 3..20 spread, band 0 is never reached
   for (int b = 1; b <= 24; ++b) EXPECT_EQ(o.gains[b], 16384) << b;
   for (int b = 25; b <= 31; ++b) EXPECT_EQ(o.gains[b], 0) << b;
+  // While no filter runs a band whose own echo reaches its level borrows
+  // nothing (bands 10 and 22); the others still do.
+  EngineInstance g;
+  ASSERT_TRUE(g.laidOut);
+  g->Nf.EchoPathSettled = 1;
+  Bands un = in;
+  un.echo[22] = 20;
+  const Out q = Compute(g.inst, 1, 1, un);
+  for (int b = 1; b <= 24; ++b) EXPECT_EQ(q.gains[b], b == 10 || b == 22 ? 0 : 16384) << b;
   // Without NLP nothing spreads and band 0 keeps its own gain.
   EngineInstance f;
   ASSERT_TRUE(f.laidOut);

@@ -11,14 +11,12 @@
 // - the service defaults with line noise at -66 dBFS: after the first 3 s,
 //   every 100 ms window whose echo stands 20 dB above the noise should be
 //   cancelled by at least 20 dB (what Sout carries above the noise).
-//   Where the echo is muted, comfort noise takes the line noise's place:
-//   no such window's Sout falls 10 dB below the noise (measured at most
+//   Measured: over 10 s runs 1 of the 1008 delays has such a window
+//   (18.5 dB, at 3.0 s, before a filter runs); over 20 s runs none.
+//   Where the echo is muted, comfort noise takes the line noise's place: no
+//   loud-echo window's Sout falls 10 dB below the noise (measured at most
 //   5.1 dB below; Sout fell silent for seconds where a comfort-noise slot
 //   never restarted).
-//   Measured: over 10 s runs 2 of the 1008 delays have such a window, at
-//   most 1 of one tail, path and loss (worst 13.3 dB); over 20 s runs 1
-//   (worst 16.8 dB). Each is one or two windows between 3 and 4 s, before
-//   the filter has converged.
 //
 // One test per tail, path and loss, so ctest runs them side by side. The
 // instrumented build, which looks for memory and undefined-behaviour faults
