@@ -104,15 +104,42 @@ void SparseRules(EcInstance* inst, int16_t* gains, const int16_t* level, const i
   }
 }
 
-// A passing band lends its gain to its two neighbours on each side.
-void Spread(int16_t* gains) {
+// A passing band lends its gain to its two neighbours on each side, except
+// to the bands in `keep` (bit b: band b keeps its own gain).
+void Spread(int16_t* gains, uint32_t keep) {
   int16_t table[32] = {};
   for (int b = 21; b < 32; ++b) table[b] = gains[b];
   for (int b = 3; b <= 20; ++b) {
     if (gains[b] == 0) continue;
-    for (int j = b - 2; j <= b + 2; ++j) table[j] = gains[b];
+    for (int j = b - 2; j <= b + 2; ++j)
+      if (((keep >> j) & 1u) == 0) table[j] = gains[b];
   }
-  for (int b = 0; b < 32; ++b) gains[b] = table[b];
+  for (int b = 0; b < 32; ++b)
+    gains[b] = ((keep >> b) & 1u) != 0 ? gains[b] : table[b];
+}
+
+// Send-path bands that borrow no gain while no filter runs: those whose own
+// expected echo reaches their level. Uncancelled echo leaks from its loud
+// bands into a far-end spectral valley (the frame's edges), where the level
+// can stand above the far end's own level there less the loss; a valley band
+// passing would otherwise lend its gain to the loud echo bands beside it,
+// which let 10-20 dB of echo through for a frame.
+uint32_t EchoBandsKeptMuted(const EcInstance* inst, const int16_t* echo, const int16_t* level) {
+  if (inst->Filter.FilterInstalled == 1) return 0;
+  uint32_t keep = 0;
+  for (int b = 0; b < 32; ++b)
+    if (echo[b] >= level[b]) keep |= 1u << b;
+  return keep;
+}
+
+// Comfort-noise level of a muted band with floor A. The floor is the
+// minimum of the band's levels over one to two windows and lies below the
+// mean power of the line noise; kCnFloorLift codes (2.25 dB) bring the
+// comfort noise back to it.
+constexpr int32_t kCnFloorLift = 3;
+
+int16_t MutedComfortLevel(int32_t A) {
+  return A == kBgNoComfortNoise ? kBgNoComfortNoise : sp::sat16(A + kCnFloorLift);
 }
 
 // Comfort-noise magnitude of a level code (0 for no comfort noise).
@@ -175,10 +202,10 @@ void SbComputeGains(EcInstance* inst, int16_t path, int16_t nlp, const int16_t* 
       gains[b] = static_cast<int16_t>(g);
     } else {
       gains[b] = 0;
-      cnLevels[b] = static_cast<int16_t>(A);
+      cnLevels[b] = MutedComfortLevel(A);
       if (b == 1) {
         gains[0] = 0;
-        cnLevels[0] = floorA[0];
+        cnLevels[0] = MutedComfortLevel(floorA[0]);
       }
     }
   }
@@ -192,14 +219,19 @@ void SbComputeGains(EcInstance* inst, int16_t path, int16_t nlp, const int16_t* 
     cnLevels[32] = cnLevels[31];
   }
 
-  // Lift the levels so the quietest one is 0; the shift takes it back.
+  // Lift the levels so the quietest one is at least 0; the shift takes it
+  // back. The lift is a whole number of shifts (8 codes each): a lift of
+  // -m given back as (-m) >> 3 shifts left up to 7 codes (5.25 dB) in every
+  // band, so the comfort noise jumped by up to 5 dB whenever the quietest
+  // band's floor crossed a multiple of 8.
   int32_t m = 32767;
   for (int b = 1; b <= 32; ++b)
     if (cnLevels[b] != kBgNoComfortNoise && cnLevels[b] < m) m = cnLevels[b];
   if (m < 0) {
+    const int32_t lift = (-m + 7) & ~7;
     for (int b = 0; b <= 32; ++b)
-      if (cnLevels[b] != kBgNoComfortNoise) cnLevels[b] = static_cast<int16_t>(cnLevels[b] - m);
-    *cnShift = static_cast<int16_t>((-m) >> 3);
+      if (cnLevels[b] != kBgNoComfortNoise) cnLevels[b] = sp::sat16(cnLevels[b] + lift);
+    *cnShift = static_cast<int16_t>(lift >> 3);
   } else {
     *cnShift = 0;
   }
@@ -238,7 +270,7 @@ void SbComputeGains(EcInstance* inst, int16_t path, int16_t nlp, const int16_t* 
   *calls = sp::add16w(*calls, 1);
 
   SparseRules(inst, gains, level, echo);
-  if (nlp == 1) Spread(gains);
+  if (nlp == 1) Spread(gains, send ? EchoBandsKeptMuted(inst, echo, level) : 0);
 }
 
 int32_t SbSynthesizeFilter(EcInstance* inst, const int16_t* gains, int16_t* slot) {

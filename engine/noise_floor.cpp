@@ -33,6 +33,15 @@ void PublishFloors(int16_t (*slotsA)[32], int16_t (*slotsB)[32], int16_t* floorA
   *count += 1;
 }
 
+// The floor band b has learned: the lower of the comfort-noise slots that
+// have restarted once (kBgNoComfortNoise while neither has).
+int32_t LearnedFloor(const int16_t (*slots)[32], int b) {
+  const int16_t s0 = slots[0][b], s1 = slots[1][b];
+  if (s0 == kBgNoComfortNoise) return s1;
+  if (s1 == kBgNoComfortNoise) return s0;
+  return s0 < s1 ? s0 : s1;
+}
+
 // Restart of a comfort-noise slot. A band whose frame may carry the path's
 // echo restarts no higher than the floor learned so far (the lower of the
 // slots that have learned one): an echo level would raise the comfort noise
@@ -43,8 +52,8 @@ void RestartComfortSlot(int16_t (*slots)[32], int active, const int16_t* level, 
   for (int b = 0; b < 32; ++b) {
     int32_t v = level[b];
     if ((echoBands >> b) & 1u) {
-      for (int s = 0; s < 2; ++s)
-        if (slots[s][b] != kBgNoComfortNoise && slots[s][b] < v) v = slots[s][b];
+      const int32_t learned = LearnedFloor(slots, b);
+      if (learned != kBgNoComfortNoise && learned < v) v = learned;
     }
     slots[active][b] = static_cast<int16_t>(v);
   }
@@ -140,14 +149,21 @@ int32_t RoundedExponent(int32_t v) {
 
 // Whether the near end counts as talking: in at least two bands the error
 // stands above the path's own echo (the far-end maximum less the base ERL)
-// and well above the noise floor's minimum, in kNearTalkRunFrames frames
-// running; it then counts for kNearTalkHoldFrames frames.
+// and well above the floor the band has learned, in kNearTalkRunFrames
+// frames running; it then counts for kNearTalkHoldFrames frames. A band
+// without a learned floor does not count: while a periodic near end (speech
+// echo, too) holds the restarts back, one slot can keep the empty level for
+// seconds, and with the published floor (the minimum of both slots) every
+// frame of line noise in a far-end pause counted as talk, which lifted the
+// running filter's ERL limit at the next far-end onset.
 void TrackNearTalk(EcInstance* inst, const int8_t* errEntry) {
   NoiseFloorState& nf = inst->Nf;
   int32_t above = 0;
   for (int b = 1; b < 32; ++b) {
     const int32_t pathEcho = PathEcho(inst, b);
-    above += errEntry[b] > pathEcho + kNearTalkEchoMargin && errEntry[b] > nf.SendFloorA[b] + kNearTalkNoiseMargin;
+    const int32_t noise = LearnedFloor(nf.SendFloorSlotsA, b);
+    above += noise != kBgNoComfortNoise && errEntry[b] > pathEcho + kNearTalkEchoMargin &&
+             errEntry[b] > noise + kNearTalkNoiseMargin;
   }
   if (above >= 2) {
     if (nf.NearTalkRun < 255) ++nf.NearTalkRun;

@@ -50,13 +50,13 @@ TEST(SbComputeGains, BandRules) {
       // Without NLP or noise reduction every band passes, no comfort noise.
       {"plain pass", 0, 0, 0, 0, 20, 100, -10, -10, 16384, 0},
       // Noise reduction by 12 dB where the level stays within floor B + segregation;
-      // level 4 x (-10 >> 4) + (-10 & 3) = -2, lifted to 0: magnitude 128.
-      {"noise reduced", 0, 1, 2, 10, 20, -100, -10, 15, 4096, 128},
+      // level 4 x (-10 >> 4) + (-10 & 3) = -2, lifted by one shift to 6: magnitude 192.
+      {"noise reduced", 0, 1, 2, 10, 20, -100, -10, 15, 4096, 192},
       {"above floor", 0, 1, 2, 10, 30, -100, -10, 15, 16384, 0},
       {"floor A zero never reduces", 0, 1, 2, 10, 20, -100, 0, 15, 16384, 0},
-      // Echo covering the signal mutes with comfort noise at floor A (8: 256).
-      {"echo covers", 1, 0, 0, 0, 20, 30, 8, 8, 0, 256},
-      {"echo equal covers", 1, 0, 0, 0, 20, 20, 8, 8, 0, 256},
+      // Echo covering the signal mutes with comfort noise at floor A + 3 (5: 256).
+      {"echo covers", 1, 0, 0, 0, 20, 30, 5, 5, 0, 256},
+      {"echo equal covers", 1, 0, 0, 0, 20, 20, 5, 5, 0, 256},
       {"signal above echo", 1, 0, 0, 0, 20, 10, 8, 8, 16384, 0},
   };
   for (const Case& c : cases) {
@@ -122,8 +122,8 @@ TEST(SbComputeGains, ComfortNoiseMagnitudes) {
   struct Case {
     int16_t level, mag;
   };
-  // All bands muted at floor A = level; no offset while the smallest level is >= 0.
-  const Case cases[] = {{0, 128}, {1, 160}, {8, 256}, {9, 320}, {63, 28672}, {64, 28672}, {100, 28672}};
+  // All bands muted: level = floor A + 3; no offset while the smallest level is >= 0.
+  const Case cases[] = {{-3, 128}, {-2, 160}, {0, 224}, {5, 256}, {6, 320}, {60, 28672}, {61, 28672}, {97, 28672}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
     EngineInstance e;
@@ -132,15 +132,24 @@ TEST(SbComputeGains, ComfortNoiseMagnitudes) {
     EXPECT_EQ(o.mags[10], c.mag);
     EXPECT_EQ(o.shift, 0);
   }
-  // A negative smallest level lifts all levels and is given back as a shift.
-  EngineInstance e;
-  ASSERT_TRUE(e.laidOut);
-  Bands in(0, 50, 8, 0);
-  in.floorA[20] = -16;
-  const Out o = Compute(e.inst, 0, 1, in);
-  EXPECT_EQ(o.shift, 2);
-  EXPECT_EQ(o.mags[20], 128);   // -16 + 16 = 0
-  EXPECT_EQ(o.mags[10], 1024);  // 8 + 16 = 24: 2^10
+  // A negative smallest level lifts all levels by whole shifts (8 codes) and
+  // the shift gives the lift back exactly: the other bands' comfort noise
+  // does not move with the quietest band (a lift of 1 to 7 codes left over
+  // made it jump by up to 5 dB).
+  const struct {
+    int16_t quietest, shift, quietMag;
+  } lifts[] = {{-4, 1, 224}, {-10, 1, 160}, {-11, 1, 128}, {-12, 2, 224}, {-19, 2, 128}, {-20, 3, 224}};
+  for (const auto& l : lifts) {
+    SCOPED_TRACE(l.quietest);
+    EngineInstance e;
+    ASSERT_TRUE(e.laidOut);
+    Bands in(0, 50, 5, 0);  // level 8: 256 without a shift
+    in.floorA[20] = l.quietest;
+    const Out o = Compute(e.inst, 0, 1, in);
+    EXPECT_EQ(o.shift, l.shift);
+    EXPECT_EQ(o.mags[10], 256 << l.shift);
+    EXPECT_EQ(o.mags[20], l.quietMag);
+  }
 }
 
 TEST(SbComputeGains, CnDisabledGivesNoComfortNoise) {
@@ -222,6 +231,7 @@ TEST(SbComputeGains, SpreadingLendsGainsToNeighbours) {
   EngineInstance e;
   ASSERT_TRUE(e.laidOut);
   e->Nf.EchoPathSettled = 1;
+  e->Filter.FilterInstalled = 1;
   Bands in(20, 40, 8, 8);
   for (int b = 0; b <= 24; ++b) in.echo[b] = 0;
   in.echo[10] = 40;  // one covered band inside the run is filled by spreading
@@ -229,6 +239,15 @@ TEST(SbComputeGains, SpreadingLendsGainsToNeighbours) {
   EXPECT_EQ(o.gains[0], 0);  // only bands 3..20 spread, band 0 is never reached
   for (int b = 1; b <= 24; ++b) EXPECT_EQ(o.gains[b], 16384) << b;
   for (int b = 25; b <= 31; ++b) EXPECT_EQ(o.gains[b], 0) << b;
+  // While no filter runs a band whose own echo reaches its level borrows
+  // nothing (bands 10 and 22); the others still do.
+  EngineInstance g;
+  ASSERT_TRUE(g.laidOut);
+  g->Nf.EchoPathSettled = 1;
+  Bands un = in;
+  un.echo[22] = 20;
+  const Out q = Compute(g.inst, 1, 1, un);
+  for (int b = 1; b <= 24; ++b) EXPECT_EQ(q.gains[b], b == 10 || b == 22 ? 0 : 16384) << b;
   // Without NLP nothing spreads and band 0 keeps its own gain.
   EngineInstance f;
   ASSERT_TRUE(f.laidOut);

@@ -11,12 +11,8 @@
 // - the service defaults with line noise at -66 dBFS: after the first 3 s,
 //   every 100 ms window whose echo stands 20 dB above the noise should be
 //   cancelled by at least 20 dB (what Sout carries above the noise).
-//   Measured: over 10 s runs 5 of the 1008 delays have such a window, at
-//   most 1 of one tail, path and loss (worst 13.4 dB); over 20 s runs 4
-//   (worst 16.8 dB). Each is one or two windows between 3 and 6.5 s (one at
-//   8.3 s, where a filter has just been dropped), before the filter has
-//   converged or while the comfort noise still stands a few dB above the
-//   line noise.
+//   Measured: over 10 s runs 1 of the 1008 delays has such a window
+//   (18.5 dB, at 3.0 s, before a filter runs); over 20 s runs none.
 //
 // One test per tail, path and loss, so ctest runs them side by side. The
 // instrumented build, which looks for memory and undefined-behaviour faults

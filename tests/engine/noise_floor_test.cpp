@@ -252,6 +252,47 @@ TEST(SbNearEndNoiseFloor, RunningFilterErlHeldToWhatItRemoves) {
   }
 }
 
+// The near end counts as talking only where the error stands well above a
+// floor the band has learned: line noise with one slot still at the empty
+// level (its restarts held back) is not talk, a frame 36 dB above the
+// learned floor is, and without any learned floor nothing counts.
+TEST(SbNearEndNoiseFloor, NearTalkNeedsALearnedFloor) {
+  struct Case {
+    const char* what;
+    bool slot0Learned;
+    int amplitude;
+    bool talking;
+  };
+  const Case cases[] = {
+      {"line noise, one slot learned", true, 200, false},
+      {"loud frames, one slot learned", true, 12800, true},
+      {"loud frames, no slot learned", false, 12800, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EngineInstance e;
+    ASSERT_TRUE(e.ok) << std::hex << e.status;
+    e->SampleCount = 800000;
+    uint32_t seed = 3;
+    FillNoise(e.inst, 200, &seed);
+    NoFarEnd(e.inst);
+    e->Nf.SendFloorCount = 1;  // no restart in the frames below
+    SbNearEndNoiseFloor(e.inst);
+    for (int b = 0; b < 32; ++b) {
+      e->Nf.SendFloorSlotsA[0][b] = c.slot0Learned ? e->Nf.ErrorLevel[b] : kBgNoComfortNoise;
+      e->Nf.SendFloorSlotsA[1][b] = kBgNoComfortNoise;
+    }
+    e->Nf.NearTalkHold = 0;
+    e->Nf.NearTalkRun = 0;
+    for (int i = 0; i < 6; ++i) {
+      FillNoise(e.inst, c.amplitude, &seed);
+      NoFarEnd(e.inst);
+      SbNearEndNoiseFloor(e.inst);
+    }
+    EXPECT_EQ(e->Nf.NearTalkHold > 0, c.talking);
+  }
+}
+
 // The receive path's expected echo starts empty and takes the default ERL;
 // for 6 dB and more it saturates at the bottom instead of wrapping.
 TEST(SbNearEndNoiseFloor, ReceiveEchoLevelSaturates) {
