@@ -7,6 +7,8 @@
 // equal excitation; the partition with the largest energy holds the echo.
 #include "engine/ec_search.h"
 
+#include <algorithm>
+
 #include "engine/dsp.h"
 #include "engine/ec_filter.h"
 #include "engine/ec_instance.h"
@@ -28,9 +30,15 @@ constexpr int kMainLagLow = 8;
 constexpr int kMainLagHigh = 64;
 constexpr int kMainLagLead = 24;
 constexpr int16_t kMoveMinFrames = 48;  // frames a search needs before it may move the grid
-constexpr int kMoveLossBits = 4;  // a move may lose at most 1/16 of the whitened energy
-constexpr int kMainLagFar = 96;   // up to here a late main lag needs a gain of 1/32 to move
-constexpr int kMoveGainBits = 7;
+// A move needs the main lag 15 dB above the profile's median lag energy:
+// the noise of a short search and what far-end periodicity leaves after the
+// whitening make lone peaks of 10 dB and more.
+constexpr int64_t kPeakOverNoise = 32;
+// A rival: a tap at a well-placed lag, at least kRivalApart from the main
+// lag (nearer ones belong to its own peak), with 1/4 of its energy or more.
+constexpr int kRivalBits = 2;
+constexpr int kRivalApart = 16;
+constexpr int kMoveLossBits = 4;  // an early main lag's move may lose 1/16 of the whitened energy
 // Longest start-up in blocks, counted from the first active ones: about 5 s,
 // longer than a whole search window (256 frames) with its estimation.
 constexpr int16_t kConvStartUpBlocks = 1300;
@@ -307,24 +315,64 @@ int16_t EcLocateResponseWindow(EcInstance* inst, int16_t p) {
   int32_t lag = 0;
   for (int32_t d = 1; d < 3 * kTapsPerPartition; ++d)
     if (e[d] > e[lag]) lag = d;
+  const int64_t top = e[lag];
   lag -= kTapsPerPartition;
-  int32_t shift = 0;
-  if (lag < kMainLagLow || lag > kMainLagHigh) {
-    // Main lag kMainLagLead taps into the window, which covers delays
-    // shift + 1 .. shift + 127, leaving the rest for the decaying tail.
-    shift = (lag - kMainLagLead) / kShiftStep * kShiftStep;
-    if (shift > kShiftMax) shift = kShiftMax;
-    if (shift < -kShiftMax) shift = -kShiftMax;
+  if (lag >= kMainLagLow && lag <= kMainLagHigh) return 0;
+
+  // The profile's noise: the median lag energy of the partitions searched
+  // (a response fills far fewer than half of their lags). A main lag that
+  // does not stand clearly above it is noise: no move.
+  int64_t order[3 * kTapsPerPartition];
+  int32_t nv = 0;
+  for (int j = 0; j < 3; ++j) {
+    const int32_t i = p - 1 + j;
+    if (i < 0 || i >= N) continue;
+    for (int d = 0; d < kTapsPerPartition; ++d) order[nv++] = e[j * kTapsPerPartition + d];
   }
-  // Far-end periodicity leaves echoes of the main lag elsewhere: the window
-  // does not move where it would then hold clearly less of the whitened
-  // response.
+  std::nth_element(order, order + nv / 2, order + nv);
+  const int64_t noise = order[nv / 2] + 1;
+  if (top < noise * kPeakOverNoise) return 0;
+
+  // Main lag kMainLagLead taps into the window, which covers delays
+  // shift + 1 .. shift + 127, leaving the rest for the decaying tail.
+  int32_t shift = (lag - kMainLagLead) / kShiftStep * kShiftStep;
+  if (shift > kShiftMax) shift = kShiftMax;
+  if (shift < -kShiftMax) shift = -kShiftMax;
+  if (shift == 0) return 0;
+  // What the window holds against what the moved one would. The lags a
+  // move takes in and gives up differ by noise alone by up to about
+  // `margin` (three standard deviations of that difference).
   auto held = [&](int32_t t) { return cum[t + 2 * kTapsPerPartition] - cum[t + kTapsPerPartition + 1]; };
-  const int64_t total = cum[3 * kTapsPerPartition];
-  if (shift != 0 && held(shift) + (total >> kMoveLossBits) < held(0)) shift = 0;
-  // A main lag only somewhat late may still leave the whole response inside:
-  // the window moves only for a clear gain then.
-  if (lag > kMainLagHigh && lag <= kMainLagFar && held(shift) - held(0) <= (total >> kMoveGainBits)) shift = 0;
+  const int64_t mag = shift < 0 ? -shift : shift;
+  const int64_t margin = noise * (mag / 2 + 16);
+  const int64_t gain = held(shift) - held(0);
+  // A main lag outside the window: the moved window must hold clearly more.
+  if ((lag <= 0 || lag >= kTapsPerPartition) && gain <= margin) return 0;
+  // A late main lag inside it leaves its tail a weak, yet for the
+  // cancellation decisive, part of the response: the window moves unless
+  // it would then hold clearly less.
+  if (lag > kMainLagHigh && gain < -margin) return 0;
+  // An early one cuts the rise before it, which lies in a partition the
+  // profile may not cover: a small loss is accepted.
+  if (lag < kMainLagLow && gain + (cum[3 * kTapsPerPartition] >> kMoveLossBits) < 0) return 0;
+  // Far-end periodicity leaves echoes of the response at other lags, at
+  // times as strong as it: a late main lag with a rival of its size at a
+  // well-placed lag may be such an echo, and the window stays on the
+  // rival. So does any main lag while the running filter sits on this
+  // window and the divergence monitor does not doubt it: it cancels there.
+  const EcFilterState& f = inst->Filter;
+  bool runningHere = f.FilterActive == 1 && f.ActiveFilterPartition * kTapsPerPartition + f.ActiveFilterShift ==
+                                                p * kTapsPerPartition + s.SearchShift;
+  for (const int16_t c : f.DivergeCount)
+    if (c != 0) runningHere = false;
+  if (lag > kMainLagHigh || runningHere) {
+    int64_t rival = 0;
+    for (int32_t d = kMainLagLow; d <= kMainLagHigh; ++d) {
+      if (d > lag - kRivalApart && d < lag + kRivalApart) continue;
+      rival = e[d + kTapsPerPartition] > rival ? e[d + kTapsPerPartition] : rival;
+    }
+    if (rival >= (top >> kRivalBits)) return 0;
+  }
   return static_cast<int16_t>(shift);
 }
 
