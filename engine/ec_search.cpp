@@ -39,6 +39,7 @@ constexpr int64_t kPeakOverNoise = 32;
 constexpr int kRivalBits = 2;
 constexpr int kRivalApart = 16;
 constexpr int kMoveLossBits = 4;  // an early main lag's move may lose 1/16 of the whitened energy
+constexpr int kMoveGainBits = 7;
 // Longest start-up in blocks, counted from the first active ones: about 5 s,
 // longer than a whole search window (256 frames) with its estimation.
 constexpr int16_t kConvStartUpBlocks = 1300;
@@ -348,13 +349,15 @@ int16_t EcLocateResponseWindow(EcInstance* inst, int16_t p) {
   const int64_t gain = held(shift) - held(0);
   // A main lag outside the window: the moved window must hold clearly more.
   if ((lag <= 0 || lag >= kTapsPerPartition) && gain <= margin) return 0;
-  // A late main lag inside it leaves its tail a weak, yet for the
-  // cancellation decisive, part of the response: the window moves unless
-  // it would then hold clearly less.
-  if (lag > kMainLagHigh && gain < -margin) return 0;
+  // A late main lag inside it: the tail past the window's end is a weak
+  // part of the response, yet decisive for the cancellation, and below the
+  // noise margin; a move discards the estimate, so it needs a gain of
+  // 1/128 of the whitened energy.
+  const int64_t total = cum[3 * kTapsPerPartition];
+  if (lag > kMainLagHigh && gain <= (total >> kMoveGainBits)) return 0;
   // An early one cuts the rise before it, which lies in a partition the
   // profile may not cover: a small loss is accepted.
-  if (lag < kMainLagLow && gain + (cum[3 * kTapsPerPartition] >> kMoveLossBits) < 0) return 0;
+  if (lag < kMainLagLow && gain + (total >> kMoveLossBits) < 0) return 0;
   // Far-end periodicity leaves echoes of the response at other lags, at
   // times as strong as it: a late main lag with a rival of its size at a
   // well-placed lag may be such an echo, and the window stays on the

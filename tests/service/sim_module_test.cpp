@@ -337,7 +337,9 @@ TEST_F(SimProgram, EchoFigureIsMeasuredOnlyWhereTheEchoCanBeSeen) {
     const std::string fig = echo_figure(p.out, 0);
     EXPECT_EQ(fig.rfind(c.expect, 0), 0u) << fig;
     if (!std::isnan(c.lo)) {
-      const double db = number_after(fig, c.expect);
+      /* Cancelled down to the line noise, the figure reads "at least N dB". */
+      const std::string floor = "echo reduction at least ";
+      const double db = number_after(fig, fig.rfind(floor, 0) == 0 ? floor : c.expect);
       EXPECT_GE(db, c.lo) << fig;
       EXPECT_LE(db, c.hi) << fig;
     }
