@@ -38,7 +38,8 @@ constexpr int64_t kPeakOverNoise = 32;
 // lag (nearer ones belong to its own peak), with 1/4 of its energy or more.
 constexpr int kRivalBits = 2;
 constexpr int kRivalApart = 16;
-constexpr int kMoveLossBits = 4;  // an early main lag's move may lose 1/16 of the whitened energy
+constexpr int kMoveLossBits = 4;  // a move may lose at most 1/16 of the whitened energy
+constexpr int kMainLagFar = 96;   // up to here a late main lag needs a gain of 1/128 to move
 constexpr int kMoveGainBits = 7;
 // Longest start-up in blocks, counted from the first active ones: about 5 s,
 // longer than a whole search window (256 frames) with its estimation.
@@ -340,35 +341,34 @@ int16_t EcLocateResponseWindow(EcInstance* inst, int16_t p) {
   if (shift > kShiftMax) shift = kShiftMax;
   if (shift < -kShiftMax) shift = -kShiftMax;
   if (shift == 0) return 0;
-  // What the window holds against what the moved one would. The lags a
-  // move takes in and gives up differ by noise alone by up to about
-  // `margin` (three standard deviations of that difference).
+  // What the window holds against what the moved one would. Far-end
+  // periodicity leaves echoes of the main lag elsewhere: the window does
+  // not move where it would then hold clearly less of the whitened
+  // response.
   auto held = [&](int32_t t) { return cum[t + 2 * kTapsPerPartition] - cum[t + kTapsPerPartition + 1]; };
-  const int64_t mag = shift < 0 ? -shift : shift;
-  const int64_t margin = noise * (mag / 2 + 16);
   const int64_t gain = held(shift) - held(0);
-  // A main lag outside the window: the moved window must hold clearly more.
-  if ((lag <= 0 || lag >= kTapsPerPartition) && gain <= margin) return 0;
-  // A late main lag inside it: the tail past the window's end is a weak
-  // part of the response, yet decisive for the cancellation, and below the
-  // noise margin; a move discards the estimate, so it needs a gain of
-  // 1/128 of the whitened energy.
   const int64_t total = cum[3 * kTapsPerPartition];
-  if (lag > kMainLagHigh && gain <= (total >> kMoveGainBits)) return 0;
-  // An early one cuts the rise before it, which lies in a partition the
-  // profile may not cover: a small loss is accepted.
-  if (lag < kMainLagLow && gain + (total >> kMoveLossBits) < 0) return 0;
-  // Far-end periodicity leaves echoes of the response at other lags, at
-  // times as strong as it: a late main lag with a rival of its size at a
-  // well-placed lag may be such an echo, and the window stays on the
-  // rival. So does any main lag while the running filter sits on this
-  // window and the divergence monitor does not doubt it: it cancels there.
+  if (gain + (total >> kMoveLossBits) < 0) return 0;
+  // A main lag only somewhat late may still leave the whole response inside:
+  // the window moves only for a gain then.
+  if (lag > kMainLagHigh && lag <= kMainLagFar && gain <= (total >> kMoveGainBits)) return 0;
+  // Moving away from a running filter that cancels (the divergence monitor
+  // does not doubt it) discards it for a new search and a new candidate:
+  // that needs strong evidence. A main lag at the window's edges or past
+  // them must bring in clearly more than the noise of the lags it swaps
+  // (`margin`, about three standard deviations of their difference), and
+  // no rival may stand at a well-placed lag: far-end periodicity leaves
+  // echoes of the response at other lags, at times as strong as it, and
+  // the rival may be the response the filter cancels.
   const EcFilterState& f = inst->Filter;
   bool runningHere = f.FilterActive == 1 && f.ActiveFilterPartition * kTapsPerPartition + f.ActiveFilterShift ==
                                                 p * kTapsPerPartition + s.SearchShift;
   for (const int16_t c : f.DivergeCount)
     if (c != 0) runningHere = false;
-  if (lag > kMainLagHigh || runningHere) {
+  if (runningHere) {
+    const int64_t mag = shift < 0 ? -shift : shift;
+    const int64_t margin = noise * (mag / 2 + 16);
+    if ((lag > kMainLagFar || lag <= 0) && gain <= margin) return 0;
     int64_t rival = 0;
     for (int32_t d = kMainLagLow; d <= kMainLagHigh; ++d) {
       if (d > lag - kRivalApart && d < lag + kRivalApart) continue;
