@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/ec_filter.h"
 #include "engine/ec_instance.h"
 #include "engine/ec_refine.h"
+#include "engine/dsp.h"
 
 namespace {
 
@@ -418,6 +420,59 @@ TEST(EcResponsePeakiness, ImpulseAgainstTone) {
   quiet[1] = 3000;
   EcResponsePeakiness(fx.inst, quiet, &flag);
   EXPECT_EQ(flag, 1);
+}
+
+// The grid move on a hand-made whitened profile (white far end, so the
+// cross spectra are the responses): partitions p - 1 .. p + 1 hold line
+// noise plus the taps given as (delay from p's window start, amplitude).
+// A noise-only profile whose strongest tap happens to lie past the window
+// must not move the grid (it used to move it 104 samples, away from a
+// running filter); a clear response straddling the window's end moves it;
+// a running filter on the window keeps it against an echo of its response
+// that far-end periodicity leaves later, even a stronger one.
+TEST(EcMoveSearchGrid, MovesOnlyForAClearResponse) {
+  struct Tap {
+    int delay, amplitude;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Tap> taps;
+    bool running;
+    int16_t shift;  // expected grid after the estimate for p
+  } cases[] = {
+      {"noise, its top tap past the window", {{130, 1000}}, true, 0},
+      {"noise, no filter", {{130, 1000}}, false, 0},
+      {"response across the window's end", {{100, 8000}, {112, -5000}, {124, 3000}, {136, -2000}, {148, 1200}}, false, 72},
+      {"running filter, later echo of its response", {{40, 6000}, {52, -3000}, {140, 8000}, {152, -4000}}, true, 0},
+  };
+  constexpr int16_t p = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EcFixture fx(8, 0);
+    ASSERT_TRUE(fx.MakeWorkspace());
+    EcInstance* inst = fx.inst;
+    inst->Search.SearchLength = 100;
+    for (int32_t& v : fx.autoAcc) v = 1 << 20;
+    std::mt19937 rng(7);
+    std::normal_distribution<double> noise(0.0, 300.0);
+    for (int i = p - 1; i <= p + 1; ++i) {
+      // Lag k of partition i holds the delay (i - p) x 128 + 128 - k.
+      int16_t x[256];
+      for (int16_t& v : x) v = static_cast<int16_t>(noise(rng));
+      for (const Tap& t : c.taps) {
+        const int k = (i - p) * 128 + 128 - t.delay;
+        if (k >= 1 && k <= 128) x[k] = static_cast<int16_t>(t.amplitude);
+      }
+      ASSERT_EQ(DspFwdReal256(inst->Workspace, x), 0);
+      for (int v = 0; v < 256; ++v) fx.accumulators[static_cast<size_t>(i) * 256 + v] = x[v] * 256;
+    }
+    if (c.running) {
+      inst->Filter.FilterActive = 1;
+      inst->Filter.ActiveFilterPartition = p;
+    }
+    EXPECT_EQ(EcMoveSearchGrid(inst, p), c.shift != 0);
+    EXPECT_EQ(inst->Search.SearchShift, c.shift);
+  }
 }
 
 }  // namespace
