@@ -81,9 +81,10 @@ void EcFindEchoPartition(EcInstance* inst);
 // whitened by the far-end spectrum: 0 while the main lag lies early enough
 // in the window to leave room for the tail, else the move that puts it 24
 // taps in. 0 as well unless the main lag stands clearly above the
-// profile's noise, where the move is not borne out by what the windows
-// hold, and where it may be an echo of a rival peak left by far-end
-// periodicity.
+// profile's noise, where the moved window would hold clearly less, and,
+// away from a running filter on this window, without strong evidence (a
+// clear gain against the noise, no rival peak that far-end periodicity
+// could have echoed).
 int16_t EcLocateResponseWindow(EcInstance* inst, int16_t p);
 // After an estimate for partition p: when its window must move (or lies
 // beyond the tail), the search restarts on the grid of the moved window,
