@@ -11,8 +11,8 @@
 // - the service defaults with line noise at -66 dBFS: after the first 3 s,
 //   every 100 ms window whose echo stands 20 dB above the noise should be
 //   cancelled by at least 20 dB (what Sout carries above the noise).
-//   Measured: over 10 s runs 1 of the 1008 delays has such a window
-//   (18.5 dB, at 3.0 s, before a filter runs); over 20 s runs none.
+//   Measured: over 10 s runs and over 20 s runs none of the 1008 delays
+//   has such a window.
 //
 // One test per tail, path and loss, so ctest runs them side by side. The
 // instrumented build, which looks for memory and undefined-behaviour faults
@@ -54,8 +54,8 @@ constexpr double kMedian = 27.0, kQuartile = 21.0;
 // noisier figures: medians 21.1 dB and up, quartiles 19.1 dB and up.
 constexpr double kMedianSubset = 18.0, kQuartileSubset = 15.0;
 // Delays of one tail, path and loss with a loud window under 20 dB after the
-// first 3 s (service defaults, 10 s runs): measured at most 1.
-constexpr int kMaxDelaysWithBadWindows = 2;
+// first 3 s (service defaults, 10 s runs): measured none.
+constexpr int kMaxDelaysWithBadWindows = 1;
 
 struct SweepCase {
   int tailMs;
