@@ -48,8 +48,16 @@ int32_t LearnedFloor(const int16_t (*slots)[32], int b) {
 // above the line noise for up to two windows, and a window of talk on the
 // far end often has no frame without echo in a band. The floor still rises
 // at the first restart in a frame without echo.
-void RestartComfortSlot(int16_t (*slots)[32], int active, const int16_t* level, uint32_t echoBands) {
+// held: the restart is held back (the near end sounds periodic); only bands
+// the slot has never learned restart then. The floor is the lower of the two
+// slots, so a slot left empty means no comfort noise at all, and echo of
+// far-end speech sounds periodic often enough to hold a slot's restarts for
+// many windows running (Sout fell silent where the echo was muted for up to
+// 9 s); a first restart can only lower the floor the other slot gives.
+void RestartComfortSlot(int16_t (*slots)[32], int active, const int16_t* level, uint32_t echoBands,
+                        bool held) {
   for (int b = 0; b < 32; ++b) {
+    if (held && slots[active][b] != kBgNoComfortNoise) continue;
     int32_t v = level[b];
     if ((echoBands >> b) & 1u) {
       const int32_t learned = LearnedFloor(slots, b);
@@ -111,10 +119,8 @@ void UpdateFloors(EcInstance* inst, int16_t (*slotsA)[32], int16_t (*slotsB)[32]
       }
       hold = nf.SpeechHold == 1;
     }
-    if (!hold) {
-      RestartComfortSlot(slotsA, active, noise, echoBands);
-      DspCopyI16(level, 32, slotsB[active]);
-    }
+    RestartComfortSlot(slotsA, active, noise, echoBands, hold);
+    if (!hold) DspCopyI16(level, 32, slotsB[active]);
   } else {
     DspMinI16InPlace(noise, 32, slotsA[active]);
     DspMinI16InPlace(level, 32, slotsB[active]);

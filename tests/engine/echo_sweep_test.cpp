@@ -13,6 +13,10 @@
 //   cancelled by at least 20 dB (what Sout carries above the noise).
 //   Measured: over 10 s runs and over 20 s runs none of the 1008 delays
 //   has such a window.
+//   Where the echo is muted, comfort noise takes the line noise's place: no
+//   loud-echo window's Sout falls 10 dB below the noise (measured at most
+//   5.1 dB below; Sout fell silent for seconds where a comfort-noise slot
+//   never restarted).
 //
 // One test per tail, path and loss, so ctest runs them side by side. The
 // instrumented build, which looks for memory and undefined-behaviour faults
@@ -125,6 +129,7 @@ struct DelayResult {
   double erleDb = 0;          // linear canceller, second half of the run
   double worstWindowDb = 0;   // service defaults: least cancellation of a loud-echo window
   int badWindows = 0;         // service defaults: windows cancelled by less than 20 dB
+  int silentWindows = 0;      // service defaults: windows whose Sout lies 10 dB below the noise
 };
 
 DelayResult Measure(const SweepCase& sc, int delayMs, int seconds) {
@@ -161,6 +166,7 @@ DelayResult Measure(const SweepCase& sc, int delayMs, int seconds) {
       const double pe = sig::Power(echo, t, t + w), pn = sig::Power(noise, t, t + w);
       if (pe < 100.0 * pn) continue;
       const double po = sig::Power(sout, t + kLag, t + kLag + w);
+      if (po < 0.1 * pn) ++r.silentWindows;
       // What Sout carries above the line noise (or comfort noise in its place).
       const double att = sig::Db(pe) - sig::Db(std::max(po - pn, pe * 1e-6));
       r.worstWindowDb = std::min(r.worstWindowDb, att);
@@ -201,6 +207,7 @@ TEST_P(EchoSweep, CancelsAtEveryBulkDelay) {
     windows += cell;
     erles.push_back(r.erleDb);
     if (r.badWindows > 0) ++delaysWithBadWindows;
+    EXPECT_EQ(r.silentWindows, 0) << "bulk delay " << d << " ms: Sout silent under the echo";
     if (strict) {
       EXPECT_GE(r.erleDb, 25.0) << "bulk delay " << d << " ms";
       EXPECT_EQ(r.badWindows, 0) << "bulk delay " << d << " ms: worst window " << r.worstWindowDb << " dB";

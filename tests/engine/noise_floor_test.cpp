@@ -162,9 +162,14 @@ TEST(SbNearEndNoiseFloor, PeriodicNearEndHoldsTheRestart) {
           periodic ? static_cast<int16_t>(std::lround(8000 * std::sin(2 * M_PI * (i + 128) / 80.0))) : noise2;
     }
     FillAlternating(e.inst, 3000);
+    // Band 5 of the comfort-noise slot has learned a floor, band 6 has not:
+    // a held restart leaves the first and still restarts the second (an
+    // empty slot would leave no comfort noise at all).
+    e->Nf.SendFloorSlotsA[0][5] = 100;
     SbNearEndNoiseFloor(e.inst);
     EXPECT_EQ(e->Nf.SpeechHold, periodic ? 1 : 0);
-    EXPECT_EQ(e->Nf.SendFloorSlotsA[0][5], periodic ? -1024 : e->Nf.ErrorLevel[5]);
+    EXPECT_EQ(e->Nf.SendFloorSlotsA[0][5], periodic ? 100 : e->Nf.ErrorLevel[5]);
+    EXPECT_EQ(e->Nf.SendFloorSlotsA[0][6], e->Nf.ErrorLevel[6]);
     EXPECT_EQ(e->Nf.SendFloorSlotsB[0][5], periodic ? 0 : e->Nf.ErrorLevel[5]);
   }
 }

@@ -304,8 +304,9 @@ TEST_F(SimProgram, SixteenChannelsReportTheirEchoReduction) {
 
 // The echo figure only claims what the run can show: nothing within the
 // first second, nothing where the echo is buried in noise (noise reduction
-// on or off), and for a tone the service silences no more than the echo
-// stands above the line noise.
+// on or off), and for a tone no more than the echo stands above the line
+// noise (comfort noise fills the muted tone a few dB above the line noise:
+// every frame carries the tone, so the floor never sees the noise alone).
 TEST_F(SimProgram, EchoFigureIsMeasuredOnlyWhereTheEchoCanBeSeen) {
   const std::string nr = dir_ + "/anr.conf";
   write_file(nr, "taillength=64\nanr=yes\nchannel=1\n");
@@ -316,7 +317,7 @@ TEST_F(SimProgram, EchoFigureIsMeasuredOnlyWhereTheEchoCanBeSeen) {
     double lo, hi;      /* range of its number; NaN: none */
   } cases[] = {
       {"short run", {"--seconds", "0.3"}, "echo reduction n/a (run too short", NAN, NAN},
-      {"tone", {"--seconds", "3", "--tone"}, "echo reduction at least ", 25.0, 45.0},
+      {"tone", {"--seconds", "3", "--tone"}, "echo reduction ", 25.0, 45.0},
       {"far end too quiet", {"--seconds", "3", "--far-db", "-70"}, "echo reduction n/a (too little echo", NAN, NAN},
       {"noise over the echo, noise reduction on",
        {"--seconds", "3", "--noise-db", "-40", "--", "-f", nr},
