@@ -50,9 +50,12 @@ struct EcRefineState {
   // Right shift that brings a product of two edge samples to the scale of
   // RefineAutocorr: 8, or 16 when the estimation scaled its transforms.
   int16_t EdgeShift;
-  int16_t Pad0;
+  // 1 while the refinement started from the running filter instead of 0.
+  int16_t WarmStart;
 };
 
+// Starts the refinement; from the running filter when it covers the window
+// being estimated (its partition and shift).
 void EcRefineInit(EcInstance* inst);
 int32_t EcRefineStep(EcInstance* inst);
 void EcCommitCoefficients(EcInstance* inst);

@@ -151,6 +151,73 @@ INSTANTIATE_TEST_SUITE_P(FarEnds, EcRefineRecoverTest,
                                            RecoverCase{"short window", 13, 0.3, 768, -40.0}),
                          testname::ByWhat());
 
+// A search whose far end is strongly coloured excites only part of the
+// 128-tap space: refined from 0, the estimate misses the rest of the path
+// (about -20 dB above). Refined from a running filter of the same window
+// that holds the path, it keeps that filter where the search saw nothing;
+// a running filter of another window, or one that does not fit the search,
+// leaves the refinement starting from 0, as does one the divergence monitor
+// doubts.
+TEST(EcRefine, StartsFromTheRunningFilterOfTheSameWindow) {
+  const Synthetic s = MakeFarEnd(12, 1.0, 2048, true);
+  std::mt19937 rng(13);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::vector<double> h(kN, 0.0);  // lag 0 lies outside the filter
+  for (int j = 1; j < kN; ++j) h[j] = 0.6 * u(rng) * std::exp(-j / 24.0);
+  std::vector<int32_t> p(kN);
+  for (int k = 0; k < kN; ++k) {
+    double acc = 0;
+    for (int j = 0; j < kN; ++j) acc += static_cast<double>(s.M[k][j]) * h[j];
+    p[k] = static_cast<int32_t>(std::lround(acc));
+  }
+  struct Row {
+    const char* what;
+    int16_t partition;  // of the running filter; the search's is 0
+    double sign;        // of the running filter against the path
+    int16_t doubted;    // blocks the divergence monitor counts against it
+    bool warm;
+    double maxErrorDb;
+  };
+  const Row rows[] = {
+      {"same window", 0, 1.0, 0, true, -40.0},
+      {"other partition", 1, 1.0, 0, false, -15.0},
+      {"filter that does not fit", 0, -1.0, 0, false, -15.0},
+      {"filter under doubt", 0, 1.0, 1, false, -15.0},
+  };
+  for (const Row& row : rows) {
+    EcFixture fx(4, 0);
+    EcInstance* inst = fx.inst;
+    EcRefineState& r = inst->Refine;
+    EcFilterState& f = inst->Filter;
+    // Tap k - 1 holds lag k, at 2^(exp - 15) per unit.
+    f.FilterActive = 1;
+    f.ActiveFilterPartition = row.partition;
+    f.FilterExp = 2;
+    f.DivergeCount[3] = row.doubted;
+    for (int k = 1; k < kN; ++k)
+      f.FilterTaps[k - 1] = static_cast<int16_t>(std::lround(row.sign * h[k] * 8192.0));
+    LoadEstimate(inst, s, p);
+    inst->Search.EstState = 4;
+    EcRefineInit(inst);
+    EXPECT_EQ(r.WarmStart, row.warm ? 1 : 0) << row.what;
+    for (int call = 0; call < 70 && inst->Search.EstState == 4; ++call) EcRefineStep(inst);
+    ASSERT_EQ(inst->Search.EstState, 5) << row.what;
+    EXPECT_GT(r.BestQuality, 10) << row.what;
+    EcCommitCoefficients(inst);
+    double err = 0, ref = 0;
+    for (int j = 0; j < kN; ++j) {
+      const double est = std::ldexp(static_cast<double>(r.Solution[j]), r.SolutionExp);
+      err += (est - h[j]) * (est - h[j]);
+      ref += h[j] * h[j];
+    }
+    const double errorDb = 10.0 * std::log10(err / ref);
+    EXPECT_LT(errorDb, row.maxErrorDb) << row.what << ": quality " << r.BestQuality;
+    if (!row.warm) {
+      EXPECT_GT(errorDb, -30.0) << row.what << ": a refinement from 0 misses part of the path";
+    }
+  }
+}
+
 TEST(EcRefineStep, StopConditions) {
   struct Row {
     const char* what;

@@ -51,11 +51,12 @@ constexpr double kFarDbfs = -25.0;
 constexpr double kNoiseDbfs = -66.0;
 // What the sweep holds by default (dB of linear ERLE over the second half of
 // a 10 s run, over the delays of one tail, path and loss): the median and
-// the lower quartile. Measured: medians 29.2 dB and up, quartiles 24.7 dB
-// and up; over 10-20 s of 20 s runs 1004 of the 1008 delays reach 25 dB.
+// the lower quartile. Measured: medians 31.2 dB and up, quartiles 26.0 dB
+// and up; over 10-20 s of 20 s runs all 1008 delays reach 25 dB (the least
+// 25.7 dB).
 constexpr double kMedian = 27.0, kQuartile = 21.0;
 // The instrumented build's every third delay (4 to 10 per case) gives
-// noisier figures: medians 21.1 dB and up, quartiles 19.1 dB and up.
+// noisier figures: medians 31.4 dB and up, quartiles 25.1 dB and up.
 constexpr double kMedianSubset = 18.0, kQuartileSubset = 15.0;
 // Delays of one tail, path and loss with a loud window under 20 dB after the
 // first 3 s (service defaults, 10 s runs): measured none.
@@ -180,10 +181,10 @@ class EchoSweep : public ::testing::TestWithParam<SweepCase> {};
 
 // The aim is at least 25 dB at every delay and no loud-echo window that
 // passes with less than 20 dB (KELVRAD_SWEEP_STRICT=1 with
-// KELVRAD_SWEEP_SECONDS=20 asserts exactly that); the canceller does not
-// reach it everywhere yet (a few delays converge late, and with NLP some
-// delays still let a loud window through in the first seconds), so by
-// default the sweep holds what it reaches.
+// KELVRAD_SWEEP_SECONDS=20 asserts exactly that, and the canceller meets
+// it). The default 10 s runs measure the linear ERLE over 5-10 s, while
+// some delays are still converging, so by default the sweep holds what it
+// reaches there.
 TEST_P(EchoSweep, CancelsAtEveryBulkDelay) {
   const SweepCase sc = GetParam();
   ASSERT_FALSE(Speech(0).empty());

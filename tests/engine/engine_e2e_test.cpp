@@ -182,10 +182,13 @@ TEST_P(EchoRemoval, ConvergesAndHolds) {
 
 constexpr double kSkip = std::numeric_limits<double>::quiet_NaN();
 
-// Measured (seed 11), in the order below: ERLE 50.1 / 42.0 / 42.2 / 32.8 /
-// 57.0 / 45.4 dB; 20 dB reached at 0 / 2.75 / 0 / 1.75 / 1.75 / 1.75 s; first
+// Measured (seed 11), in the order below: ERLE 51.0 / 45.2 / 43.7 / 34.5 /
+// 56.8 / 46.4 dB; 20 dB reached at 0 / 1.75 / 0 / 1.75 / 0.5 / 1.75 s; first
 // second 99 and 92 dB where asserted. Other far-end talkers converge slower
-// for the same path (to 27 dB by 12 s without NLP for one of five seeds).
+// for the same path (to 27 dB by 12 s without NLP for one of five seeds);
+// the 128 ms case without NLP depends on whether a search moves the window
+// off the partition grid early (the echo lies 80 taps into its partition):
+// 34 to 44 dB over ten talkers.
 INSTANTIATE_TEST_SUITE_P(ServiceDefaults, EchoRemoval,
                          ::testing::Values(
                              // The default channel; an echo 6 dB down, within the assumed ERL, is
@@ -207,12 +210,12 @@ TEST(EngineEndToEnd, ReconvergesAfterEchoPathChange) {
   const size_t n = S(16), move = S(8);
   const sig::Talker far = sig::SpeechLike(n, 21, 3000);
   const std::vector<double> noise = sig::Noise(n, 24, 4.0, 0.5);
-  // Measured, in the order below: ERLE before the move 50.3 / 54.5 / 44.4 /
-  // 48.2 dB; 20 dB again 2.75 / 0.5 / 3.75 / 0.75 s after it; the worst 250 ms
-  // window from 1.5 s after it on -0.5 / 38.7 / -0.3 / 43.1 dB (without NLP
-  // the filter is still at the old delay then); 45.8 / 48.1 / 46.6 / 48.7 dB
-  // over the last 4 s. With NLP the first 250 ms after the move leak (3.9 and
-  // -1.8 dB).
+  // Measured, in the order below: ERLE before the move 50.5 / 53.9 / 44.4 /
+  // 48.0 dB; 20 dB again 2.75 / 0.5 / 3.5 / 0 s after it; the worst 250 ms
+  // window from 1.5 s after it on -0.5 / 37.7 / -0.2 / 41.5 dB (without NLP
+  // the filter is still at the old delay then); 43.7 / 47.2 / 46.7 / 48.0 dB
+  // over the last 4 s. With NLP the worst 250 ms window of the first 1.5 s
+  // after the move leaks some echo (10.8 and 17.5 dB).
   struct Row {
     int delay1;
     double erl1;
@@ -263,10 +266,10 @@ TEST(EngineEndToEnd, NearEndSpeechSurvivesDoubleTalk) {
   const std::vector<double> noise = sig::Noise(n, 34, 4.0, 0.5);
   const std::vector<int16_t> sin = sig::Mix(n, {&echo, &nearD, &noise});
   const std::vector<int16_t> nearRef = DcRemoved(near.samples);
-  // Measured: without NLP the talker comes through at gain 1.000 and 37.2 dB
-  // over the rest, the echo 31.1 dB down while both talk, ERLE 29.9 dB before
-  // and 32.4 dB after; with NLP gain 0.964 (-0.3 dB), 27.4 dB, 23.9 dB, ERLE
-  // 48.2 and 53.7 dB.
+  // Measured: without NLP the talker comes through at gain 1.000 and 43.7 dB
+  // over the rest, the echo 38.3 dB down while both talk, ERLE 30.1 dB before
+  // and 39.5 dB after; with NLP gain 0.964 (-0.3 dB), 27.7 dB, 24.2 dB, ERLE
+  // 49.8 and 53.7 dB.
   struct Row {
     int nlp;
     double minGain, maxGain, minClean, minEchoLoss, minAfter;
