@@ -128,19 +128,25 @@ void UpdateFloors(EcInstance* inst, int16_t (*slotsA)[32], int16_t (*slotsB)[32]
   PublishFloors(slotsA, slotsB, floorA, floorB, count);
 }
 
-// Bands in which the error may carry uncancelled echo: no filter runs and
-// the path's own echo (the far-end maximum less the base ERL) comes within
-// kEchoFreeMargin of the error level. Once a filter runs, echo frames leave
-// mostly noise in the error and restart the floors as any other frame:
-// carrying the floor through them would make it the minimum of an ever
-// longer span, which sinks below the line noise.
+// Bands in which the error may carry uncancelled echo: the path's own echo
+// (the far-end maximum less the base ERL) comes within kEchoFreeMargin of
+// the error level, and no filter runs or the running filter added to the
+// band in this frame (its error stands above the near end: a filter that
+// stops fitting the path still counts as running until it is dropped, and
+// a restart on its echo lifted the comfort noise above the line noise).
+// Once a filter cancels, echo frames leave mostly noise in the error and
+// restart the floors as any other frame: carrying the floor through them
+// would make it the minimum of an ever longer span, which sinks below the
+// line noise.
 constexpr int32_t kEchoFreeMargin = 8;
 
-uint32_t EchoBands(const EcInstance* inst) {
-  if (inst->Filter.FilterInstalled == 1) return 0;
+uint32_t EchoBands(const EcInstance* inst, const int8_t* nearEntry) {
+  const bool installed = inst->Filter.FilterInstalled == 1;
   uint32_t bands = 0;
   for (int b = 0; b < 32; ++b) {
-    if (PathEcho(inst, b) + kEchoFreeMargin > inst->Nf.ErrorLevel[b]) bands |= 1u << b;
+    const int32_t err = inst->Nf.ErrorLevel[b];
+    if (installed && nearEntry[b] >= err) continue;
+    if (PathEcho(inst, b) + kEchoFreeMargin > err) bands |= 1u << b;
   }
   return bands;
 }
@@ -254,7 +260,7 @@ void SbNearEndNoiseFloor(EcInstance* inst) {
   FxCountClipped(err, 128, &nf.ClipCount);
 
   UpdateFloors(inst, nf.SendFloorSlotsA, nf.SendFloorSlotsB, nf.SendFloorA, nf.SendFloorB,
-               &nf.SendFloorCount, nf.ErrorLevel, true, EchoBands(inst));
+               &nf.SendFloorCount, nf.ErrorLevel, true, EchoBands(inst, rings.NearLevelRing + 33 * slot));
 
   if (EcCfgRinAnr(inst)) {
     UpdateFloors(inst, nf.RinFloorSlotsA, nf.RinFloorSlotsB, nf.RinFloorA, nf.RinFloorB,

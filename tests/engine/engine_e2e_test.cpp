@@ -327,8 +327,8 @@ TEST(EngineEndToEnd, ComfortNoiseMatchesTheLineNoise) {
     }
     return 10.0 * std::log10(d / a);
   };
-  // Measured: with comfort noise -0.2 dB (white) and -1.9 dB (low-passed)
-  // from the noise's level, tilt 2.9 against 3.0 and -0.8 against -2.2 dB;
+  // Measured: with comfort noise -0.5 dB (white) and -2.1 dB (low-passed)
+  // from the noise's level, tilt 3.0 against 3.0 and -0.8 against -2.2 dB;
   // without it 19.0 and 20.8 dB below the noise.
   for (double lowpass : {0.0, 0.7}) {
     const std::vector<double> noiseD = sig::Noise(n, 43, 30.0, lowpass);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -74,8 +75,10 @@ TEST(SbNearEndNoiseFloor, FloorsFollowFallingAtOnceAndRisingWithinTwoWindows) {
 
 // While no filter runs, loud frames that the path's echo explains do not
 // lift the comfort-noise floor at a restart; the same frames without a far
-// end do within two windows, and so do echo frames once a filter runs. A
-// call with echo in every frame still learns a floor.
+// end do within two windows, and so do echo frames once a filter runs and
+// cancels (the near end stands above the error), but not while the running
+// filter adds to the echo (the error stands above the near end). A call with
+// echo in every frame still learns a floor.
 TEST(SbNearEndNoiseFloor, UncancelledEchoFramesDoNotLiftTheComfortFloor) {
   const int W = 64;
   auto farEnd = [](EcInstance* inst, bool echo) {
@@ -86,9 +89,11 @@ TEST(SbNearEndNoiseFloor, UncancelledEchoFramesDoNotLiftTheComfortFloor) {
   struct Case {
     bool filter;     // a filter runs
     bool echoFirst;  // the quiet frames carry echo too
+    int8_t near;     // near-end level codes of every band while the filter runs
   };
-  for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}}) {
-    SCOPED_TRACE(testing::Message() << "filter " << c.filter << ", echo first " << c.echoFirst);
+  for (const Case c : {Case{false, false, 0}, Case{false, true, 0}, Case{true, false, 127}, Case{true, false, -128}}) {
+    SCOPED_TRACE(testing::Message() << "filter " << c.filter << ", echo first " << c.echoFirst << ", near "
+                                    << int{c.near});
     EngineInstance e;
     ASSERT_TRUE(e.ok) << std::hex << e.status;
     e->SampleCount = 800000;
@@ -98,6 +103,7 @@ TEST(SbNearEndNoiseFloor, UncancelledEchoFramesDoNotLiftTheComfortFloor) {
       for (int i = 0; i < frames; ++i) {
         FillNoise(e.inst, amplitude, &seed);
         farEnd(e.inst, echo);
+        std::fill(e->Rings.NearLevelRing, e->Rings.NearLevelRing + 33 * e->Rings.RingLength, c.near);
         SbNearEndNoiseFloor(e.inst);
       }
     };
@@ -105,7 +111,7 @@ TEST(SbNearEndNoiseFloor, UncancelledEchoFramesDoNotLiftTheComfortFloor) {
     const int quiet = e->Nf.SendFloorA[12];
     EXPECT_NE(quiet, -1024);  // both slots have learned
     run(true, 8000, 2 * W + 2);
-    if (c.filter) {
+    if (c.filter && c.near > 0) {
       EXPECT_GT(e->Nf.SendFloorA[12], quiet + 16);
       continue;
     }
