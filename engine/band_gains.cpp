@@ -3,6 +3,7 @@
 #include "engine/dsp.h"
 #include "engine/ec_instance.h"
 #include "engine/fx.h"
+#include "engine/sb_analysis.h"
 #include "sp/core/sp_exact.h"
 
 const int16_t kCnHannWindow[64] = {
@@ -105,7 +106,8 @@ void SparseRules(EcInstance* inst, int16_t* gains, const int16_t* level, const i
 }
 
 // A passing band lends its gain to its two neighbours on each side, except
-// to the bands in `keep` (bit b: band b keeps its own gain).
+// to the bands in `keep` (bit b: band b keeps its own gain): while no
+// filter runs, a band covered by uncancelled echo borrows nothing.
 void Spread(int16_t* gains, uint32_t keep) {
   int16_t table[32] = {};
   for (int b = 21; b < 32; ++b) table[b] = gains[b];
@@ -118,18 +120,27 @@ void Spread(int16_t* gains, uint32_t keep) {
     gains[b] = ((keep >> b) & 1u) != 0 ? gains[b] : table[b];
 }
 
-// Send-path bands that borrow no gain while no filter runs: those whose own
-// expected echo reaches their level. Uncancelled echo leaks from its loud
-// bands into a far-end spectral valley (the frame's edges), where the level
-// can stand above the far end's own level there less the loss; a valley band
-// passing would otherwise lend its gain to the loud echo bands beside it,
-// which let 10-20 dB of echo through for a frame.
-uint32_t EchoBandsKeptMuted(const EcInstance* inst, const int16_t* echo, const int16_t* level) {
+// Send-path bands that count as covered by uncancelled echo while no filter
+// runs: those whose expected echo reaches their level, and those whose
+// content under a taper is covered by it. The analysis takes the 128-sample
+// frame without a taper, so a frame whose ends stand high leaks 15-20 dB
+// below its loudest bands into every other band: uncancelled echo filled a
+// far-end spectral valley (where the far end's own frames, with other ends,
+// leaked far less) and the valley bands passed as if the near end talked
+// there, lending their gains to the loud echo bands beside them (10-20 dB
+// of echo through for a frame). The taper is the Welch window (no steps at
+// the frame's ends); kWelchLoss gives back its power loss (2.7 dB). Once a
+// filter runs, the error holds little echo to leak.
+constexpr int32_t kWelchLoss = 4;
+
+uint32_t UncancelledEchoBands(EcInstance* inst, const int16_t* echo, const int16_t* level) {
   if (inst->Filter.FilterInstalled == 1) return 0;
-  uint32_t keep = 0;
+  int8_t tapered[33];
+  SbFrameLevels(inst, EcErrorFrame(inst), kSbWelch128.data(), tapered);
+  uint32_t bands = 0;
   for (int b = 0; b < 32; ++b)
-    if (echo[b] >= level[b]) keep |= 1u << b;
-  return keep;
+    if (echo[b] >= level[b] || echo[b] >= tapered[b] + kWelchLoss) bands |= 1u << b;
+  return bands;
 }
 
 // Comfort-noise level of a muted band with floor A. The floor is the
@@ -172,6 +183,7 @@ void SbComputeGains(EcInstance* inst, int16_t path, int16_t nlp, const int16_t* 
   *filterAge = 0;
 
   const EcSearchState& search = inst->Search;
+  const uint32_t uncancelled = send && nlp == 1 ? UncancelledEchoBands(inst, echo, level) : 0;
   for (int b = 0; b < 32; ++b) {
     const int32_t L = level[b];
     const int32_t eb = echo[b];
@@ -181,7 +193,7 @@ void SbComputeGains(EcInstance* inst, int16_t path, int16_t nlp, const int16_t* 
     const int32_t cover = eb > neighbours ? eb : neighbours;
     const int32_t A = floorA[b];
     const int32_t T = A != 0 ? floorB[b] + seg : -1024;
-    if (nlp != 1 || cover < L) {
+    if (nlp != 1 || (cover < L && ((uncancelled >> b) & 1u) == 0)) {
       int32_t g;
       if (T < L) {
         g = kBgUnityGain;
@@ -270,7 +282,7 @@ void SbComputeGains(EcInstance* inst, int16_t path, int16_t nlp, const int16_t* 
   *calls = sp::add16w(*calls, 1);
 
   SparseRules(inst, gains, level, echo);
-  if (nlp == 1) Spread(gains, send ? EchoBandsKeptMuted(inst, echo, level) : 0);
+  if (nlp == 1) Spread(gains, uncancelled);
 }
 
 int32_t SbSynthesizeFilter(EcInstance* inst, const int16_t* gains, int16_t* slot) {

@@ -47,7 +47,23 @@ void StoreTrack(int8_t* track, int32_t length, int32_t t, const int8_t* entry) {
   track[2 * length + t] = entry[10];
 }
 
+// Transform of a frame SbScaleFrame scaled by s, zero-padded (in place), and
+// its 33 level codes.
+void ScaledLevels(EcInstance* inst, int16_t* buf, int16_t s, int8_t* out) {
+  DspFwdReal256(inst->Workspace, buf);
+  int32_t energy[33];
+  BandEnergies(buf, energy);
+  FxLevelCode(energy, 33, s, out);
+}
+
 }  // namespace
+
+void SbFrameLevels(EcInstance* inst, const int16_t* x, const int16_t* window, int8_t* out) {
+  int16_t buf[256];
+  const int16_t s = SbScaleFrame(x, buf);
+  if (window != nullptr) DspMulI16(buf, window, 128, 15, buf);
+  ScaledLevels(inst, buf, s, out);
+}
 
 int16_t SbScaleFrame(const int16_t* x, int16_t* buf) {
   int16_t e = 0;
@@ -78,10 +94,7 @@ void SbAnalyzeBlock(EcInstance* inst, const int16_t* x, int16_t* buf, int8_t* ou
     sb.DualToneCheck = 0;
   }
 
-  DspFwdReal256(inst->Workspace, buf);
-  int32_t energy[33];
-  BandEnergies(buf, energy);
-  FxLevelCode(energy, 33, s, out);
+  ScaledLevels(inst, buf, s, out);
   if (fine != nullptr) DspCopyI16(buf, 256, fine);
   DspShiftRightI16InPlace(buf, 256, static_cast<uint16_t>(s));
 }

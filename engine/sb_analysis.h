@@ -51,6 +51,10 @@ int16_t SbScaleFrame(const int16_t* x, int16_t* buf);
 // given it receives the transform before that (at 2^LastAnalysisShift times
 // the scale of x).
 void SbAnalyzeBlock(EcInstance* inst, const int16_t* x, int16_t* buf, int8_t* out, int16_t* fine = nullptr);
+// The 33 level codes of x (128 samples) as SbAnalyzeBlock gives them, with
+// no other effect; the frame is first multiplied by window (Q15, 128
+// values) when one is given.
+void SbFrameLevels(EcInstance* inst, const int16_t* x, const int16_t* window, int8_t* out);
 // Once per frame (block phase 3), before SbNearEndNoiseFloor.
 void SbFarEndAnalysis(EcInstance* inst);
 // Odd block phases: dual-tone test on MonitorBlock + the current Sin block

@@ -1,4 +1,5 @@
 #include "engine/band_gains.h"
+#include "engine/sb_analysis.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +30,22 @@ struct Out {
   int16_t gains[33] = {}, mags[33] = {}, shift = 0, calls = 0, age = 99;
 };
 
+// Full-scale white noise as the error frame: while no filter runs the send
+// path also reads the frame itself (its content under a taper), and every
+// band of this one stands above the levels the tests give (codes 78-89).
+void LoudErrorFrame(EcInstance* inst) {
+  uint32_t seed = 1;
+  int16_t* err = EcErrorFrame(inst);
+  for (int i = 0; i < 128; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    err[i] = static_cast<int16_t>(static_cast<int>((seed >> 16) & 0xffff) - 32768);
+  }
+}
+
 Out Compute(EcInstance* inst, int path, int nlp, const Bands& in, int anr = 0, int seg = 0,
-            int ratio = 0, int mode = EC_MODE_ACTIVE) {
+            int ratio = 0, int mode = EC_MODE_ACTIVE, bool loudFrame = true) {
   Out o;
+  if (loudFrame) LoudErrorFrame(inst);
   SbComputeGains(inst, static_cast<int16_t>(path), static_cast<int16_t>(nlp), in.floorA, in.echo,
                  in.level, in.floorB, o.gains, o.mags, &o.shift, &o.calls,
                  static_cast<int16_t>(anr), static_cast<int16_t>(seg), static_cast<int16_t>(ratio),
@@ -178,7 +192,7 @@ TEST(SbComputeGains, StartupComfortNoiseSaturates) {
     ASSERT_TRUE(e.laidOut);
     for (int i = 0; i < 128; ++i) EcErrorFrame(e.inst)[i] = (i & 1) ? c.amplitude : static_cast<int16_t>(-c.amplitude);
     e->FarTracker.BlockEnergy = 0;
-    const Out o = Compute(e.inst, 1, 1, Bands(0, 50, 8, 0));
+    const Out o = Compute(e.inst, 1, 1, Bands(0, 50, 8, 0), 0, 0, 0, EC_MODE_ACTIVE, false);
     EXPECT_EQ(o.mags[10], c.mag);
     EXPECT_EQ(o.shift, 0);
   }
@@ -254,6 +268,35 @@ TEST(SbComputeGains, SpreadingLendsGainsToNeighbours) {
   f->Nf.EchoPathSettled = 1;
   const Out p = Compute(f.inst, 1, 0, in);
   EXPECT_EQ(p.gains[0], 16384);
+}
+
+// While no filter runs, a band whose content under a taper is covered by the
+// expected echo counts as covered even where the frame's high ends leaked
+// above it: a 500 Hz tone of eight whole periods (ends at the peak) fills
+// every band 15-60 dB below its peak without a taper, 40-90 dB with one.
+// With the echo just under those untapered levels outside the tone, the
+// bands pass once a filter runs and stay muted before.
+TEST(SbComputeGains, UncancelledEchoLeakingIntoAValleyIsCovered) {
+  for (int installed : {0, 1}) {
+    SCOPED_TRACE(installed);
+    EngineInstance e;
+    ASSERT_TRUE(e.laidOut);
+    e->Nf.EchoPathSettled = 1;
+    e->Bg.GainHold = 30;
+    e->Filter.FilterInstalled = static_cast<uint8_t>(installed);
+    int16_t* err = EcErrorFrame(e.inst);
+    for (int i = 0; i < 128; ++i) err[i] = static_cast<int16_t>(std::lround(20000 * std::cos(2 * M_PI * 500 * i / 8000.0)));
+    int8_t plain[33];
+    SbFrameLevels(e.inst, err, nullptr, plain);
+    Bands in(0, 0, 8, 8);
+    for (int b = 0; b < 32; ++b) {
+      in.level[b] = plain[b];
+      in.echo[b] = static_cast<int16_t>(b >= 3 && b <= 5 ? plain[b] + 4 : plain[b] - 2);
+    }
+    in.echo[32] = in.echo[31];
+    const Out o = Compute(e.inst, 1, 1, in, 0, 0, 0, EC_MODE_ACTIVE, false);
+    for (int b = 8; b < 32; ++b) EXPECT_EQ(o.gains[b] != 0, installed == 1) << b;
+  }
 }
 
 // Reference: inverse real DFT of the gains (scaled by 1/64), windowed by the

@@ -11,19 +11,24 @@
 // - the service defaults with line noise at -66 dBFS: after the first 3 s,
 //   every 100 ms window whose echo stands 20 dB above the noise should be
 //   cancelled by at least 20 dB (what Sout carries above the noise).
-//   Measured: over 10 s runs 1 of the 1008 delays has such a window
-//   (18.5 dB, at 3.0 s, before a filter runs); over 20 s runs none.
+//   Measured: over 10 s runs and over 20 s runs none of the 1008 delays
+//   has such a window.
 //   Where the echo is muted, comfort noise takes the line noise's place: no
 //   loud-echo window's Sout falls 10 dB below the noise (measured at most
 //   5.1 dB below; Sout fell silent for seconds where a comfort-noise slot
 //   never restarted).
 //
-// One test per tail, path and loss, so ctest runs them side by side. The
-// instrumented build, which looks for memory and undefined-behaviour faults
-// rather than figures, sweeps every third delay at 10 dB loss only (the
-// other losses run the same code). KELVRAD_SWEEP_SECONDS sets
-// the run length (default 10 s; 20 gives the 10-20 s figures) and
-// KELVRAD_SWEEP_DELAY restricts a run to one bulk delay (ms).
+// Runs last 20 s, so the linear figure is the steady one over 10-20 s, and
+// every delay is held to both targets: at least 25 dB of linear ERLE and no
+// loud-echo window under 20 dB. One test per tail, path and loss, so ctest
+// runs them side by side (about 2 s of CPU each). The instrumented build,
+// which looks for memory and undefined-behaviour faults rather than
+// figures, runs 10 s and sweeps every third delay at 10 dB loss only (the
+// other losses run the same code); over 5-10 s some delays are still
+// converging, so there the linear figure is held by its median and
+// quartile. KELVRAD_SWEEP_SECONDS sets the run length (shorter runs are held
+// like the instrumented ones) and KELVRAD_SWEEP_DELAY restricts a run to
+// one bulk delay (ms).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,18 +54,17 @@ using sig::kRate;
 constexpr size_t kLag = 39;
 constexpr double kFarDbfs = -25.0;
 constexpr double kNoiseDbfs = -66.0;
-// What the sweep holds by default (dB of linear ERLE over the second half of
-// a 10 s run, over the delays of one tail, path and loss): the median and
-// the lower quartile. Measured: medians 31.2 dB and up, quartiles 26.0 dB
-// and up; over 10-20 s of 20 s runs all 1008 delays reach 25 dB (the least
-// 25.7 dB).
+// Every delay's steady linear ERLE (10-20 s of a 20 s run). Measured: the
+// least 25.7 dB, medians 34.5 dB and up.
+constexpr double kSteadyErleDb = 25.0;
+constexpr int kSteadySeconds = 20;
+// Shorter runs (dB of linear ERLE over the second half of a 10 s run, over
+// the delays of one tail, path and loss): the median and the lower
+// quartile. Measured: medians 31.2 dB and up, quartiles 26.0 dB and up.
 constexpr double kMedian = 27.0, kQuartile = 21.0;
 // The instrumented build's every third delay (4 to 10 per case) gives
 // noisier figures: medians 31.4 dB and up, quartiles 25.1 dB and up.
 constexpr double kMedianSubset = 18.0, kQuartileSubset = 15.0;
-// Delays of one tail, path and loss with a loud window under 20 dB after the
-// first 3 s (service defaults, 10 s runs): measured at most 1.
-constexpr int kMaxDelaysWithBadWindows = 2;
 
 struct SweepCase {
   int tailMs;
@@ -79,7 +83,7 @@ std::string CaseName(const ::testing::TestParamInfo<SweepCase>& info) {
 
 int RunSeconds() {
   const char* v = std::getenv("KELVRAD_SWEEP_SECONDS");
-  const int s = v != nullptr ? std::atoi(v) : 10;
+  const int s = v != nullptr ? std::atoi(v) : (KELVRAD_TEST_SANITIZED ? 10 : kSteadySeconds);
   return std::clamp(s, 6, 60);
 }
 
@@ -179,19 +183,13 @@ DelayResult Measure(const SweepCase& sc, int delayMs, int seconds) {
 
 class EchoSweep : public ::testing::TestWithParam<SweepCase> {};
 
-// The aim is at least 25 dB at every delay and no loud-echo window that
-// passes with less than 20 dB (KELVRAD_SWEEP_STRICT=1 with
-// KELVRAD_SWEEP_SECONDS=20 asserts exactly that, and the canceller meets
-// it). The default 10 s runs measure the linear ERLE over 5-10 s, while
-// some delays are still converging, so by default the sweep holds what it
-// reaches there.
 TEST_P(EchoSweep, CancelsAtEveryBulkDelay) {
   const SweepCase sc = GetParam();
   ASSERT_FALSE(Speech(0).empty());
   ASSERT_FALSE(Speech(1).empty());
   ASSERT_EQ(Models().size(), 8u);
   const int seconds = RunSeconds();
-  const bool strict = std::getenv("KELVRAD_SWEEP_STRICT") != nullptr;
+  const bool steady = seconds >= kSteadySeconds;
   const int step = KELVRAD_TEST_SANITIZED ? 12 : 4;
   const char* onlyEnv = std::getenv("KELVRAD_SWEEP_DELAY");  // one delay (ms), to look into a case
   const int only = onlyEnv != nullptr ? std::atoi(onlyEnv) : -1;
@@ -209,9 +207,9 @@ TEST_P(EchoSweep, CancelsAtEveryBulkDelay) {
     erles.push_back(r.erleDb);
     if (r.badWindows > 0) ++delaysWithBadWindows;
     EXPECT_EQ(r.silentWindows, 0) << "bulk delay " << d << " ms: Sout silent under the echo";
-    if (strict) {
-      EXPECT_GE(r.erleDb, 25.0) << "bulk delay " << d << " ms";
-      EXPECT_EQ(r.badWindows, 0) << "bulk delay " << d << " ms: worst window " << r.worstWindowDb << " dB";
+    EXPECT_EQ(r.badWindows, 0) << "bulk delay " << d << " ms: worst window " << r.worstWindowDb << " dB";
+    if (steady) {
+      EXPECT_GE(r.erleDb, kSteadyErleDb) << "bulk delay " << d << " ms";
     }
   }
   ASSERT_FALSE(erles.empty());
@@ -221,9 +219,10 @@ TEST_P(EchoSweep, CancelsAtEveryBulkDelay) {
   std::printf("[ tail %d D.%d ERL %d, %d s ] min ERLE %.1f, median %.1f; %d delays with a loud window under 20 dB\n  %s\n  %s\n",
               sc.tailMs, sc.model + 2, sc.erlDb, seconds, erles.front(), median, delaysWithBadWindows, erle.c_str(),
               windows.c_str());
-  EXPECT_GE(median, KELVRAD_TEST_SANITIZED ? kMedianSubset : kMedian);
-  EXPECT_GE(quartile, KELVRAD_TEST_SANITIZED ? kQuartileSubset : kQuartile);
-  EXPECT_LE(delaysWithBadWindows, kMaxDelaysWithBadWindows);
+  if (!steady) {
+    EXPECT_GE(median, KELVRAD_TEST_SANITIZED ? kMedianSubset : kMedian);
+    EXPECT_GE(quartile, KELVRAD_TEST_SANITIZED ? kQuartileSubset : kQuartile);
+  }
 }
 
 std::vector<SweepCase> AllCases() {
