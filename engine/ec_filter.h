@@ -91,6 +91,17 @@ struct EcFilterState {
   uint8_t Pad0;
 };
 
+// The divergence monitor counts against the running filter.
+inline bool EcFilterDoubted(const EcFilterState& f) {
+  for (const int16_t c : f.DivergeCount)
+    if (c > 0) return true;
+  return false;
+}
+// A filter runs on the window of this partition and shift.
+inline bool EcFilterRunsOn(const EcFilterState& f, int32_t partition, int32_t shift) {
+  return f.FilterActive == 1 && f.ActiveFilterPartition == partition && f.ActiveFilterShift == shift;
+}
+
 // Per block after conditioning (modes ACTIVE, RESET, FREEZE): writes the
 // far-end ring (ACTIVE and FREEZE), then fills the error block from the Sout
 // block, through the running filter when one is active, and runs the

@@ -85,8 +85,7 @@ void StartFromRunningFilter(EcInstance* inst) {
   EcRefineState& r = inst->Refine;
   const EcFilterState& f = inst->Filter;
   // A filter that the divergence monitor doubts is no base.
-  for (const int16_t c : f.DivergeCount)
-    if (c != 0) return;
+  if (EcFilterDoubted(f)) return;
   int16_t any = 0;
   DspMaxAbsI16(f.FilterTaps, kN, &any);
   if (any == 0) return;
@@ -156,10 +155,8 @@ void EcRefineInit(EcInstance* inst) {
   r.InitialResidualPower = r.ResidualPower;
   r.InitialResidualPowerExp = r.ResidualPowerExp;
   r.WarmStart = 0;
-  const EcFilterState& f = inst->Filter;
   const EcSearchState& s = inst->Search;
-  if (f.FilterActive == 1 && f.BypassHold == 0 && f.ActiveFilterPartition == s.EchoPartition &&
-      f.ActiveFilterShift == s.SearchShift) {
+  if (EcFilterRunsOn(inst->Filter, s.EchoPartition, s.SearchShift) && inst->Filter.BypassHold == 0) {
     StartFromRunningFilter(inst);
   }
 }

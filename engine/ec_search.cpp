@@ -361,11 +361,7 @@ int16_t EcLocateResponseWindow(EcInstance* inst, int16_t p) {
   // echoes of the response at other lags, at times as strong as it, and
   // the rival may be the response the filter cancels.
   const EcFilterState& f = inst->Filter;
-  bool runningHere = f.FilterActive == 1 && f.ActiveFilterPartition * kTapsPerPartition + f.ActiveFilterShift ==
-                                                p * kTapsPerPartition + s.SearchShift;
-  for (const int16_t c : f.DivergeCount)
-    if (c != 0) runningHere = false;
-  if (runningHere) {
+  if (EcFilterRunsOn(f, p, s.SearchShift) && !EcFilterDoubted(f)) {
     const int64_t mag = shift < 0 ? -shift : shift;
     const int64_t margin = noise * (mag / 2 + 16);
     if ((lag > kMainLagFar || lag <= 0) && gain <= margin) return 0;
@@ -445,8 +441,7 @@ void EcUpdateRestartHistory(EcInstance* inst) {
 
   const EcFilterState& f = inst->Filter;
   int16_t minDepth = 2;
-  const bool diverging = f.DivergeCount[0] > 0 || f.DivergeCount[1] > 0 || f.DivergeCount[2] > 0 ||
-                         f.DivergeCount[3] > 0;
+  const bool diverging = EcFilterDoubted(f);
   if (!diverging && (s.SimilarityMax0 > 45056 || s.SimilarityMax1 > 45056 || f.FilterActive == 1)) minDepth = 4;
   if (s.HistoryScore >= 20 && s.HistoryDepth >= minDepth) {
     s.EvaluateRequest = 1;

@@ -18,11 +18,13 @@ constexpr int32_t kNearTalkNoiseMargin = 28;
 constexpr uint8_t kNearTalkRunFrames = 3;
 constexpr uint8_t kNearTalkHoldFrames = 40;
 
+// A level code less an ERL of `steps` (3 dB each, 4 codes; the ERL's code
+// 1 is no loss).
+int32_t LessErl(int32_t level, int32_t steps) { return level + 4 - 4 * steps; }
+
 // The path's own echo in band b: the far-end maximum over the tail (before
 // the ERL is taken off it) less the path's base ERL.
-int32_t PathEcho(const EcInstance* inst, int b) {
-  return inst->Sb.EchoLevel[b] + 4 - 4 * inst->Nlp.BaseErl[b];
-}
+int32_t PathEcho(const EcInstance* inst, int b) { return LessErl(inst->Sb.EchoLevel[b], inst->Nlp.BaseErl[b]); }
 
 // Floors of one path: the minima of the two slots of each pair; the frame
 // is counted.
@@ -73,18 +75,17 @@ void RestartComfortSlot(int16_t (*slots)[32], int active, const int16_t* level, 
 // echo the path's own echo (the far-end maximum less the base ERL) is taken
 // off the frame's power before the comfort-noise floor learns from it. That
 // echo is the maximum over the tail, above most frames' own echo: at most
-// kMostEchoShare codes (2.25 dB) come off, or the floor sinks below the
-// noise. kEchoShare[d]: -10*log10(1 - 10^(-0.075*d)) in codes, for an echo d
-// codes below the level (d <= 0: all of it).
-constexpr int32_t kMostEchoShare = 3;
-constexpr int8_t kEchoShare[8] = {kMostEchoShare, 11, 7, 5, 4, 3, 2, 2};
+// 3 codes (2.25 dB) come off, or the floor sinks below the noise.
+// kEchoShare[d]: -10*log10(1 - 10^(-0.075*d)) in codes, at most 3, for an
+// echo d codes below the level (d <= 0: all of it, capped too).
+constexpr int8_t kEchoShare[8] = {3, 3, 3, 3, 3, 3, 2, 2};
 
 void NoiseUnderEcho(const EcInstance* inst, const int16_t* level, uint32_t echoBands, int16_t* noise) {
   for (int b = 0; b < 32; ++b) {
     int32_t v = level[b];
     if ((echoBands >> b) & 1u) {
       const int32_t d = std::clamp<int32_t>(v - PathEcho(inst, b), 0, 8);
-      if (d < 8) v -= std::min<int32_t>(kEchoShare[d], kMostEchoShare);
+      if (d < 8) v -= kEchoShare[d];
     }
     noise[b] = sp::sat16(v);
   }
@@ -317,16 +318,16 @@ void SbNearEndNoiseFloor(EcInstance* inst) {
     for (int b = 16; b < 32; ++b) s2 += sb.EchoLevel[b] >> 2;
     for (int b = 0; b < 16; ++b) {
       const int32_t steps = s1 + 16 < s2 ? erl[b] - 2 : erl[b];
-      sb.EchoLevel[b] = sp::sat16(sb.EchoLevel[b] + 4 - 4 * steps);
+      sb.EchoLevel[b] = sp::sat16(LessErl(sb.EchoLevel[b], steps));
     }
     for (int b = 16; b < 32; ++b) {
       const int32_t steps =
           nlp.FarPeakFloor[b] > (sb.EchoLevel[b] >> 2) ? nlp.BaseErl[b] - 2 : erl[b];
-      sb.EchoLevel[b] = sp::sat16(sb.EchoLevel[b] + 4 - 4 * steps);
+      sb.EchoLevel[b] = sp::sat16(LessErl(sb.EchoLevel[b], steps));
     }
   } else {
     for (int b = 0; b < 32; ++b)
-      sb.EchoLevel[b] = sp::sat16(sb.EchoLevel[b] + 4 - 4 * erl[b]);
+      sb.EchoLevel[b] = sp::sat16(LessErl(sb.EchoLevel[b], erl[b]));
   }
   sb.EchoLevel[32] = sb.EchoLevel[31];
 }

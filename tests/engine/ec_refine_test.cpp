@@ -87,6 +87,28 @@ void LoadEstimate(EcInstance* inst, const Synthetic& s, const std::vector<int32_
   }
 }
 
+// The cross-correlation p = M h a search of far end s sees for the path h.
+std::vector<int32_t> CrossCorrelation(const Synthetic& s, const std::vector<double>& h) {
+  std::vector<int32_t> p(kN);
+  for (int k = 0; k < kN; ++k) {
+    double acc = 0;
+    for (int j = 0; j < kN; ++j) acc += static_cast<double>(s.M[k][j]) * h[j];
+    p[k] = static_cast<int32_t>(std::lround(acc));
+  }
+  return p;
+}
+
+// Error of the committed solution against the path h, in dB of h's power.
+double SolutionErrorDb(const EcRefineState& r, const std::vector<double>& h) {
+  double err = 0, ref = 0;
+  for (int j = 0; j < kN; ++j) {
+    const double est = std::ldexp(static_cast<double>(r.Solution[j]), r.SolutionExp);
+    err += (est - h[j]) * (est - h[j]);
+    ref += h[j] * h[j];
+  }
+  return 10.0 * std::log10(err / ref);
+}
+
 struct RecoverCase {
   const char* what;
   uint32_t seed;
@@ -105,12 +127,7 @@ TEST_P(EcRefineRecoverTest, RecoversAKnownFilter) {
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   std::vector<double> h(kN);
   for (int j = 0; j < kN; ++j) h[j] = 0.6 * u(rng) * std::exp(-j / 24.0);
-  std::vector<int32_t> p(kN);
-  for (int k = 0; k < kN; ++k) {
-    double acc = 0;
-    for (int j = 0; j < kN; ++j) acc += static_cast<double>(s.M[k][j]) * h[j];
-    p[k] = static_cast<int32_t>(std::lround(acc));
-  }
+  const std::vector<int32_t> p = CrossCorrelation(s, h);
 
   EcFixture fx(4, 0);
   EcInstance* inst = fx.inst;
@@ -134,13 +151,7 @@ TEST_P(EcRefineRecoverTest, RecoversAKnownFilter) {
   EXPECT_EQ(r.BestQuality, best);
 
   EcCommitCoefficients(inst);
-  double err = 0, ref = 0;
-  for (int j = 0; j < kN; ++j) {
-    const double est = std::ldexp(static_cast<double>(r.Solution[j]), r.SolutionExp);
-    err += (est - h[j]) * (est - h[j]);
-    ref += h[j] * h[j];
-  }
-  const double errorDb = 10.0 * std::log10(err / ref);
+  const double errorDb = SolutionErrorDb(r, h);
   EXPECT_LT(errorDb, c.maxErrorDb) << c.what << ": quality " << r.BestQuality << " after " << r.PassCount;
   EXPECT_EQ(r.CommitCount, 1);
 }
@@ -164,12 +175,7 @@ TEST(EcRefine, StartsFromTheRunningFilterOfTheSameWindow) {
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   std::vector<double> h(kN, 0.0);  // lag 0 lies outside the filter
   for (int j = 1; j < kN; ++j) h[j] = 0.6 * u(rng) * std::exp(-j / 24.0);
-  std::vector<int32_t> p(kN);
-  for (int k = 0; k < kN; ++k) {
-    double acc = 0;
-    for (int j = 0; j < kN; ++j) acc += static_cast<double>(s.M[k][j]) * h[j];
-    p[k] = static_cast<int32_t>(std::lround(acc));
-  }
+  const std::vector<int32_t> p = CrossCorrelation(s, h);
   struct Row {
     const char* what;
     int16_t partition;  // of the running filter; the search's is 0
@@ -204,13 +210,7 @@ TEST(EcRefine, StartsFromTheRunningFilterOfTheSameWindow) {
     ASSERT_EQ(inst->Search.EstState, 5) << row.what;
     EXPECT_GT(r.BestQuality, 10) << row.what;
     EcCommitCoefficients(inst);
-    double err = 0, ref = 0;
-    for (int j = 0; j < kN; ++j) {
-      const double est = std::ldexp(static_cast<double>(r.Solution[j]), r.SolutionExp);
-      err += (est - h[j]) * (est - h[j]);
-      ref += h[j] * h[j];
-    }
-    const double errorDb = 10.0 * std::log10(err / ref);
+    const double errorDb = SolutionErrorDb(r, h);
     EXPECT_LT(errorDb, row.maxErrorDb) << row.what << ": quality " << r.BestQuality;
     if (!row.warm) {
       EXPECT_GT(errorDb, -30.0) << row.what << ": a refinement from 0 misses part of the path";
