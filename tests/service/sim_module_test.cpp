@@ -47,6 +47,15 @@ void drain_channel(SimModule* sim, int c, std::vector<int16_t>* rin, std::vector
   ops.close(ops.user, fd);
 }
 
+/* The defaults at fast pace with this much audio. */
+SimConfig fast_config(double seconds) {
+  SimConfig cfg;
+  sim_default_config(&cfg);
+  cfg.realtime = 0;
+  cfg.seconds = seconds;
+  return cfg;
+}
+
 double energy(const std::vector<int16_t>& v, size_t from, size_t to) {
   double e = 0;
   for (size_t i = from; i < to && i < v.size(); i++) e += static_cast<double>(v[i]) * v[i];
@@ -57,10 +66,7 @@ TEST(SimModule, EchoPathHasTheChosenLossAndDelay) {
   for (double erl : {6.0, 12.0, 24.0}) {
     SCOPED_TRACE(erl);
     auto sim = std::make_unique<SimModule>();
-    SimConfig cfg;
-    sim_default_config(&cfg);
-    cfg.realtime = 0;
-    cfg.seconds = 4;
+    SimConfig cfg = fast_config(4);
     cfg.erl_db = erl;
     cfg.delay_ms = 10;
     cfg.noise_db = -90;
@@ -81,10 +87,7 @@ TEST(SimModule, EchoPathHasTheChosenLossAndDelay) {
 
 TEST(SimModule, ToneWithPhaseReversalsAndDoubleTalk) {
   auto sim = std::make_unique<SimModule>();
-  SimConfig cfg;
-  sim_default_config(&cfg);
-  cfg.realtime = 0;
-  cfg.seconds = 1;
+  SimConfig cfg = fast_config(1);
   cfg.tone = 1;
   ASSERT_TRUE(sim_init(sim.get(), &cfg));
   std::vector<int16_t> rin, sin;
@@ -238,10 +241,7 @@ TEST(SimModule, ShortReadsStayInsideTheBlock) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arg);
     auto sim = std::make_unique<SimModule>();
-    SimConfig cfg;
-    sim_default_config(&cfg);
-    cfg.realtime = 0;
-    cfg.seconds = 1;
+    SimConfig cfg = fast_config(1);
     cfg.faults[0] = SimFault{0, 1, SIM_FAULT_SHORT_READ, c.arg};
     cfg.fault_count = 1;
     ASSERT_TRUE(sim_init(sim.get(), &cfg));
@@ -302,10 +302,7 @@ TEST(SimModule, EchoLogKeepsEveryWindowAndItsTime) {
  * that leaves all echo in during the first half and none after. */
 TEST(SimModule, EchoFigureOfTheRunAndOfItsLastHalf) {
   auto sim = std::make_unique<SimModule>();
-  SimConfig cfg;
-  sim_default_config(&cfg);
-  cfg.realtime = 0;
-  cfg.seconds = 6;
+  SimConfig cfg = fast_config(6);
   ASSERT_TRUE(sim_init(sim.get(), &cfg));
   std::vector<int16_t> rin, sin;
   drain_channel(sim.get(), 0, &rin, &sin, [&](size_t j) { return j < 24000 ? sin[j] : int16_t{0}; });
@@ -350,10 +347,7 @@ TEST(SimModule, NearEndTalkIsTakenFromTheNearEndSignal) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file ? c.file : "no near-end file");
     auto sim = std::make_unique<SimModule>();
-    SimConfig cfg;
-    sim_default_config(&cfg);
-    cfg.realtime = 0;
-    cfg.seconds = 4;
+    SimConfig cfg = fast_config(4);
     cfg.sin_wav = c.file;
     ASSERT_TRUE(sim_init(sim.get(), &cfg));
     std::vector<int16_t> rin, sin;
