@@ -12,6 +12,10 @@
 //     only the payload picked between two NaNs can differ;
 //   - float-to-int16 products round as the baseline does (halves away from
 //     zero with its nudge for odd values, NaN to 0).
+// The int16 and floating-point members hand each case to a named kernel: a
+// line on the element-wise frame (sp/v1/add_frame.h) that gives its lane
+// operation, block size and memory policy. The other members run on the
+// loop frame of sp/v1/stream.h.
 #include "sp/v1/variant.h"
 
 #include "sp/v1/mul.h"
