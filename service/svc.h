@@ -90,6 +90,8 @@ struct SvcSetup {
   SvcPaths paths;
   const SvcDeviceOps* dev;
   const SvcLogOps* log;
+  /* Console mode without the "Hit <enter>" prompt, for runs nobody types into. */
+  int no_enter_prompt = 0;
 };
 
 /* The real paths, the kernel device backend and the system log. */

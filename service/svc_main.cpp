@@ -427,7 +427,7 @@ int svc_main(int argc, char** argv, const SvcSetup* setup) {
       else
         printf("Diagnostic mode enabled, information logged in %s\n", setup->paths.diag_dir);
     }
-    if (!daemon) printf("Hit <enter> to terminate..\n");
+    if (!daemon && !setup->no_enter_prompt) printf("Hit <enter> to terminate..\n");
     fflush(stdout);
 
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
