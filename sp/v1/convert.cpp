@@ -91,6 +91,9 @@ inline __m128d scaled(__m128d x, __m128d m, __m128d m2) {
   if constexpr (M == 2) return _mm_mul_pd(_mm_mul_pd(x, m), m2);
 }
 
+inline __m128 splat(float v) { return _mm_set1_ps(v); }
+inline __m128d splat(double v) { return _mm_set1_pd(v); }
+
 // Checks the arguments, then runs kernel K<nearest, multiplies>{m, m2} over
 // the vectors.
 template <template <bool, int> class K, class S, class D, class F>
@@ -98,16 +101,7 @@ SpStatus rounded(const S* src, D* dst, int32_t len, SpRoundMode rnd, const Scale
   const SpStatus st = args(src, dst, len);
   if (st != SP_OK) return st;
   by_mode(rnd == SP_RND_NEAR, sc.mults, [&](auto near, auto mults) {
-    using V = std::conditional_t<std::is_same_v<F, float>, __m128, __m128d>;
-    V m, m2;
-    if constexpr (std::is_same_v<F, float>) {
-      m = _mm_set1_ps(sc.first);
-      m2 = _mm_set1_ps(sc.second);
-    } else {
-      m = _mm_set1_pd(sc.first);
-      m2 = _mm_set1_pd(sc.second);
-    }
-    stream(K<decltype(near)::value, decltype(mults)::value>{m, m2}, dst, len, src);
+    stream(K<decltype(near)::value, decltype(mults)::value>{splat(sc.first), splat(sc.second)}, dst, len, src);
   });
   return SP_OK;
 }

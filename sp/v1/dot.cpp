@@ -152,22 +152,36 @@ inline __m128d sum8(const int16_t* a, const int32_t* b) {
 // most 2^53 - 2^50, no partial sum inside a block passes 2^53, so the sum is
 // exact whatever the order within blocks and the rounding mode (always so
 // for up to 128 elements). Returns false otherwise.
+template <bool Check>
 inline bool dot16x32_exact(const int16_t* a, const int32_t* b, int64_t n, double* sum) {
   const __m128d absmask = _mm_castsi128_pd(_mm_set1_epi64x(INT64_MAX));
   __m128d p = _mm_setzero_pd(), most = p;
   int64_t i = 0;
   for (; n - i >= 16; i += 16) {
-    most = _mm_max_sd(most, _mm_and_pd(p, absmask));
+    if constexpr (Check) most = _mm_max_sd(most, _mm_and_pd(p, absmask));
     const __m128d t = _mm_add_pd(sum8(a + i, b + i), sum8(a + i + 8, b + i + 8));
     p = _mm_add_sd(p, _mm_add_sd(t, _mm_unpackhi_pd(t, t)));
   }
-  most = _mm_max_sd(most, _mm_and_pd(p, absmask));
-  __m128d t = _mm_setzero_pd();
-  for (; n - i >= 2; i += 2) t = _mm_add_pd(t, prod2(a + i, b + i));
-  if (i < n) t = _mm_add_sd(t, _mm_set_sd(dprod(a[i], b[i])));
-  p = _mm_add_sd(p, _mm_add_sd(t, _mm_unpackhi_pd(t, t)));
+  if (i < n) {
+    if constexpr (Check) most = _mm_max_sd(most, _mm_and_pd(p, absmask));
+    __m128d t = _mm_setzero_pd();
+    for (; n - i >= 2; i += 2) t = _mm_add_pd(t, prod2(a + i, b + i));
+    if (i < n) t = _mm_add_sd(t, _mm_set_sd(dprod(a[i], b[i])));
+    p = _mm_add_sd(p, _mm_add_sd(t, _mm_unpackhi_pd(t, t)));
+  }
   *sum = lo_pd(p);
-  return lo_pd(most) <= 0x1p53 - 0x1p50;
+  return !Check || lo_pd(most) <= 0x1p53 - 0x1p50;
+}
+
+// The index-order double sum: exact blocks while provably exact, otherwise
+// (partial sums past 2^53, where additions round) element by element.
+inline double dot16x32(const int16_t* a, const int32_t* b, int32_t len) {
+  double s;
+  // Up to 128 elements no partial sum can pass 128 x 2^46 = 2^53.
+  if (len <= 128 ? dot16x32_exact<false>(a, b, len, &s) : dot16x32_exact<true>(a, b, len, &s)) return s;
+  s = 0;
+  for (int64_t i = 0; i < len; ++i) s += dprod(a[i], b[i]);
+  return s;
 }
 
 // The multiplier 2^-sf of the double-summed members: 1.0 for sf 0, else from
@@ -251,13 +265,10 @@ void SPV(sp_dot_i32_sfs_k1)(const int32_t* src1, const int32_t* src2, int32_t le
   *out = r;
 }
 
-// The index-order double sum: exact blocks while provably exact, otherwise
-// (partial sums past 2^53, where additions round) element by element.
+// The index-order double sum, as a named kernel (the entry inlines the same
+// code).
 void SPV(sp_dot_i16_i32_i32_sfs_k1)(const int16_t* src1, const int32_t* src2, int32_t len, double* sum) {
-  if (dot16x32_exact(src1, src2, len, sum)) return;
-  double s = 0;
-  for (int64_t i = 0; i < len; ++i) s += dprod(src1[i], src2[i]);
-  *sum = s;
+  *sum = dot16x32(src1, src2, len);
 }
 
 // A += ar.(br, bi), B += ai.(br, bi), element by element; the result is
@@ -636,9 +647,7 @@ SpStatus SPV(sp_dot_i16_i32_i32_sfs)(const int16_t* src_i16, const int32_t* src_
                                      int32_t sf) {
   const SpStatus st = vcheck(len, src_i16, src_i32, out);
   if (st != SP_OK) return st;
-  double s;
-  SPV(sp_dot_i16_i32_i32_sfs_k1)(src_i16, src_i32, len, &s);
-  *out = sp::scale_double_i32(s, sf);
+  *out = sp::scale_double_i32(dot16x32(src_i16, src_i32, len), sf);
   return SP_OK;
 }
 SpStatus SPV(sp_dot_ci32_sfs)(const sp_ci32* src1, const sp_ci32* src2, int32_t len, sp_ci32* out, int32_t sf) {
