@@ -5,8 +5,10 @@
  * The service runs in console mode (unless --daemon) with its pid file and
  * diagnostic directory in a private directory of this run. When the audio is
  * used up the simulator stops the service as an operator would and prints
- * what every channel did, with the echo reduction it measured. */
+ * what every channel did, with the settings it ran with and the echo
+ * reduction measured over the run and over its last half. */
 #include <errno.h>
+#include <limits.h>
 #include <math.h>
 #include <pthread.h>
 #include <signal.h>
@@ -50,15 +52,19 @@ void usage(FILE* out) {
           "  --read-pairs N   sample pairs per device read, 1 to 160 (default 160)\n"
           "  --seed N         random seed, 0 to 4294967295 (default 1)\n"
           "  --fault C:N:KIND[:ARG]  scripted fault on channel C at read or write N;\n"
-          "                   KIND: %s (stall: ARG ms)\n"
+          "                   KIND: %s (stall: ARG ms; ARG from 0)\n"
           "  --daemon         run the service detached (default: console mode)\n"
           "The service's options come after \"--\" (kelvrad -h lists them).\n"
           "\n"
-          "Echo reduction: the echo the simulator put into the send path against what\n"
-          "is left of the service's send output, over stretches after the first second\n"
-          "where only the far end talks and that echo stands 15 dB above the line noise.\n"
-          "The line noise stays in the output, so when what is left is at its level the\n"
-          "figure is a lower bound (\"at least\"); \"n/a\" says why nothing was measured.\n",
+          "Channels are numbered from 0 as their devices (kelvra0 ...); the configuration\n"
+          "file numbers them from 1. Echo reduction: the energy of the echo the simulator\n"
+          "put into the send path against that of what is left of the service's send\n"
+          "output, over 32 ms stretches after the first second where the far end talks,\n"
+          "the near end does not (its own signal is under the line noise) and that echo\n"
+          "stands 15 dB above the line noise; over the run and over its last half. Loud\n"
+          "stretches weigh most, so a start-up transient can hold down the figure of the\n"
+          "run. The line noise stays in the output, so when what is left is at its level\n"
+          "the figure is a lower bound (\"at least\"); \"n/a\" says why nothing was measured.\n",
           sim_fault_kind_names);
 }
 
@@ -156,21 +162,6 @@ void* forward_stdin(void* arg) {
   return nullptr;
 }
 
-int expected_channels(int argc, char** argv) {
-  for (int i = 0; i < argc; i++) {
-    const char* v = nullptr;
-    if (strcmp(argv[i], "-c") == 0 && i + 1 < argc)
-      v = argv[i + 1];
-    else if (strncmp(argv[i], "-c", 2) == 0 && argv[i][2] != '\0')
-      v = argv[i] + 2;
-    if (v) {
-      long n = strtol(v, nullptr, 10);
-      return n >= 1 && n <= SVC_MAX_CHANNELS ? static_cast<int>(n) : SVC_MAX_CHANNELS;
-    }
-  }
-  return SVC_MAX_CHANNELS;
-}
-
 void print_settings(FILE* out, const SimConfig& cfg) {
   if (cfg.seconds > 0)
     fprintf(out, "kelvrad-sim: %g s of audio per channel", cfg.seconds);
@@ -194,6 +185,18 @@ void print_settings(FILE* out, const SimConfig& cfg) {
   fflush(out);
 }
 
+/* The settings a channel received, in the words of the configuration file. */
+void settings_text(const SimChannel* ch, char* text, size_t size) {
+  const uint32_t want = 1u << 0 | 1u << 2 | 1u << 3 | 1u << 4 | 1u << 11;
+  if ((ch->setting_seen & want) != want) {
+    snprintf(text, size, "settings not received");
+    return;
+  }
+  snprintf(text, size, "taillength=%d defaulterl=%d anr=%s anrratio=%d anrsegregation=%d",
+           static_cast<int>(ch->setting[0]), static_cast<int>(ch->setting[2]), ch->setting[4] ? "yes" : "no",
+           static_cast<int>(ch->setting[3]), static_cast<int>(ch->setting[11]));
+}
+
 /* The report of the channels; false when one of them never started. */
 bool report(FILE* out, const SimConfig& cfg) {
   fprintf(out, "\nkelvrad-sim: %s pace, ERL %g dB, echo delay %g ms\n", cfg.realtime ? "real-time" : "fast",
@@ -201,29 +204,69 @@ bool report(FILE* out, const SimConfig& cfg) {
   bool all_started = true;
   for (int c = 0; c < SVC_MAX_CHANNELS; c++) {
     const SimChannel* ch = &g_sim->channels[c];
-    if (!ch->opened.load()) {
-      if (c < g_expected) {
-        fprintf(out, "  channel %d: did not start (the service's messages above say why)\n", c);
-        all_started = false;
-      }
+    const bool opened = ch->opened.load() != 0;
+    if (!opened && c >= g_expected) continue;
+    fprintf(out, "  channel %d (%s%d, channel=%d in the configuration): ", c, SVC_DEVICE_BASE, c, c + 1);
+    if (!opened) {
+      fprintf(out, "did not start (the service's messages above say why)\n");
+      all_started = false;
       continue;
     }
-    const SimEchoFigure fig = sim_echo_figure(ch);
-    char echo[256];
-    sim_echo_text(&fig, echo, sizeof echo);
-    fprintf(out, "  channel %d: %.2f s of audio, %llu reads, %s, overruns %llu%s\n", c,
-            static_cast<double>(ch->consumed) / 8000.0, static_cast<unsigned long long>(ch->reads), echo,
-            static_cast<unsigned long long>(ch->overruns), ch->write_errors + ch->short_writes ? " (write faults)" : "");
+    char settings[160], run[200], half[200];
+    settings_text(ch, settings, sizeof settings);
+    const SimEchoFigure whole = sim_echo_figure(ch, 0);
+    const SimEchoFigure last = sim_echo_figure(ch, sim_answered_samples(ch) / 2);
+    sim_echo_text(&whole, run, sizeof run);
+    sim_echo_text(&last, half, sizeof half);
+    fprintf(out,
+            "%s\n"
+            "    %.2f s of audio, %llu reads, overruns %llu%s\n"
+            "    echo reduction over the run: %s\n"
+            "    echo reduction over its last half: %s\n",
+            settings, static_cast<double>(ch->consumed) / 8000.0, static_cast<unsigned long long>(ch->reads),
+            static_cast<unsigned long long>(ch->overruns), ch->write_errors + ch->short_writes ? " (write faults)" : "",
+            run, half);
   }
   fflush(out);
   return all_started;
 }
 
+/* The run's directory and what the service may leave in it; fixed before
+ * any thread starts, so the hang-up handler reads them safely. */
+char g_run_dir[PATH_MAX];
+char g_pid_file[PATH_MAX + 16];
+char g_diag_dir[PATH_MAX + 16];
+
 /* Removes what is left of the run's directory when nothing is in it. */
-void tidy_run_dir(const std::string& dir) {
-  unlink((dir + "/kelvrad.pid").c_str());
-  rmdir((dir + "/halvane").c_str());
-  rmdir(dir.c_str());
+void tidy_run_dir() {
+  unlink(g_pid_file);
+  rmdir(g_diag_dir);
+  rmdir(g_run_dir);
+}
+
+/* The service does not handle SIGHUP, so a closed terminal would end the
+ * run without its cleanup: tidy up, then end by the signal as before. */
+void on_hangup(int) {
+  tidy_run_dir();
+  raise(SIGHUP);
+}
+
+/* Where the WAV output goes: its directory must take new files. */
+bool wav_prefix_usable(const char* prefix) {
+  std::string dir = prefix;
+  const size_t slash = dir.rfind('/');
+  dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
+  struct stat st;
+  const char* why = nullptr;
+  if (stat(dir.c_str(), &st) != 0)
+    why = strerror(errno);
+  else if (!S_ISDIR(st.st_mode))
+    why = strerror(ENOTDIR);
+  else if (access(dir.c_str(), W_OK | X_OK) != 0)
+    why = strerror(errno);
+  if (!why) return true;
+  fprintf(stderr, "kelvrad-sim: --wav %s: cannot write files in '%s' (%s)\n", prefix, dir.c_str(), why);
+  return false;
 }
 
 }  // namespace
@@ -269,13 +312,19 @@ int main(int argc, char** argv) {
       cfg.tone = 1;
     } else if (strcmp(a, "--daemon") == 0) {
       g_daemon = true;
-    } else if (strcmp(a, "--rin-wav") == 0 && v) {
+    } else if ((strcmp(a, "--rin-wav") == 0 || strcmp(a, "--sin-wav") == 0 || strcmp(a, "--wav") == 0 ||
+                strcmp(a, "--fault") == 0) &&
+               (!v || strcmp(v, "--") == 0)) {
+      fprintf(stderr, "kelvrad-sim: %s needs a value (%s)\n", a,
+              strcmp(a, "--fault") == 0 ? "C:N:KIND[:ARG]" : strcmp(a, "--wav") == 0 ? "a prefix" : "a file name");
+      ok = false;
+    } else if (strcmp(a, "--rin-wav") == 0) {
       cfg.rin_wav = argv[++i];
-    } else if (strcmp(a, "--sin-wav") == 0 && v) {
+    } else if (strcmp(a, "--sin-wav") == 0) {
       cfg.sin_wav = argv[++i];
-    } else if (strcmp(a, "--wav") == 0 && v) {
+    } else if (strcmp(a, "--wav") == 0) {
       cfg.wav_prefix = argv[++i];
-    } else if (strcmp(a, "--fault") == 0 && v) {
+    } else if (strcmp(a, "--fault") == 0) {
       i++;
       SimFault f{};
       const SimFaultParse r = sim_parse_fault(v, &f);
@@ -285,8 +334,8 @@ int main(int argc, char** argv) {
                 static_cast<int>(strcspn(kind, ":")), kind, v, sim_fault_kind_names);
         ok = false;
       } else if (r != SIM_FAULT_PARSE_OK) {
-        fprintf(stderr, "kelvrad-sim: --fault needs C:N:KIND[:ARG] (channel C 0 to 15, step N from 0), not '%s'\n",
-                v);
+        fprintf(stderr,
+                "kelvrad-sim: --fault needs C:N:KIND[:ARG] (channel C 0 to 15, step N and ARG from 0), not '%s'\n", v);
         ok = false;
       } else if (cfg.fault_count >= SIM_MAX_FAULTS) {
         fprintf(stderr, "kelvrad-sim: at most %d faults\n", SIM_MAX_FAULTS);
@@ -305,6 +354,15 @@ int main(int argc, char** argv) {
     if (!ok) return 2;
   }
 
+  /* Inputs and outputs are checked before anything starts. */
+  g_sim = new SimModule();
+  if (!sim_init(g_sim, &cfg)) {
+    fprintf(stderr, "kelvrad-sim: cannot read %s (a 16-bit mono 8 kHz PCM WAV with samples is needed)\n",
+            g_sim->error);
+    return 2;
+  }
+  if (cfg.wav_prefix && !wav_prefix_usable(cfg.wav_prefix)) return 2;
+
   /* The service sees "kelvrad", "-x" unless it is to detach, and what came
    * after "--". */
   const int given = i < argc ? argc - i - 1 : 0;
@@ -316,30 +374,41 @@ int main(int argc, char** argv) {
   svc_argv[k++] = name;
   if (!g_daemon) svc_argv[k++] = console;
   for (int j = 0; j < given; j++) svc_argv[k++] = argv[i + 1 + j];
-  g_expected = expected_channels(svc_argc, svc_argv);
+  /* The channels the service will run, read as the service reads them. */
+  SvcOptions svc_opt;
+  if (svc_parse_options(svc_argc, svc_argv, &svc_opt) == SVC_OPTIONS_RUN) g_expected = svc_opt.channel_count;
 
-  g_sim = new SimModule();
-  if (!sim_init(g_sim, &cfg)) {
-    fprintf(stderr, "kelvrad-sim: cannot read the WAV input (16-bit mono 8 kHz PCM)\n");
-    return 2;
-  }
   g_ops = g_sim->ops;
   g_ops.open = open_and_watch;
 
   /* The pid file and the diagnostic files of this run stay in a directory
    * of its own. */
-  char tmpl[] = "/tmp/kelvrad-sim-XXXXXX";
-  if (!mkdtemp(tmpl)) {
-    fprintf(stderr, "kelvrad-sim: cannot make a directory for the run (%s)\n", strerror(errno));
+  const char* tmp = getenv("TMPDIR");
+  snprintf(g_run_dir, sizeof g_run_dir, "%s/kelvrad-sim-XXXXXX", tmp && *tmp ? tmp : "/tmp");
+  if (!mkdtemp(g_run_dir)) {
+    fprintf(stderr, "kelvrad-sim: cannot make a directory for the run in %s (%s)\n", tmp && *tmp ? tmp : "/tmp",
+            strerror(errno));
+    free(svc_argv);
     return 2;
   }
-  const std::string run_dir = tmpl;
-  const std::string pid_file = run_dir + "/kelvrad.pid";
-  const std::string diag_dir = run_dir + "/halvane";
+  snprintf(g_pid_file, sizeof g_pid_file, "%s/kelvrad.pid", g_run_dir);
+  snprintf(g_diag_dir, sizeof g_diag_dir, "%s/halvane", g_run_dir);
+  if (!g_daemon) {
+    /* (A detached service ignores hang-ups.) */
+    struct sigaction hup = {};
+    hup.sa_handler = on_hangup;
+    hup.sa_flags = SA_RESETHAND;
+    sigaction(SIGHUP, &hup, nullptr);
+  }
+  const std::string pid_file = g_pid_file;
+  const std::string diag_dir = g_diag_dir;
   SvcSetup setup = svc_default_setup();
   setup.dev = &g_ops;
   setup.paths.pid_file = pid_file.c_str();
   setup.paths.diag_dir = diag_dir.c_str();
+  /* Typed lines reach the service (see forward_stdin); without a terminal
+   * nobody types, and the run ends with its audio. */
+  setup.no_enter_prompt = isatty(0) ? 0 : 1;
 
   print_settings(stdout, g_sim->cfg);
   g_report_fd = dup(1);
@@ -378,6 +447,8 @@ int main(int argc, char** argv) {
     if (rc == 0)
       printf("kelvrad-sim: the service runs detached (pid file %s); its report follows at the end of the audio\n",
              pid_file.c_str());
+    else
+      tidy_run_dir(); /* the service did not start: nothing of it is left */
     fflush(stdout);
     _exit(rc);
   }
@@ -393,10 +464,10 @@ int main(int argc, char** argv) {
       fflush(out);
     }
     if (!sim_finish(g_sim)) {
-      fprintf(stderr, "kelvrad-sim: could not write the WAV output\n");
+      fprintf(stderr, "kelvrad-sim: could not write the WAV output %s\n", g_sim->error);
       if (rc == 0) rc = 1;
     }
   }
-  tidy_run_dir(run_dir);
+  tidy_run_dir();
   return rc;
 }

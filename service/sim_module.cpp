@@ -135,43 +135,61 @@ void produce_pair(const SimConfig& cfg, SimChannel* ch, double far_gain, double 
     if (j < 0) break;
     echo += ch->echo_path[k] * ch->rin_history[static_cast<size_t>(j & (kRing - 1))];
   }
-  double near = uniform(&ch->rng) * noise_amp * 32768.0 * 1.7320508; /* peak = RMS * sqrt 3 */
-  bool near_active = false;
+  const double line = uniform(&ch->rng) * noise_amp * 32768.0 * 1.7320508; /* peak = RMS * sqrt 3 */
+  double talk = 0.0; /* the near-end talker */
   if (!ch->sin_file.empty()) {
-    if (i < static_cast<int64_t>(ch->sin_file.size())) near += ch->sin_file[static_cast<size_t>(i)];
-    near_active = true;
+    if (i < static_cast<int64_t>(ch->sin_file.size())) talk = ch->sin_file[static_cast<size_t>(i)];
   } else if (cfg.double_talk) {
     double phase = 0.0;
-    near += speech_sample(&ch->rng, &ch->near_talking, &ch->near_left, &ch->near_lp, &ch->near_hp, &phase,
-                          near_gain);
-    near_active = ch->near_talking != 0;
+    talk = speech_sample(&ch->rng, &ch->near_talking, &ch->near_left, &ch->near_lp, &ch->near_hp, &phase, near_gain);
   }
   ch->queue_rin.push_back(rin);
-  ch->queue_sin.push_back(sat16(echo + near));
-  ch->queue_active.push_back(far_active && !near_active ? 1 : 0);
+  ch->queue_sin.push_back(sat16(echo + line + talk));
+  ch->queue_active.push_back(far_active ? 1 : 0);
   ch->queue_echo.push_back(static_cast<float>(echo));
-  ch->queue_noise.push_back(static_cast<float>(near));
+  ch->queue_line.push_back(static_cast<float>(line));
+  ch->queue_talk.push_back(static_cast<float>(talk));
   ch->produced++;
 }
 
-/* One Sout sample into the current window; a full window counts when only
- * the far end talked through it and its echo stood well above the noise. */
-void measure_echo(SimChannel* ch, size_t slot, int16_t sout) {
-  const double e = ch->echo_ring[slot], n = ch->noise_ring[slot];
+/* One Sout sample (answering Sin sample j) into the current window. A full
+ * window counts when the far end talked through it, the near end did not
+ * (its own signal stayed under the line noise: quieter than that it is part
+ * of the background the figure measures against; louder it is double talk,
+ * which says nothing about how well echo alone is removed) and the echo
+ * stood well above the rest of Sin. */
+void measure_echo(SimChannel* ch, int64_t j, int16_t sout) {
+  const size_t slot = static_cast<size_t>(j) & (kDelayRing - 1);
+  const double e = ch->echo_ring[slot], l = ch->line_ring[slot], t = ch->talk_ring[slot];
   if (ch->win_fill == 0) ch->win_ok = 1;
   ch->win_echo += e * e;
-  ch->win_noise += n * n;
+  ch->win_line += l * l;
+  ch->win_talk += t * t;
+  ch->win_noise += (l + t) * (l + t);
   ch->win_sout += static_cast<double>(sout) * sout;
   ch->win_ok = ch->win_ok && ch->act_ring[slot];
   if (++ch->win_fill < kEchoWindow) return;
-  if (ch->win_ok && ch->win_echo > ch->win_noise * kEchoOverNoise) {
-    ch->meas_echo += ch->win_echo;
-    ch->meas_noise += ch->win_noise;
-    ch->meas_sout += ch->win_sout;
-    ch->meas_samples += kEchoWindow;
+  if (ch->win_ok && ch->win_talk <= ch->win_line && ch->win_echo > ch->win_noise * kEchoOverNoise) {
+    const SimEchoSums w = {ch->win_echo, ch->win_noise, ch->win_sout, kEchoWindow};
+    sim_echo_log_add(&ch->meas, j + 1 - kEchoWindow, &w);
   }
-  ch->win_echo = ch->win_noise = ch->win_sout = 0;
+  ch->win_echo = ch->win_line = ch->win_talk = ch->win_noise = ch->win_sout = 0;
   ch->win_fill = 0;
+}
+
+/* Drops the first n entries of a produced block queue. */
+template <typename T>
+void drop_front(std::vector<T>* q, size_t n) {
+  q->erase(q->begin(), q->begin() + static_cast<long>(n));
+}
+
+void drop_queued(SimChannel* ch, size_t n) {
+  drop_front(&ch->queue_rin, n);
+  drop_front(&ch->queue_sin, n);
+  drop_front(&ch->queue_active, n);
+  drop_front(&ch->queue_echo, n);
+  drop_front(&ch->queue_line, n);
+  drop_front(&ch->queue_talk, n);
 }
 
 void produce_block(SimModule* sim, SimChannel* ch) {
@@ -182,12 +200,7 @@ void produce_block(SimModule* sim, SimChannel* ch) {
   }
   if (ch->queue_rin.size() > kQueueMax) {
     /* The service fell behind: the oldest block is lost. */
-    size_t drop = static_cast<size_t>(cfg.read_pairs);
-    ch->queue_rin.erase(ch->queue_rin.begin(), ch->queue_rin.begin() + static_cast<long>(drop));
-    ch->queue_sin.erase(ch->queue_sin.begin(), ch->queue_sin.begin() + static_cast<long>(drop));
-    ch->queue_active.erase(ch->queue_active.begin(), ch->queue_active.begin() + static_cast<long>(drop));
-    ch->queue_echo.erase(ch->queue_echo.begin(), ch->queue_echo.begin() + static_cast<long>(drop));
-    ch->queue_noise.erase(ch->queue_noise.begin(), ch->queue_noise.begin() + static_cast<long>(drop));
+    drop_queued(ch, static_cast<size_t>(cfg.read_pairs));
     ch->overruns++;
   }
 }
@@ -286,7 +299,9 @@ int sim_poll(void* user, struct pollfd* pfd, int timeout_ms) {
     pfd->revents = POLLIN;
     return 1;
   }
-  if (finished(ch) && ch->consumed == ch->produced) ch->done.store(1);
+  /* All produced and nothing queued: every block was read or, when the
+   * service fell behind, dropped. */
+  if (finished(ch)) ch->done.store(1);
   sleep_us(static_cast<int64_t>(timeout_ms) * 1000);
   return 0;
 }
@@ -328,7 +343,8 @@ ssize_t sim_read(void* user, int fd, void* buf, size_t bytes) {
     memcpy(out + SVC_SIN_OFFSET + 2 * k, &sin, 2);
     const size_t slot = static_cast<size_t>(ch->consumed) & (kDelayRing - 1);
     ch->echo_ring[slot] = ch->queue_echo[k];
-    ch->noise_ring[slot] = ch->queue_noise[k];
+    ch->line_ring[slot] = ch->queue_line[k];
+    ch->talk_ring[slot] = ch->queue_talk[k];
     ch->act_ring[slot] = ch->queue_active[k];
     if (sim->cfg.record || sim->cfg.wav_prefix) {
       ch->rec_rin.push_back(rin);
@@ -336,11 +352,7 @@ ssize_t sim_read(void* user, int fd, void* buf, size_t bytes) {
     }
     ch->consumed++;
   }
-  ch->queue_rin.erase(ch->queue_rin.begin(), ch->queue_rin.begin() + static_cast<long>(pairs));
-  ch->queue_sin.erase(ch->queue_sin.begin(), ch->queue_sin.begin() + static_cast<long>(pairs));
-  ch->queue_active.erase(ch->queue_active.begin(), ch->queue_active.begin() + static_cast<long>(pairs));
-  ch->queue_echo.erase(ch->queue_echo.begin(), ch->queue_echo.begin() + static_cast<long>(pairs));
-  ch->queue_noise.erase(ch->queue_noise.begin(), ch->queue_noise.begin() + static_cast<long>(pairs));
+  drop_queued(ch, pairs);
   ch->reads++;
   if (sim->cfg.record) ch->read_sizes.push_back(static_cast<uint32_t>(give));
   return static_cast<ssize_t>(give);
@@ -378,7 +390,7 @@ ssize_t sim_write(void* user, int fd, const void* buf, size_t bytes) {
     int16_t s;
     memcpy(&s, pair, 2);
     const int64_t j = ch->answered - kSoutLag; /* the Sin sample this answers */
-    if (j >= kEchoSkip) measure_echo(ch, static_cast<size_t>(j) & (kDelayRing - 1), s);
+    if (j >= kEchoSkip) measure_echo(ch, j, s);
     if (sim->cfg.record || sim->cfg.wav_prefix) ch->rec_sout.push_back(s);
     ch->answered++;
   }
@@ -393,6 +405,11 @@ int sim_ioctl(void* user, int fd, unsigned long request, int32_t* value) {
     return -1;
   }
   ch->ioctls.push_back(SimIoctl{request, *value, ch->reads});
+  const unsigned n = static_cast<unsigned>(request - KELVRA_IOC_TAIL_LENGTH);
+  if (request >= KELVRA_IOC_TAIL_LENGTH && n < 12) {
+    ch->setting[n] = *value;
+    ch->setting_seen |= 1u << n;
+  }
   return 0;
 }
 
@@ -471,9 +488,19 @@ bool sim_init(SimModule* sim, const SimConfig* cfg) {
   sim->near_gain = speech_gain(cfg->far_db - 3.0);
   /* Once here rather than per sample. */
   sim->noise_amp = pow(10.0, cfg->noise_db / 20.0);
+  sim->error[0] = '\0';
   std::vector<int16_t> rin_file, sin_file;
-  if (cfg->rin_wav && !sim_read_wav(cfg->rin_wav, &rin_file)) return false;
-  if (cfg->sin_wav && !sim_read_wav(cfg->sin_wav, &sin_file)) return false;
+  const struct {
+    const char* option;
+    const char* path;
+    std::vector<int16_t>* samples;
+  } inputs[] = {{"--rin-wav", cfg->rin_wav, &rin_file}, {"--sin-wav", cfg->sin_wav, &sin_file}};
+  for (const auto& in : inputs) {
+    char why[200];
+    if (!in.path || sim_read_wav(in.path, in.samples, why, sizeof why)) continue;
+    snprintf(sim->error, sizeof sim->error, "%s '%s': %s", in.option, in.path, why);
+    return false;
+  }
   for (int c = 0; c < SVC_MAX_CHANNELS; c++) {
     SimChannel* ch = &sim->channels[c];
     ch->index = c;
@@ -483,7 +510,8 @@ bool sim_init(SimModule* sim, const SimConfig* cfg) {
     ch->target = cfg->seconds > 0 ? static_cast<int64_t>(cfg->seconds * kRate) : -1;
     ch->rin_history.assign(kRing, 0);
     ch->echo_ring.assign(kDelayRing, 0.0f);
-    ch->noise_ring.assign(kDelayRing, 0.0f);
+    ch->line_ring.assign(kDelayRing, 0.0f);
+    ch->talk_ring.assign(kDelayRing, 0.0f);
     ch->act_ring.assign(kDelayRing, 0);
     ch->rin_file = rin_file;
     ch->sin_file = sin_file;
@@ -536,42 +564,81 @@ bool sim_finish(SimModule* sim) {
     }
     char path[600];
     snprintf(path, sizeof path, "%s_chan%d.wav", sim->cfg.wav_prefix, c);
-    ok = sim_write_wav(path, inter.data(), frames, 3) && ok;
+    if (!sim_write_wav(path, inter.data(), frames, 3) && ok) {
+      snprintf(sim->error, sizeof sim->error, "'%s': %s", path, strerror(errno));
+      ok = false;
+    }
   }
   return ok;
 }
 
-SimEchoFigure sim_echo_figure(const SimChannel* ch) {
-  SimEchoFigure f = {SIM_ECHO_TOO_LITTLE, 0.0, static_cast<double>(ch->meas_samples) / kRate};
-  if (ch->answered - kSoutLag < kEchoSkip + kEchoWindow) {
+void sim_echo_log_add(SimEchoLog* log, int64_t start, const SimEchoSums* sums) {
+  if (log->width == 0) log->width = static_cast<int64_t>(kRate);
+  while (start / log->width >= SIM_ECHO_BUCKETS) {
+    /* Full: pairs of buckets become one of twice the width. */
+    for (int k = 0; k < SIM_ECHO_BUCKETS / 2; k++) {
+      const SimEchoSums &a = log->bucket[2 * k], &b = log->bucket[2 * k + 1];
+      log->bucket[k] = SimEchoSums{a.echo + b.echo, a.noise + b.noise, a.sout + b.sout, a.samples + b.samples};
+    }
+    for (int k = SIM_ECHO_BUCKETS / 2; k < SIM_ECHO_BUCKETS; k++) log->bucket[k] = SimEchoSums{};
+    log->width *= 2;
+  }
+  SimEchoSums& b = log->bucket[start / log->width];
+  b.echo += sums->echo;
+  b.noise += sums->noise;
+  b.sout += sums->sout;
+  b.samples += sums->samples;
+}
+
+SimEchoSums sim_echo_log_sums(const SimEchoLog* log, int64_t from) {
+  SimEchoSums s{};
+  if (log->width == 0) return s;
+  const int64_t first = from <= 0 ? 0 : (from + log->width - 1) / log->width;
+  for (int64_t k = first; k < SIM_ECHO_BUCKETS; k++) {
+    const SimEchoSums& b = log->bucket[k];
+    s.echo += b.echo;
+    s.noise += b.noise;
+    s.sout += b.sout;
+    s.samples += b.samples;
+  }
+  return s;
+}
+
+int64_t sim_answered_samples(const SimChannel* ch) {
+  return ch->answered > kSoutLag ? ch->answered - kSoutLag : 0;
+}
+
+SimEchoFigure sim_echo_figure(const SimChannel* ch, int64_t from) {
+  const SimEchoSums m = sim_echo_log_sums(&ch->meas, from);
+  SimEchoFigure f = {SIM_ECHO_TOO_LITTLE, 0.0, static_cast<double>(m.samples) / kRate};
+  if (sim_answered_samples(ch) < kEchoSkip + kEchoWindow) {
     f.state = SIM_ECHO_TOO_SHORT;
     return f;
   }
-  if (ch->meas_samples < kEchoMinSamples) return f;
+  if (m.samples < kEchoMinSamples) return f;
   /* Sout below the line noise shows only that the echo went under it. */
-  const bool at_noise = ch->meas_sout < 2.0 * ch->meas_noise;
-  const double left = ch->meas_sout > ch->meas_noise ? ch->meas_sout : ch->meas_noise;
+  const bool at_noise = m.sout < 2.0 * m.noise;
+  const double left = m.sout > m.noise ? m.sout : m.noise;
   f.state = at_noise ? SIM_ECHO_AT_LEAST : SIM_ECHO_MEASURED;
-  f.db = 10.0 * log10(ch->meas_echo / left);
+  f.db = 10.0 * log10(m.echo / left);
   return f;
 }
 
 void sim_echo_text(const SimEchoFigure* f, char* text, size_t size) {
   switch (f->state) {
     case SIM_ECHO_MEASURED:
-      snprintf(text, size, "echo reduction %.1f dB over %.1f s", f->db, f->seconds);
+      snprintf(text, size, "%.1f dB over %.1f s", f->db, f->seconds);
       break;
     case SIM_ECHO_AT_LEAST:
-      snprintf(text, size, "echo reduction at least %.1f dB over %.1f s (what is left is at the line-noise level)",
-               f->db, f->seconds);
+      snprintf(text, size, "at least %.1f dB over %.1f s (what is left is at the line-noise level)", f->db,
+               f->seconds);
       break;
     case SIM_ECHO_TOO_SHORT:
-      snprintf(text, size, "echo reduction n/a (run too short: the first second is left out)");
+      snprintf(text, size, "n/a (run too short: the first second is left out)");
       break;
     case SIM_ECHO_TOO_LITTLE:
       snprintf(text, size,
-               "echo reduction n/a (too little echo 15 dB above the line noise with the far end alone: %.1f s, "
-               "0.5 s needed)",
+               "n/a (too little echo 15 dB above the line noise with the far end alone: %.1f s, 0.5 s needed)",
                f->seconds);
       break;
   }
@@ -632,7 +699,7 @@ SimFaultParse sim_parse_fault(const char* text, SimFault* fault) {
   }
   int c = -1, at = -1, arg = 0;
   if (count < 3 || !whole_number(field[0], len[0], &c) || !whole_number(field[1], len[1], &at) || c < 0 ||
-      c >= SVC_MAX_CHANNELS || at < 0 || (count == 4 && !whole_number(field[3], len[3], &arg)))
+      c >= SVC_MAX_CHANNELS || at < 0 || (count == 4 && (!whole_number(field[3], len[3], &arg) || arg < 0)))
     return SIM_FAULT_PARSE_MALFORMED;
   for (const auto& k : kinds) {
     if (strlen(k.name) != len[2] || strncmp(field[2], k.name, len[2]) != 0) continue;
@@ -645,43 +712,84 @@ SimFaultParse sim_parse_fault(const char* text, SimFault* fault) {
   return SIM_FAULT_PARSE_UNKNOWN_KIND;
 }
 
-bool sim_read_wav(const char* path, std::vector<int16_t>* samples) {
+bool sim_read_wav(const char* path, std::vector<int16_t>* samples, char* why, size_t why_size) {
+  char scratch[200];
+  if (!why) {
+    why = scratch;
+    why_size = sizeof scratch;
+  }
+  samples->clear();
   FILE* f = fopen(path, "rb");
-  if (!f) return false;
+  if (!f) {
+    snprintf(why, why_size, "%s", strerror(errno));
+    return false;
+  }
+  /* Reads n bytes; a short read is a read error or the end of the file. */
+  auto take = [&](void* to, size_t n) {
+    if (fread(to, 1, n, f) == n) return true;
+    snprintf(why, why_size, "%s", ferror(f) ? strerror(errno) : "the file ends inside its header");
+    return false;
+  };
   uint8_t hdr[12];
-  bool ok = fread(hdr, 1, 12, f) == 12 && memcmp(hdr, "RIFF", 4) == 0 && memcmp(hdr + 8, "WAVE", 4) == 0;
-  bool fmt_ok = false;
-  while (ok) {
+  bool ok = take(hdr, 12);
+  if (ok && (memcmp(hdr, "RIFF", 4) != 0 || memcmp(hdr + 8, "WAVE", 4) != 0)) {
+    snprintf(why, why_size, "%s", "not a RIFF WAVE file");
+    ok = false;
+  }
+  bool fmt_ok = false, have_data = false;
+  while (ok && !have_data) {
     uint8_t ck[8];
-    if (fread(ck, 1, 8, f) != 8) {
+    if (!take(ck, 8)) {
+      if (!ferror(f)) snprintf(why, why_size, "no %s chunk", fmt_ok ? "data" : "fmt");
       ok = false;
       break;
     }
     uint32_t size = rd32(ck + 4);
     if (memcmp(ck, "fmt ", 4) == 0) {
       uint8_t fmt[16];
-      if (size < 16 || fread(fmt, 1, 16, f) != 16) {
+      if (size < 16 || !take(fmt, 16)) {
+        if (size < 16) snprintf(why, why_size, "fmt chunk of %u bytes", static_cast<unsigned>(size));
         ok = false;
         break;
       }
       fmt_ok = rd16(fmt) == 1 && rd16(fmt + 2) == 1 && rd32(fmt + 4) == 8000 && rd16(fmt + 14) == 16;
-      if (!fmt_ok || fseek(f, static_cast<long>(size - 16 + (size & 1)), SEEK_CUR) != 0) ok = false;
+      if (!fmt_ok) {
+        snprintf(why, why_size, "not 16-bit mono 8 kHz PCM (format %u, %u channel(s), %u Hz, %u bits)",
+                 static_cast<unsigned>(rd16(fmt)), static_cast<unsigned>(rd16(fmt + 2)),
+                 static_cast<unsigned>(rd32(fmt + 4)), static_cast<unsigned>(rd16(fmt + 14)));
+        ok = false;
+      } else if (fseek(f, static_cast<long>(size - 16 + (size & 1)), SEEK_CUR) != 0) {
+        snprintf(why, why_size, "%s", strerror(errno));
+        ok = false;
+      }
     } else if (memcmp(ck, "data", 4) == 0) {
       if (!fmt_ok || size > (1u << 30)) {
+        snprintf(why, why_size, "%s", fmt_ok ? "data chunk over 1 GiB" : "data before the fmt chunk");
         ok = false;
         break;
       }
       std::vector<uint8_t> raw(size);
-      size_t got = fread(raw.data(), 1, size, f);
+      const size_t got = fread(raw.data(), 1, size, f);
+      if (ferror(f)) {
+        snprintf(why, why_size, "%s", strerror(errno));
+        ok = false;
+        break;
+      }
+      /* A file cut short keeps the samples it has. */
       samples->resize(got / 2);
       for (size_t i = 0; i < got / 2; i++) (*samples)[i] = static_cast<int16_t>(rd16(&raw[2 * i]));
-      break;
+      have_data = true;
     } else if (size > (1u << 30) || fseek(f, static_cast<long>(size + (size & 1)), SEEK_CUR) != 0) {
+      snprintf(why, why_size, "chunk of %u bytes", static_cast<unsigned>(size));
       ok = false;
     }
   }
   fclose(f);
-  return ok && fmt_ok;
+  if (ok && samples->empty()) {
+    snprintf(why, why_size, "%s", "no samples");
+    ok = false;
+  }
+  return ok;
 }
 
 bool sim_write_wav(const char* path, const int16_t* interleaved, size_t frames, int channels) {

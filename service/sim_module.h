@@ -69,6 +69,24 @@ struct SimIoctl {
   uint64_t at_read; /* reads completed when it was sent */
 };
 
+/* Echo sums of the windows that qualified, in buckets of Sin time: 1 s
+ * wide at first, twice as wide each time they fill, so a run of any length
+ * keeps its time line in fixed memory. */
+enum { SIM_ECHO_BUCKETS = 1024 };
+struct SimEchoSums {
+  double echo, noise, sout; /* energy of the echo in Sin, of the rest of Sin, of Sout */
+  int64_t samples;
+};
+struct SimEchoLog {
+  SimEchoSums bucket[SIM_ECHO_BUCKETS];
+  int64_t width; /* samples per bucket; 0 until the first window */
+};
+/* Adds a window that starts at Sin sample `start`. */
+void sim_echo_log_add(SimEchoLog* log, int64_t start, const SimEchoSums* sums);
+/* The sums of the windows from Sin sample `from` on (from the first bucket
+ * that starts there or later). */
+SimEchoSums sim_echo_log_sums(const SimEchoLog* log, int64_t from);
+
 struct SimChannel {
   int index;
   std::atomic<int> opened;
@@ -97,7 +115,7 @@ struct SimChannel {
   int64_t start_us;
   std::vector<int16_t> queue_rin, queue_sin;
   std::vector<uint8_t> queue_active;
-  std::vector<float> queue_echo, queue_noise; /* the parts of Sin */
+  std::vector<float> queue_echo, queue_line, queue_talk; /* the parts of Sin */
   uint64_t overruns;
   int pending_priority; /* 0 none, 1 POLLPRI, 2 POLLPRI|POLLIN */
 
@@ -116,12 +134,15 @@ struct SimChannel {
 
   /* Echo reduction: what the module put into Sin by sample index, kept
    * until the Sout sample that answers it arrives. */
-  std::vector<float> echo_ring, noise_ring;
-  std::vector<uint8_t> act_ring; /* far end active, near end quiet */
-  double win_echo, win_noise, win_sout; /* the current window */
+  std::vector<float> echo_ring, line_ring, talk_ring;
+  std::vector<uint8_t> act_ring; /* far end active */
+  double win_echo, win_line, win_talk, win_noise, win_sout; /* the current window */
   int win_fill, win_ok;
-  double meas_echo, meas_noise, meas_sout; /* windows that qualified */
-  int64_t meas_samples;
+  SimEchoLog meas; /* windows that qualified */
+
+  /* The settings the service sent after opening, by request number. */
+  int32_t setting[12];
+  uint32_t setting_seen; /* bit n: request n arrived */
 
   std::vector<int64_t> priority_at; /* pairs handed out when each POLLPRI came */
   std::vector<SimIoctl> ioctls;
@@ -137,21 +158,29 @@ struct SimModule {
   std::atomic<int64_t> last_open_us;
   double far_gain, near_gain;
   double noise_amp; /* near-end noise level as a linear factor */
+  char error[1024]; /* why sim_init or sim_finish failed */
 };
 
 /* Defaults: 10 s real time, 160 pairs per read, ERL 12 dB, delay 20 ms,
  * decay 4 ms, far end -20 dBFS, near-end noise -66 dBFS. */
 void sim_default_config(SimConfig* cfg);
-/* false when a WAV file cannot be read. */
+/* false when a WAV file cannot be read or holds no samples (sim->error
+ * says which and why). */
 bool sim_init(SimModule* sim, const SimConfig* cfg);
-/* Writes the requested WAV files; false when one cannot be written. */
+/* Writes the requested WAV files; false when one cannot be written (sim->error
+ * names it and says why). */
 bool sim_finish(SimModule* sim);
 /* Echo reduction of a channel: the echo the module put into Sin against
- * what is left of the whole Sout, summed over windows of 32 ms after the
- * first second in which only the far end talks and that echo stands at
- * least 15 dB above the line noise. Sout holds the line noise (or comfort
- * noise) too, so the figure cannot show more than the echo stands above the
- * noise: when what is left is at the noise level it is a lower bound. */
+ * what is left of the whole Sout, as sums of energy over windows of 32 ms
+ * after the first second in which the far end talks, the near end does not
+ * and that echo stands at least 15 dB above the rest of Sin. The near end
+ * talks in a window when its own signal (WAV file or speech bursts, without
+ * the line noise) has more energy there than the line noise. Sout holds the
+ * line noise (or comfort noise) too, so the figure cannot show more than the
+ * echo stands above the noise: when what is left is at the noise level it is
+ * a lower bound. Being a ratio of sums, it weighs each window by its echo
+ * energy: a loud stretch of poorly cancelled echo outweighs many quiet ones
+ * cancelled to the noise. */
 enum SimEchoState {
   SIM_ECHO_MEASURED = 0,  /* db is the echo reduction */
   SIM_ECHO_AT_LEAST,      /* what is left is at the line-noise level: db is a lower bound */
@@ -163,9 +192,12 @@ struct SimEchoFigure {
   double db;
   double seconds; /* audio the figure was measured on */
 };
-SimEchoFigure sim_echo_figure(const SimChannel* ch);
-/* One line for the report: "echo reduction 31.2 dB over 4.1 s", "echo
- * reduction at least 40.0 dB (...)" or "echo reduction n/a (reason)". */
+/* Over the windows from Sin sample `from` on (0: the whole run). */
+SimEchoFigure sim_echo_figure(const SimChannel* ch, int64_t from);
+/* Sin samples the service has answered: the end of what can be measured. */
+int64_t sim_answered_samples(const SimChannel* ch);
+/* The figure for the report: "31.2 dB over 4.1 s", "at least 40.0 dB over
+ * 4.1 s (...)" or "n/a (reason)". */
 void sim_echo_text(const SimEchoFigure* f, char* text, size_t size);
 /* True when at least one channel opened and every opened channel is done or
  * closed, once `expected` channels opened or no channel opened for 2 s. */
@@ -174,14 +206,15 @@ int64_t sim_now_us(void);
 enum SimFaultParse { SIM_FAULT_PARSE_OK = 0, SIM_FAULT_PARSE_MALFORMED, SIM_FAULT_PARSE_UNKNOWN_KIND };
 /* The fault kinds by name, comma-separated, for messages. */
 extern const char* const sim_fault_kind_names;
-/* Parses "C:N:KIND[:ARG]" (C 0..15, N from 0, ARG an integer) into a fault. */
+/* Parses "C:N:KIND[:ARG]" (C 0..15, N and ARG from 0) into a fault. */
 SimFaultParse sim_parse_fault(const char* text, SimFault* fault);
 
 /* The open operation of the simulated devices (for wrappers). */
 int sim_device_open(void* user, const char* path, int flags);
 
-/* WAV helpers: 16-bit PCM at 8 kHz. */
-bool sim_read_wav(const char* path, std::vector<int16_t>* samples);
+/* WAV helpers: 16-bit PCM at 8 kHz. Reading fails on a file without
+ * samples; `why` (when not null) then says what is wrong. */
+bool sim_read_wav(const char* path, std::vector<int16_t>* samples, char* why, size_t why_size);
 bool sim_write_wav(const char* path, const int16_t* interleaved, size_t frames, int channels);
 
 #endif /* SERVICE_SIM_MODULE_H */

@@ -90,6 +90,8 @@ struct SvcSetup {
   SvcPaths paths;
   const SvcDeviceOps* dev;
   const SvcLogOps* log;
+  /* Console mode without the "Hit <enter>" prompt, for runs nobody types into. */
+  int no_enter_prompt = 0;
 };
 
 /* The real paths, the kernel device backend and the system log. */
@@ -138,6 +140,29 @@ extern std::atomic<int> svc_run_failed;
 /* ---- Program ---- */
 int svc_main(int argc, char** argv, const SvcSetup* setup);
 
+/* What the command line asks for. */
+enum { SVC_OPTIONS_RUN = 0, SVC_OPTIONS_USAGE = 1, SVC_OPTIONS_VERSION = 2, SVC_OPTIONS_ERROR = 3 };
+
+struct SvcOptions {
+  int32_t action;          /* SVC_OPTIONS_* */
+  int32_t channel_count;   /* 1 to SVC_MAX_CHANNELS; all when -c is absent or 0 */
+  int32_t daemon;          /* 0 with -x */
+  int32_t diag;            /* -d */
+  int32_t realtime;        /* -r */
+  const char* config_path; /* the last -f, null when none */
+  /* SVC_OPTIONS_USAGE: the complaint about an unknown option or a missing
+   * argument for standard error ("" for -h and -?). SVC_OPTIONS_ERROR: the
+   * message for standard output. */
+  char message[192];
+};
+
+/* Reads the service's command line as getopt does (grouped flags, a value
+ * attached or in the next argument, "--" ends the options, other arguments
+ * are skipped, a repeated option's last value counts) and stops at the first
+ * option that ends the program. Touches nothing but *out; the result is
+ * out->action. */
+int svc_parse_options(int argc, char* const* argv, SvcOptions* out);
+
 /* The signals the service handles: SIGUSR1, SIGUSR2, SIGALRM, SIGINT, SIGTERM. */
 void svc_signal_set(sigset_t* set);
 /* Blocks them in the calling thread (and so in the threads it creates). */
@@ -168,6 +193,9 @@ void svc_log(const SvcContext* ctx, int level, const char* fmt, ...) __attribute
 const char* svc_strerror(int err, char* buf, size_t size);
 
 /* ---- Configuration file ---- */
+/* A whole decimal number: an optional '-', then ASCII digits and nothing
+ * else. Beyond int32 the value saturates, so it fails any range check. */
+bool svc_decimal(const char* text, int32_t* value);
 extern int32_t svc_config_line;
 extern int32_t svc_config_errors;
 

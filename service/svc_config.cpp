@@ -92,6 +92,20 @@ int32_t* current_slot(const char* keyword) {
 
 }  // namespace
 
+bool svc_decimal(const char* text, int32_t* value) {
+  const bool negative = text[0] == '-';
+  const char* p = negative ? text + 1 : text;
+  if (*p == '\0') return false;
+  int64_t v = 0;
+  for (; *p != '\0'; p++) {
+    if (*p < '0' || *p > '9') return false;
+    if (v <= INT32_MAX) v = v * 10 + (*p - '0');
+  }
+  if (v > INT32_MAX) v = INT32_MAX;
+  *value = static_cast<int32_t>(negative ? -v : v);
+  return true;
+}
+
 void svc_channel_defaults(SvcChannel* ch) {
   ch->tail_length = 64;
   ch->default_erl = 9;

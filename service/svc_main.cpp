@@ -190,6 +190,73 @@ bool shut_down(SvcContext* ctx) {
 
 }  // namespace
 
+int svc_parse_options(int argc, char* const* argv, SvcOptions* out) {
+  *out = SvcOptions{};
+  out->channel_count = SVC_MAX_CHANNELS;
+  out->daemon = 1;
+  const char* prog = argc > 0 && argv[0] ? argv[0] : "kelvrad";
+  auto finish = [out](int action) { return out->action = action; };
+  for (int i = 1; i < argc; i++) {
+    const char* a = argv[i];
+    if (strcmp(a, "--") == 0) break;
+    if (a[0] != '-' || a[1] == '\0') continue; /* not an option: skipped, as getopt permutes it away */
+    for (const char* p = a + 1; *p != '\0'; p++) {
+      const char opt = *p;
+      const char* value = nullptr;
+      if (opt == 'c' || opt == 'f') {
+        if (p[1] != '\0') {
+          value = p + 1;
+        } else if (i + 1 < argc) {
+          value = argv[++i];
+        } else {
+          snprintf(out->message, sizeof out->message, "%s: option requires an argument -- '%c'\n", prog, opt);
+          return finish(SVC_OPTIONS_USAGE);
+        }
+      }
+      switch (opt) {
+        case 'c': {
+          int32_t v = 0;
+          if (!svc_decimal(value, &v) || v < 0) {
+            snprintf(out->message, sizeof out->message,
+                     "ERROR:  Need valid number to 'c' option, 1 to %d channels\n  (not '%.120s')\n",
+                     SVC_MAX_CHANNELS, value);
+            return finish(SVC_OPTIONS_ERROR);
+          }
+          if (v > SVC_MAX_CHANNELS) {
+            snprintf(out->message, sizeof out->message, "ERROR:  Cannot open more then %d channels\n",
+                     SVC_MAX_CHANNELS);
+            return finish(SVC_OPTIONS_ERROR);
+          }
+          out->channel_count = v >= 1 ? v : SVC_MAX_CHANNELS; /* 0 counts as not given */
+          break;
+        }
+        case 'f':
+          out->config_path = value;
+          break;
+        case 'd':
+          out->diag = 1;
+          break;
+        case 'r':
+          out->realtime = 1;
+          break;
+        case 'x':
+          out->daemon = 0;
+          break;
+        case 'v':
+          return finish(SVC_OPTIONS_VERSION);
+        case 'h':
+        case '?':
+          return finish(SVC_OPTIONS_USAGE);
+        default:
+          snprintf(out->message, sizeof out->message, "%s: invalid option -- '%c'\n", prog, opt);
+          return finish(SVC_OPTIONS_USAGE);
+      }
+      if (value) break; /* the value took the rest of the argument */
+    }
+  }
+  return finish(SVC_OPTIONS_RUN);
+}
+
 int svc_main(int argc, char** argv, const SvcSetup* setup) {
   svc_daemon_mode.store(1);
   svc_diag_mode.store(0);
@@ -209,62 +276,41 @@ int svc_main(int argc, char** argv, const SvcSetup* setup) {
   ctx->lock_fd = -1;
   open_standard_descriptors(setup->paths.dev_null);
 
-  long requested = 0;
-  bool realtime = false;
-  optind = 0; /* full reset, so svc_main can run more than once in a process */
-  int opt;
-  while ((opt = getopt(argc, argv, "c:df:rvxh?")) != -1) {
-    switch (opt) {
-      case 'c': {
-        errno = 0;
-        char* end = nullptr;
-        long v = strtol(optarg, &end, 10);
-        if (end == optarg || v < 0) {
-          printf("ERROR:  Need valid number to 'c' option, 1 to %d channels\n", SVC_MAX_CHANNELS);
-          return end_early(ctx, 1);
-        }
-        if (v > SVC_MAX_CHANNELS) {
-          printf("ERROR:  Cannot open more then %d channels\n", SVC_MAX_CHANNELS);
-          return end_early(ctx, 1);
-        }
-        requested = v;
-        break;
-      }
-      case 'd':
-        svc_diag_mode.store(1);
-        if (!make_diag_dir(setup->paths.diag_dir)) {
-          printf("\nERROR:  Diagnostic directory %s is not a directory owned by this user\n",
-                 setup->paths.diag_dir);
-          return end_early(ctx, 1);
-        }
-        break;
-      case 'f': {
-        if (ctx->config_file) fclose(ctx->config_file);
-        bool not_regular = false;
-        ctx->config_file = open_config(optarg, &not_regular);
-        ctx->config_name = optarg;
-        if (!ctx->config_file) {
-          printf("\nERROR:  Channel configuration file '%s' could not be opened!\n", optarg);
-          return end_early(ctx, 1);
-        }
-        break;
-      }
-      case 'r':
-        realtime = true;
-        break;
-      case 'v':
-        print_version(ctx);
-        return end_early(ctx, 1);
-      case 'x':
-        svc_daemon_mode.store(0);
-        break;
-      default:
-        print_usage();
-        return end_early(ctx, 1);
+  SvcOptions opt;
+  switch (svc_parse_options(argc, argv, &opt)) {
+    case SVC_OPTIONS_ERROR:
+      fputs(opt.message, stdout);
+      return end_early(ctx, 1);
+    case SVC_OPTIONS_USAGE:
+      fputs(opt.message, stderr);
+      print_usage();
+      return end_early(ctx, 1);
+    case SVC_OPTIONS_VERSION:
+      print_version(ctx);
+      return end_early(ctx, 1);
+    default:
+      break;
+  }
+  const bool realtime = opt.realtime != 0;
+  svc_daemon_mode.store(opt.daemon);
+  if (opt.diag) {
+    svc_diag_mode.store(1);
+    if (!make_diag_dir(setup->paths.diag_dir)) {
+      printf("\nERROR:  Diagnostic directory %s is not a directory owned by this user\n", setup->paths.diag_dir);
+      return end_early(ctx, 1);
+    }
+  }
+  if (opt.config_path) {
+    bool not_regular = false;
+    ctx->config_file = open_config(opt.config_path, &not_regular);
+    ctx->config_name = opt.config_path;
+    if (!ctx->config_file) {
+      printf("\nERROR:  Channel configuration file '%s' could not be opened!\n", opt.config_path);
+      return end_early(ctx, 1);
     }
   }
 
-  const int n = requested >= 1 ? static_cast<int>(requested) : SVC_MAX_CHANNELS;
+  const int n = opt.channel_count;
   ctx->channel_count = n;
   for (int j = 0; j < n; j++) svc_channel_defaults(&ctx->channel_records[j]);
 
@@ -381,7 +427,7 @@ int svc_main(int argc, char** argv, const SvcSetup* setup) {
       else
         printf("Diagnostic mode enabled, information logged in %s\n", setup->paths.diag_dir);
     }
-    if (!daemon) printf("Hit <enter> to terminate..\n");
+    if (!daemon && !setup->no_enter_prompt) printf("Hit <enter> to terminate..\n");
     fflush(stdout);
 
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);

@@ -11,6 +11,8 @@
 //   3. block loop of B elements, one copy per source alignment (chosen once),
 //      with the kernel's memory policy;
 //   4. tail: whole unaligned vectors, then pieces of 8, 4, 2 and 1 bytes.
+// A kernel shaped with singles takes its short lengths, head and tail one
+// element at a time instead (the short path then stays one element wide).
 // Heads, pieces and blocks apply the same vector operation, so no result
 // depends on alignment or length. Every access stays inside the caller's
 // arrays (pieces load only their own bytes).
@@ -149,8 +151,10 @@ SP_FRAME_INLINE bool aligned16(const Arr& a, const uint8_t*, int64_t byte_off) {
 
 // ---- Memory policies ---------------------------------------------------------
 // on(): whether the block loop of this call takes the streaming or
-// prefetching copy; kNt: non-temporal stores there (aligned destination
-// only); prefetch(): the hint issued per block.
+// prefetching copy (given the loop's blocks, whether the destination and
+// whether every source is 16-byte aligned there); kNt: non-temporal stores
+// there (aligned destination only), followed by a store fence; prefetch():
+// the hint issued per block.
 
 struct Plain {
   static constexpr bool kNt = false;
@@ -170,14 +174,14 @@ struct NtAbove {
   static bool on(int64_t blocks, bool dst_aligned, bool) { return dst_aligned && blocks > kBlocks; }
   SP_FRAME_INLINE static void prefetch(const uint8_t*, const uint8_t*, const uint8_t*) {}
 };
-// PREFETCHNTA of the destination's next 32 bytes when the loop covers more
+// PREFETCHNTA of the destination kAhead bytes on when the loop covers more
 // than kElems elements (in-place data larger than the caches).
-template <int64_t kElems, int kB>
+template <int64_t kElems, int kB, int kAhead = 32>
 struct NtaAbove {
   static constexpr bool kNt = false;
   static bool on(int64_t blocks, bool, bool) { return blocks * kB > kElems; }
   SP_FRAME_INLINE static void prefetch(const uint8_t*, const uint8_t*, const uint8_t* d) {
-    _mm_prefetch(reinterpret_cast<const char*>(d + 32), _MM_HINT_NTA);
+    _mm_prefetch(reinterpret_cast<const char*>(d + kAhead), _MM_HINT_NTA);
   }
 };
 // PREFETCHT0 of the first source 64 bytes ahead, every block, every call.
@@ -188,17 +192,44 @@ struct T0Ahead {
     _mm_prefetch(reinterpret_cast<const char*>(s0 + 64), _MM_HINT_T0);
   }
 };
-// All arrays aligned and more than kBlocks blocks: non-temporal stores and
-// PREFETCHT0 of both sources 32 bytes ahead.
+// All arrays aligned and more than kBlocks blocks: non-temporal stores.
 template <int64_t kBlocks>
-struct NtT0Aligned {
+struct NtAligned {
   static constexpr bool kNt = true;
   static bool on(int64_t blocks, bool dst_aligned, bool srcs_aligned) {
     return dst_aligned && srcs_aligned && blocks > kBlocks;
   }
+  SP_FRAME_INLINE static void prefetch(const uint8_t*, const uint8_t*, const uint8_t*) {}
+};
+// As NtAligned, with PREFETCHT0 of both sources 32 bytes ahead.
+template <int64_t kBlocks>
+struct NtT0Aligned : NtAligned<kBlocks> {
   SP_FRAME_INLINE static void prefetch(const uint8_t* s0, const uint8_t* s1, const uint8_t*) {
     _mm_prefetch(reinterpret_cast<const char*>(s0 + 32), _MM_HINT_T0);
     _mm_prefetch(reinterpret_cast<const char*>(s1 + 32), _MM_HINT_T0);
+  }
+};
+// Aligned destination: non-temporal stores in every block when a source is
+// unaligned (its loads are slow anyway, the cache gains nothing), above
+// kBlocks blocks when all are aligned.
+template <int64_t kBlocks>
+struct NtSrcUnalignedOrAbove {
+  static constexpr bool kNt = true;
+  static bool on(int64_t blocks, bool dst_aligned, bool srcs_aligned) {
+    return dst_aligned && (!srcs_aligned || blocks > kBlocks);
+  }
+  SP_FRAME_INLINE static void prefetch(const uint8_t*, const uint8_t*, const uint8_t*) {}
+};
+// Aligned destination and kBlocks blocks or more, whatever the sources'
+// alignment: non-temporal stores and PREFETCHT0 of both sources 64 bytes
+// ahead.
+template <int64_t kBlocks>
+struct NtT0From {
+  static constexpr bool kNt = true;
+  static bool on(int64_t blocks, bool dst_aligned, bool) { return dst_aligned && blocks >= kBlocks; }
+  SP_FRAME_INLINE static void prefetch(const uint8_t* s0, const uint8_t* s1, const uint8_t*) {
+    _mm_prefetch(reinterpret_cast<const char*>(s0 + 64), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(s1 + 64), _MM_HINT_T0);
   }
 };
 
@@ -222,11 +253,13 @@ SP_FRAME_INLINE SpStatus check(int64_t len, const P*... p) {
 // ---- The frame -----------------------------------------------------------------
 
 // Kernel shape: B elements per block, LDDQU for unaligned full-vector source
-// loads, memory policy M.
-template <int B, class M = Plain, bool Lddqu = false>
+// loads, memory policy M, short lengths, head and tail one element at a
+// time (Singles).
+template <int B, class M = Plain, bool Lddqu = false, bool Singles = false>
 struct Shape {
   static constexpr int kB = B;
   static constexpr bool kLddqu = Lddqu;
+  static constexpr bool kSingles = Singles;
   using Mem = M;
 };
 
@@ -255,6 +288,12 @@ SP_FRAME_INLINE void pieces(const Op& op, const I0& in0, const I1& in1, uint8_t*
   }
 }
 
+// Elements [i, i + n), one at a time.
+template <class Op, class I0, class I1>
+SP_FRAME_INLINE void singles(const Op& op, const I0& in0, const I1& in1, uint8_t* d, int64_t& i, int64_t n) {
+  for (const int64_t end = i + n; i < end; ++i) step<Op, Op::kW, kLdU, kLdU, kLdU, kStU>(op, in0, in1, d, i);
+}
+
 // n whole blocks from element i; K0/K1 the source load kinds, AD whether the
 // destination is aligned, NT non-temporal stores, PF the prefetch policy.
 template <class Op, int B, bool AD, int K0, int K1, bool NT, bool PF, class M, class I0, class I1>
@@ -277,7 +316,13 @@ template <class Op, int B, bool AD, int K0, int K1, class M, class I0, class I1>
 SP_FRAME_INLINE void blocks_policy(const Op& op, const I0& in0, const I1& in1, uint8_t* d, int64_t i, int64_t n,
                                    bool on) {
   if constexpr (!std::is_same_v<M, Plain>) {
-    if (on) return blocks<Op, B, AD, K0, K1, M::kNt && AD, true, M>(op, in0, in1, d, i, n);
+    if (on) {
+      blocks<Op, B, AD, K0, K1, M::kNt && AD, true, M>(op, in0, in1, d, i, n);
+      // Non-temporal stores are not ordered with later stores: fence them,
+      // so a result published to another thread by a release store is seen.
+      if constexpr (M::kNt && AD) _mm_sfence();
+      return;
+    }
   }
   {
     blocks<Op, B, AD, K0, K1, false, false, M>(op, in0, in1, d, i, n);
@@ -317,7 +362,11 @@ SP_FRAME_INLINE void run(const Op& op, const I0& in0, const I1& in1, D* dst, int
     const uintptr_t a = reinterpret_cast<uintptr_t>(d);
     if (a % kW == 0) {
       const int64_t h = static_cast<int64_t>((16 - a % 16) % 16) / kW;
-      pieces<Op, 8>(op, in0, in1, d, i, h);
+      if constexpr (Sh::kSingles) {
+        singles(op, in0, in1, d, i, h);
+      } else {
+        pieces<Op, 8>(op, in0, in1, d, i, h);
+      }
       const int64_t n = (len - i) / B;
       blocks_aligned<Sh, Op, B, true>(op, in0, in1, d, i, n);
       i += n * B;
@@ -327,8 +376,12 @@ SP_FRAME_INLINE void run(const Op& op, const I0& in0, const I1& in1, D* dst, int
       i = n * B;
     }
   }
-  for (; len - i >= kVe; i += kVe) step<Op, 16, kLdU, kLdU, kLdU, kStU>(op, in0, in1, d, i);
-  pieces<Op, 8>(op, in0, in1, d, i, len - i);
+  if constexpr (Sh::kSingles) {
+    singles(op, in0, in1, d, i, len - i);
+  } else {
+    for (; len - i >= kVe; i += kVe) step<Op, 16, kLdU, kLdU, kLdU, kStU>(op, in0, in1, d, i);
+    pieces<Op, 8>(op, in0, in1, d, i, len - i);
+  }
 }
 
 }  // namespace frame

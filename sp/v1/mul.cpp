@@ -12,6 +12,10 @@
 //     only the payload picked between two NaNs can differ;
 //   - float-to-int16 products round as the baseline does (halves away from
 //     zero with its nudge for odd values, NaN to 0).
+// The int16 and floating-point members hand each case to a named kernel: a
+// line on the element-wise frame (sp/v1/add_frame.h) that gives its lane
+// operation, block size and memory policy. The other members run on the
+// loop frame of sp/v1/stream.h.
 #include "sp/v1/variant.h"
 
 #include "sp/v1/mul.h"
@@ -187,19 +191,6 @@ inline void prod_u16_i16(__m128i a, __m128i b, __m128i& lo, __m128i& hi) {
   hi = _mm_unpackhi_epi16(l, h);
 }
 
-struct VecI16 {
-  template <bool LA>
-  void get(__m128i& lo, __m128i& hi, const int16_t* a, const int16_t* b) const {
-    prod_i16(ld<LA>(a), ld<LA>(b), lo, hi);
-  }
-};
-struct ConstI16 {
-  __m128i v;
-  template <bool LA>
-  void get(__m128i& lo, __m128i& hi, const int16_t* a) const {
-    prod_i16(ld<LA>(a), v, lo, hi);
-  }
-};
 struct VecU16I16 {
   template <bool LA>
   void get(__m128i& lo, __m128i& hi, const uint16_t* a, const int16_t* b) const {
@@ -222,48 +213,96 @@ struct ToI16 {
   }
 };
 
-// Eight int16 products to int32 (sf >= 0: no saturation is needed).
+// ---- Lane operations of the multiplication kernels' frame ---------------------------
+
+using frame::Arr;
+using frame::Cst;
+using frame::Dst;
+using frame::Lanes;
+using frame::NtAbove;
+using frame::NtaAbove;
+using frame::NtAligned;
+using frame::NtSrcUnalignedOrAbove;
+using frame::NtT0Aligned;
+using frame::NtT0From;
+using frame::T0Ahead;
+using frame::V;
+
+// Eight int16 products (the second input an array or the constant in every
+// word), scaled by the case and saturated to int16.
 template <int C>
-struct ToI32 {
-  static constexpr int N = 8;
-  static constexpr bool kHeadOnSrc = false;
-  static constexpr int64_t kStreamAbove = 32768 * 8;  // more than 1 MiB of results
+struct I16Prod : Lanes<2> {
   Scale k;
-  template <bool LA, int SA>
-  void step(int32_t* d, const int16_t* a, const int16_t* b) const {
+  V operator()(V a, V b) const {
     __m128i lo, hi;
-    prod_i16(ld<LA>(a), ld<LA>(b), lo, hi);
-    if constexpr (C == kShr) {
-      lo = shr_even<false>(lo, lo, k);
-      hi = shr_even<false>(hi, hi, k);
-    }
-    st<SA>(d, lo);
-    st<SA>(d + 4, hi);
+    prod_i16(a, b, lo, hi);
+    return finish16<C>(lo, hi, k);
+  }
+};
+// Past every left shift only the sign of the product is left: 32767 or
+// -32768 by the factors' signs, 0 where one is 0; no multiplication.
+struct I16ProdSign : Lanes<2> {
+  V operator()(V a, V b) const {
+    const V z = _mm_setzero_si128();
+    const V zero_factor = _mm_or_si128(_mm_cmpeq_epi16(a, z), _mm_cmpeq_epi16(b, z));
+    const V limit = _mm_sub_epi16(_mm_set1_epi16(32767), _mm_srai_epi16(_mm_xor_si128(a, b), 15));
+    return _mm_andnot_si128(zero_factor, limit);
   }
 };
 
-// Eight int16 products to float, rounded once by the caller's rounding
-// control; a zero product takes the sign of the two factors, as a float
-// product of the two does.
-struct ToF32 {
-  static constexpr int N = 8;
-  static constexpr bool kHeadOnSrc = false;
-  static constexpr int64_t kStreamAbove = 32768 * 8;
-  static inline __m128 four(__m128i p, __m128i sign_words) {
-    const __m128i sign = _mm_and_si128(sign_words, _mm_set1_epi32(INT32_MIN));
-    const __m128i zero_sign = _mm_and_si128(_mm_cmpeq_epi32(p, _mm_setzero_si128()), sign);
-    return _mm_or_ps(_mm_cvtepi32_ps(p), _mm_castsi128_ps(zero_sign));
-  }
-  template <bool LA, int SA>
-  void step(float* d, const int16_t* a, const int16_t* b) const {
-    const __m128i x = ld<LA>(a), y = ld<LA>(b), z = _mm_setzero_si128();
+// Four int16 products at full width (sf >= 0: no saturation is needed).
+template <int C>
+struct I16ProdI32 : Lanes<4, 2, 2> {
+  Scale k;
+  V operator()(V a, V b) const {
     __m128i lo, hi;
-    prod_i16(x, y, lo, hi);
-    const __m128i sx = _mm_xor_si128(x, y);
-    stps<SA>(d, four(lo, _mm_unpacklo_epi16(z, sx)));
-    stps<SA>(d + 4, four(hi, _mm_unpackhi_epi16(z, sx)));
+    prod_i16(a, b, lo, hi);
+    if constexpr (C == kShr) lo = shr_even<false>(lo, lo, k);
+    return lo;
   }
 };
+
+// Four int16 products to float, rounded once by the caller's rounding
+// control; a zero product takes the sign of the two factors, as a float
+// product of the two does.
+struct I16ProdF32 : Lanes<4, 2, 2, frame::kF32> {
+  V operator()(V a, V b) const {
+    __m128i lo, hi;
+    prod_i16(a, b, lo, hi);
+    const __m128i sign = _mm_and_si128(_mm_unpacklo_epi16(_mm_setzero_si128(), _mm_xor_si128(a, b)),
+                                       _mm_set1_epi32(INT32_MIN));
+    const __m128i zero_sign = _mm_and_si128(_mm_cmpeq_epi32(lo, _mm_setzero_si128()), sign);
+    return _mm_or_si128(_mm_castps_si128(_mm_cvtepi32_ps(lo)), zero_sign);
+  }
+};
+
+// One IEEE product per lane (the constant forms: the constant in every lane).
+struct MulF32 : Lanes<4, 4, 4, frame::kF32> {
+  V operator()(V a, V b) const {
+    return _mm_castps_si128(_mm_mul_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b)));
+  }
+};
+struct MulF64 : Lanes<8, 8, 8, frame::kF64> {
+  V operator()(V a, V b) const {
+    return _mm_castpd_si128(_mm_mul_pd(_mm_castsi128_pd(a), _mm_castsi128_pd(b)));
+  }
+};
+
+// (xr yr - xi yi, xi yr + xr yi) for one complex double.
+inline __m128d cmul_pd(__m128d x, __m128d y) {
+  const __m128d t1 = _mm_mul_pd(x, _mm_movedup_pd(y));
+  const __m128d t2 = _mm_mul_pd(_mm_shuffle_pd(x, x, 1), _mm_unpackhi_pd(y, y));
+  return _mm_addsub_pd(t1, t2);
+}
+struct CMulF64 : Lanes<16, 16, 16, frame::kF64> {
+  V operator()(V a, V b) const { return _mm_castpd_si128(cmul_pd(_mm_castsi128_pd(a), _mm_castsi128_pd(b))); }
+};
+
+inline Cst splat_f32(float v) { return {_mm_castps_si128(_mm_set1_ps(v))}; }
+inline Cst splat_f64(double v) { return {_mm_castpd_si128(_mm_set1_pd(v))}; }
+inline Cst splat_cf32(sp_cf32 v) { return {_mm_castps_si128(_mm_setr_ps(v.re, v.im, v.re, v.im))}; }
+inline Cst splat_cf64(sp_cf64 v) { return {_mm_castpd_si128(_mm_setr_pd(v.re, v.im))}; }
+inline Cst splat_i16(int16_t v) { return {_mm_set1_epi16(v)}; }
 
 // Sixteen unsigned byte products (at most 65025, so unsigned 16-bit).
 struct VecU8 {
@@ -439,19 +478,6 @@ inline SpStatus mulc_u8(const uint8_t* src, uint8_t val, uint8_t* dst, int32_t l
   });
 }
 
-inline SpStatus mulc_i16(const int16_t* src, int16_t val, int16_t* dst, int32_t len, int32_t sf) {
-  return mulc_int(src, val, dst, len, sf, kZeroI16, [&] {
-    run_scaled(
-        sf, [&](auto c, const Scale& k) { return ToI16<decltype(c)::value, ConstI16>{{_mm_set1_epi16(val)}, k}; },
-        dst, len, src);
-  });
-}
-
-inline void mul_i16_kernel(const int16_t* a, const int16_t* b, int16_t* d, int32_t len, int32_t sf) {
-  run_scaled(
-      sf, [](auto c, const Scale& k) { return ToI16<decltype(c)::value, VecI16>{{}, k}; }, d, len, a, b);
-}
-
 inline void mul_ci16_kernel(const sp_ci16* a, const sp_ci16* b, sp_ci16* d, int32_t len, int32_t sf) {
   run_scaled(
       sf, [](auto c, const Scale& k) { return ToCI16<decltype(c)::value, VecCI16>{{}, k}; }, d, len, a, b);
@@ -495,101 +521,30 @@ inline void mul_i32_kernel(const int32_t* a, const int32_t* b, int32_t* d, int32
 
 // ---- Floats ---------------------------------------------------------------------------
 
-template <class F>
-struct MulF {
-  static constexpr int N = 16 / sizeof(F) * 2;
-  static constexpr bool kHeadOnSrc = false;
-  template <bool LA, int SA>
-  void step(F* d, const F* a, const F* b) const {
-    if constexpr (std::is_same_v<F, float>) {
-      stps<SA>(d, _mm_mul_ps(ldps<LA>(a), ldps<LA>(b)));
-      stps<SA>(d + 4, _mm_mul_ps(ldps<LA>(a + 4), ldps<LA>(b + 4)));
-    } else {
-      stpd<SA>(d, _mm_mul_pd(ldpd<LA>(a), ldpd<LA>(b)));
-      stpd<SA>(d + 2, _mm_mul_pd(ldpd<LA>(a + 2), ldpd<LA>(b + 2)));
-    }
-  }
-};
-template <class F>
-struct MulcF {
-  static constexpr int N = 16 / sizeof(F) * 2;
-  static constexpr bool kHeadOnSrc = false;
-  static constexpr int64_t kStreamAbove = std::is_same_v<F, float> ? 16384 * 8 : 0;
-  F v;
-  template <bool LA, int SA>
-  void step(F* d, const F* a) const {
-    if constexpr (std::is_same_v<F, float>) {
-      const __m128 c = _mm_set1_ps(v);
-      stps<SA>(d, _mm_mul_ps(ldps<LA>(a), c));
-      stps<SA>(d + 4, _mm_mul_ps(ldps<LA>(a + 4), c));
-    } else {
-      const __m128d c = _mm_set1_pd(v);
-      stpd<SA>(d, _mm_mul_pd(ldpd<LA>(a), c));
-      stpd<SA>(d + 2, _mm_mul_pd(ldpd<LA>(a + 2), c));
-    }
-  }
-};
-
-// (xr yr - xi yi, xi yr + xr yi) for two complex doubles' worth of lanes.
-inline __m128d cmul_pd(__m128d x, __m128d y) {
-  const __m128d t1 = _mm_mul_pd(x, _mm_movedup_pd(y));
-  const __m128d t2 = _mm_mul_pd(_mm_shuffle_pd(x, x, 1), _mm_unpackhi_pd(y, y));
-  return _mm_addsub_pd(t1, t2);
-}
-
-struct MulCF64 {
-  static constexpr int N = 2;
-  static constexpr bool kHeadOnSrc = false;
-  static constexpr int64_t kStreamAbove = 10922 * 2;
-  template <bool LA, int SA>
-  void step(sp_cf64* d, const sp_cf64* a, const sp_cf64* b) const {
-    const double* x = &a->re;
-    const double* y = &b->re;
-    stpd<SA>(&d->re, cmul_pd(ldpd<LA>(x), ldpd<LA>(y)));
-    stpd<SA>(&d[1].re, cmul_pd(ldpd<LA>(x + 2), ldpd<LA>(y + 2)));
-  }
-};
-struct MulcCF64 {
-  static constexpr int N = 2;
-  static constexpr bool kHeadOnSrc = false;
-  __m128d v;
-  template <bool LA, int SA>
-  void step(sp_cf64* d, const sp_cf64* a) const {
-    const double* x = &a->re;
-    stpd<SA>(&d->re, cmul_pd(ldpd<LA>(x), v));
-    stpd<SA>(&d[1].re, cmul_pd(ldpd<LA>(x + 2), v));
-  }
-};
-struct MulcCF32 {
-  static constexpr int N = 4;
-  static constexpr bool kHeadOnSrc = false;
-  static constexpr int64_t kStreamAbove = 16384 * 4;
-  __m128 v;
-  template <bool LA, int SA>
-  void step(sp_cf32* d, const sp_cf32* a) const {
-    const float* x = &a->re;
-    stps<SA>(&d->re, cmul_ps(ldps<LA>(x), v, DupSse3{}));
-    stps<SA>(&d[2].re, cmul_ps(ldps<LA>(x + 4), v, DupSse3{}));
-  }
-};
-
-// Real float constants: 1 or NaN keeps (or copies) the data, 0 clears it.
-template <class F>
-inline SpStatus mulc_f(const F* src, F val, F* dst, int32_t len) {
+// Real float constants: 1 or NaN keeps (or copies) the data, 0 clears it;
+// any other constant goes to the kernel.
+template <class F, class Kernel>
+inline SpStatus mulc_f(const F* src, F val, F* dst, int32_t len, Kernel kernel) {
   const SpStatus st = args(len, src, dst);
   if (st != SP_OK) return st;
   if (!(val < F(1)) && !(val > F(1))) return src == dst ? SP_OK : copy(src, dst, len);
   if (val == F(0)) return zero(dst, len);
-  stream(MulcF<F>{val}, dst, len, src);
+  kernel();
+  return SP_OK;
+}
+
+// The checks, then the kernel.
+template <class D, class Kernel, class... S>
+inline SpStatus checked(D* dst, int32_t len, Kernel kernel, const S*... src) {
+  const SpStatus st = args(len, src..., dst);
+  if (st != SP_OK) return st;
+  kernel();
   return SP_OK;
 }
 
 template <class F, class K, class... S>
 inline SpStatus mul_f(F* dst, int32_t len, K kernel, const S*... src) {
-  const SpStatus st = args(len, src..., dst);
-  if (st != SP_OK) return st;
-  stream(kernel, dst, len, src...);
-  return SP_OK;
+  return checked(dst, len, [&] { stream(kernel, dst, len, src...); }, src...);
 }
 
 // ---- Float times a constant into int16 ------------------------------------------------
@@ -663,14 +618,36 @@ SpStatus SPV(sp_mulc_i16_ip)(int16_t val, int16_t* srcdst, int32_t len) {
   const SpStatus st = args(len, srcdst);
   if (st != SP_OK || val == 1) return st;
   if (val == 0) return zero(srcdst, len);
-  stream(ToI16<kSat, ConstI16>{{_mm_set1_epi16(val)}, make_scale(0)}, srcdst, len, srcdst);
+  SPV(sp_mulc_i16_ip_k1)(val, srcdst, len);
   return SP_OK;
 }
 SpStatus SPV(sp_mulc_i16_ip_sfs)(int16_t val, int16_t* srcdst, int32_t len, int32_t sf) {
-  return mulc_i16(srcdst, val, srcdst, len, sf);
+  return mulc_int(srcdst, val, srcdst, len, sf, kZeroI16, [&] {
+    if (sf == 0) {
+      SPV(sp_mulc_i16_ip_k1)(val, srcdst, len);
+    } else if (sf == 1) {
+      SPV(sp_mulc_i16_ip_sfs_k2)(val, srcdst, len);
+    } else if (sf > 1) {
+      SPV(sp_mulc_i16_ip_sfs_k1)(val, srcdst, len, sf);
+    } else if (sf >= -15) {
+      SPV(sp_mulc_i16_ip_sfs_k4)(val, srcdst, len, -sf);
+    } else {
+      SPV(sp_mulc_i16_ip_sfs_k3)(val, srcdst, len);
+    }
+  });
 }
 SpStatus SPV(sp_mulc_i16_sfs)(const int16_t* src, int16_t val, int16_t* dst, int32_t len, int32_t sf) {
-  return mulc_i16(src, val, dst, len, sf);
+  return mulc_int(src, val, dst, len, sf, kZeroI16, [&] {
+    if (sf == 0) {
+      SPV(sp_mulc_i16_sfs_k1)(src, val, dst, len);
+    } else if (sf > 0) {
+      SPV(sp_mulc_i16_sfs_k3)(src, val, dst, len, sf);
+    } else if (sf >= -15) {
+      SPV(sp_mulc_i16_sfs_k5)(src, val, dst, len, -sf);
+    } else {
+      SPV(sp_mulc_i16_sfs_k4)(src, val, dst, len);
+    }
+  });
 }
 SpStatus SPV(sp_mulc_ci16_ip_sfs)(sp_ci16 val, sp_ci16* srcdst, int32_t len, int32_t sf) {
   return mul_int(srcdst, len, sf, kZeroCI16, [&] { mulc_ci16_kernel(srcdst, val, srcdst, len, sf); });
@@ -679,28 +656,45 @@ SpStatus SPV(sp_mulc_ci16_sfs)(const sp_ci16* src, sp_ci16 val, sp_ci16* dst, in
   return mul_int(dst, len, sf, kZeroCI16, [&] { mulc_ci16_kernel(src, val, dst, len, sf); }, src);
 }
 SpStatus SPV(sp_mul_i16_ip)(const int16_t* src, int16_t* srcdst, int32_t len) {
-  return mul_int(srcdst, len, 0, kZeroI16, [&] { mul_i16_kernel(src, srcdst, srcdst, len, 0); }, src);
+  return checked(srcdst, len, [&] { SPV(sp_mul_i16_ip_k1)(src, srcdst, len); }, src);
 }
 SpStatus SPV(sp_mul_i16_ip_sfs)(const int16_t* src, int16_t* srcdst, int32_t len, int32_t sf) {
-  return mul_int(srcdst, len, sf, kZeroI16, [&] { mul_i16_kernel(src, srcdst, srcdst, len, sf); }, src);
+  return mul_int(
+      srcdst, len, sf, kZeroI16,
+      [&] {
+        if (sf == 0) {
+          SPV(sp_mul_i16_ip_k1)(src, srcdst, len);
+        } else if (sf == 1) {
+          SPV(sp_mul_i16_ip_sfs_k1)(src, srcdst, len);
+        } else if (sf > 1) {
+          SPV(sp_mul_i16_ip_sfs_k2)(src, srcdst, len, sf);
+        } else if (sf >= -15) {
+          SPV(sp_mul_i16_ip_sfs_k4)(src, srcdst, len, -sf);
+        } else {
+          SPV(sp_mul_i16_ip_sfs_k3)(src, srcdst, len);
+        }
+      },
+      src);
 }
 SpStatus SPV(sp_mul_ci16_ip_sfs)(const sp_ci16* src, sp_ci16* srcdst, int32_t len, int32_t sf) {
   return mul_int(srcdst, len, sf, kZeroCI16, [&] { mul_ci16_kernel(src, srcdst, srcdst, len, sf); }, src);
 }
 SpStatus SPV(sp_mul_i16)(const int16_t* src1, const int16_t* src2, int16_t* dst, int32_t len) {
-  return mul_int(dst, len, 0, kZeroI16, [&] { mul_i16_kernel(src1, src2, dst, len, 0); }, src1, src2);
+  return checked(dst, len, [&] { SPV(sp_mul_i16_k1)(src1, src2, dst, len); }, src1, src2);
 }
 SpStatus SPV(sp_mul_i16_f32)(const int16_t* src1, const int16_t* src2, float* dst, int32_t len) {
-  return mul_f(dst, len, ToF32{}, src1, src2);
+  return checked(dst, len, [&] { SPV(sp_mul_i16_f32_k1)(src1, src2, dst, len); }, src1, src2);
 }
 SpStatus SPV(sp_mul_i16_i32_sfs)(const int16_t* src1, const int16_t* src2, int32_t* dst, int32_t len, int32_t sf) {
   return mul_int(
       dst, len, sf, kZeroI16,
       [&] {
         if (sf == 0) {
-          stream(ToI32<kSat>{make_scale(0)}, dst, len, src1, src2);
-        } else if (sf > 0) {
-          stream(ToI32<kShr>{make_scale(sf)}, dst, len, src1, src2);
+          SPV(sp_mul_i16_i32_sfs_k1)(src1, src2, dst, len);
+        } else if (sf == 1) {
+          SPV(sp_mul_i16_i32_sfs_k2)(src1, src2, dst, len);
+        } else if (sf > 1) {
+          SPV(sp_mul_i16_i32_sfs_k3)(src1, src2, dst, len, sf);
         } else {
           exact_loop(dst, len, sf, [=](int64_t j) { return static_cast<i128>(src1[j]) * src2[j]; });
         }
@@ -708,7 +702,22 @@ SpStatus SPV(sp_mul_i16_i32_sfs)(const int16_t* src1, const int16_t* src2, int32
       src1, src2);
 }
 SpStatus SPV(sp_mul_i16_sfs)(const int16_t* src1, const int16_t* src2, int16_t* dst, int32_t len, int32_t sf) {
-  return mul_int(dst, len, sf, kZeroI16, [&] { mul_i16_kernel(src1, src2, dst, len, sf); }, src1, src2);
+  return mul_int(
+      dst, len, sf, kZeroI16,
+      [&] {
+        if (sf == 0) {
+          SPV(sp_mul_i16_k1)(src1, src2, dst, len);
+        } else if (sf == 1) {
+          SPV(sp_mul_i16_sfs_k1)(src1, src2, dst, len);
+        } else if (sf > 1) {
+          SPV(sp_mul_i16_sfs_k2)(src1, src2, dst, len, sf);
+        } else if (sf >= -15) {
+          SPV(sp_mul_i16_sfs_k4)(src1, src2, dst, len, -sf);
+        } else {
+          SPV(sp_mul_i16_sfs_k3)(src1, src2, dst, len);
+        }
+      },
+      src1, src2);
 }
 SpStatus SPV(sp_mul_u16_i16_sfs)(const uint16_t* src1, const int16_t* src2, int16_t* dst, int32_t len, int32_t sf) {
   return mul_int(
@@ -773,64 +782,192 @@ SpStatus SPV(sp_mul_ci32_sfs)(const sp_ci32* src1, const sp_ci32* src2, sp_ci32*
 
 // ---- Floats ----
 
-SpStatus SPV(sp_mulc_f32_ip)(float val, float* srcdst, int32_t len) { return mulc_f(srcdst, val, srcdst, len); }
-SpStatus SPV(sp_mulc_f32)(const float* src, float val, float* dst, int32_t len) { return mulc_f(src, val, dst, len); }
-SpStatus SPV(sp_mulc_f64_ip)(double val, double* srcdst, int32_t len) { return mulc_f(srcdst, val, srcdst, len); }
+SpStatus SPV(sp_mulc_f32_ip)(float val, float* srcdst, int32_t len) {
+  return mulc_f(srcdst, val, srcdst, len, [&] { SPV(sp_mulc_f32_ip_k1)(srcdst, len, val); });
+}
+SpStatus SPV(sp_mulc_f32)(const float* src, float val, float* dst, int32_t len) {
+  return mulc_f(src, val, dst, len, [&] { SPV(sp_mulc_f32_k1)(src, dst, len, val); });
+}
+SpStatus SPV(sp_mulc_f64_ip)(double val, double* srcdst, int32_t len) {
+  return mulc_f(srcdst, val, srcdst, len, [&] { SPV(sp_mulc_f64_ip_k1)(srcdst, len, val); });
+}
 SpStatus SPV(sp_mulc_f64)(const double* src, double val, double* dst, int32_t len) {
-  return mulc_f(src, val, dst, len);
+  return mulc_f(src, val, dst, len, [&] { SPV(sp_mulc_f64_k1)(src, dst, len, val); });
 }
 SpStatus SPV(sp_mul_f32_ip)(const float* src, float* srcdst, int32_t len) {
-  return mul_f(srcdst, len, MulF<float>{}, src, static_cast<const float*>(srcdst));
+  return checked(srcdst, len, [&] { SPV(sp_mul_f32_ip_k1)(src, srcdst, len); }, src);
 }
 SpStatus SPV(sp_mul_f32)(const float* src1, const float* src2, float* dst, int32_t len) {
-  return mul_f(dst, len, MulF<float>{}, src1, src2);
+  return checked(dst, len, [&] { SPV(sp_mul_f32_k1)(src1, src2, dst, len); }, src1, src2);
 }
 SpStatus SPV(sp_mul_f64_ip)(const double* src, double* srcdst, int32_t len) {
-  return mul_f(srcdst, len, MulF<double>{}, src, static_cast<const double*>(srcdst));
+  return checked(srcdst, len, [&] { SPV(sp_mul_f64_ip_k1)(src, srcdst, len); }, src);
 }
 SpStatus SPV(sp_mul_f64)(const double* src1, const double* src2, double* dst, int32_t len) {
-  return mul_f(dst, len, MulF<double>{}, src1, src2);
+  return checked(dst, len, [&] { SPV(sp_mul_f64_k1)(src1, src2, dst, len); }, src1, src2);
 }
 SpStatus SPV(sp_mulc_cf32_ip)(sp_cf32 val, sp_cf32* srcdst, int32_t len) {
-  return mul_f(srcdst, len, MulcCF32{_mm_setr_ps(val.re, val.im, val.re, val.im)}, static_cast<const sp_cf32*>(srcdst));
+  return checked(srcdst, len, [&] { SPV(sp_mulc_cf32_ip_k1)(srcdst, len, val); });
 }
 SpStatus SPV(sp_mulc_cf32)(const sp_cf32* src, sp_cf32 val, sp_cf32* dst, int32_t len) {
-  return mul_f(dst, len, MulcCF32{_mm_setr_ps(val.re, val.im, val.re, val.im)}, src);
+  return checked(dst, len, [&] { SPV(sp_mulc_cf32_k1)(src, dst, len, val); }, src);
 }
 SpStatus SPV(sp_mul_cf32_ip)(const sp_cf32* src, sp_cf32* srcdst, int32_t len) {
-  const SpStatus st = args(len, src, srcdst);
-  if (st != SP_OK) return st;
-  SPV(sp_mul_cf32_ip_k1)(src, srcdst, len);
-  return SP_OK;
+  return checked(srcdst, len, [&] { SPV(sp_mul_cf32_ip_k1)(src, srcdst, len); }, src);
 }
 SpStatus SPV(sp_mul_cf32)(const sp_cf32* src1, const sp_cf32* src2, sp_cf32* dst, int32_t len) {
-  const SpStatus st = args(len, src1, src2, dst);
-  if (st != SP_OK) return st;
-  SPV(sp_mul_cf32_k1)(src1, src2, dst, len);
-  return SP_OK;
+  return checked(dst, len, [&] { SPV(sp_mul_cf32_k1)(src1, src2, dst, len); }, src1, src2);
 }
 SpStatus SPV(sp_mulc_cf64_ip)(sp_cf64 val, sp_cf64* srcdst, int32_t len) {
-  return mul_f(srcdst, len, MulcCF64{_mm_setr_pd(val.re, val.im)}, static_cast<const sp_cf64*>(srcdst));
+  return checked(srcdst, len, [&] { SPV(sp_mulc_cf64_ip_k1)(srcdst, len, val); });
 }
 SpStatus SPV(sp_mulc_cf64)(const sp_cf64* src, sp_cf64 val, sp_cf64* dst, int32_t len) {
-  return mul_f(dst, len, MulcCF64{_mm_setr_pd(val.re, val.im)}, src);
+  return checked(dst, len, [&] { SPV(sp_mulc_cf64_k1)(src, dst, len, val); }, src);
 }
 SpStatus SPV(sp_mul_cf64_ip)(const sp_cf64* src, sp_cf64* srcdst, int32_t len) {
-  return mul_f(srcdst, len, MulCF64{}, src, static_cast<const sp_cf64*>(srcdst));
+  return checked(srcdst, len, [&] { SPV(sp_mul_cf64_ip_k1)(src, srcdst, len); }, src);
 }
 SpStatus SPV(sp_mul_cf64)(const sp_cf64* src1, const sp_cf64* src2, sp_cf64* dst, int32_t len) {
-  return mul_f(dst, len, MulCF64{}, src1, src2);
+  return checked(dst, len, [&] { SPV(sp_mul_cf64_k1)(src1, src2, dst, len); }, src1, src2);
 }
 
+// ---- Kernels ----
+// Each is one frame run: the lane operation, the two inputs (an array, the
+// destination itself, or a constant), the block size and the memory policy.
+// Above about 1 MiB of data the long-vector policies keep results out of the
+// caches (non-temporal stores) or bring in-place data ahead of use
+// (prefetches); in-place data is never written with non-temporal stores but
+// in sp_mulc_cf32_ip_k1.
+
+using frame::run;
+
+void SPV(sp_mul_i16_k1)(const int16_t* src1, const int16_t* src2, int16_t* dst, int32_t len) {
+  run<MulShape<16>>(I16Prod<kSat>{{}, make_scale(0)}, Arr(src1), Arr(src2), dst, len);
+}
+void SPV(sp_mul_i16_sfs_k1)(const int16_t* src1, const int16_t* src2, int16_t* dst, int32_t len) {
+  run<MulShape<8>>(I16Prod<kShr>{{}, make_scale(1)}, Arr(src1), Arr(src2), dst, len);
+}
+void SPV(sp_mul_i16_sfs_k2)(const int16_t* src1, const int16_t* src2, int16_t* dst, int32_t len, int32_t sf) {
+  run<MulShape<8>>(I16Prod<kShr>{{}, make_scale(sf)}, Arr(src1), Arr(src2), dst, len);
+}
+void SPV(sp_mul_i16_sfs_k3)(const int16_t* src1, const int16_t* src2, int16_t* dst, int32_t len) {
+  run<MulShape<16>>(I16ProdSign{}, Arr(src1), Arr(src2), dst, len);
+}
+void SPV(sp_mul_i16_sfs_k4)(const int16_t* src1, const int16_t* src2, int16_t* dst, int32_t len, int32_t s) {
+  run<MulShape<8>>(I16Prod<kShl>{{}, make_scale(-s)}, Arr(src1), Arr(src2), dst, len);
+}
+void SPV(sp_mul_i16_ip_k1)(const int16_t* src, int16_t* srcdst, int32_t len) {
+  run<MulShape<16>>(I16Prod<kSat>{{}, make_scale(0)}, Arr(src), Dst{}, srcdst, len);
+}
+void SPV(sp_mul_i16_ip_sfs_k1)(const int16_t* src, int16_t* srcdst, int32_t len) {
+  run<MulShape<8>>(I16Prod<kShr>{{}, make_scale(1)}, Arr(src), Dst{}, srcdst, len);
+}
+void SPV(sp_mul_i16_ip_sfs_k2)(const int16_t* src, int16_t* srcdst, int32_t len, int32_t sf) {
+  run<MulShape<8>>(I16Prod<kShr>{{}, make_scale(sf)}, Arr(src), Dst{}, srcdst, len);
+}
+void SPV(sp_mul_i16_ip_sfs_k3)(const int16_t* src, int16_t* srcdst, int32_t len) {
+  run<MulShape<16>>(I16ProdSign{}, Arr(src), Dst{}, srcdst, len);
+}
+void SPV(sp_mul_i16_ip_sfs_k4)(const int16_t* src, int16_t* srcdst, int32_t len, int32_t s) {
+  run<MulShape<8>>(I16Prod<kShl>{{}, make_scale(-s)}, Arr(src), Dst{}, srcdst, len);
+}
+
+void SPV(sp_mulc_i16_sfs_k1)(const int16_t* src, int16_t val, int16_t* dst, int32_t len) {
+  run<MulShape<16>>(I16Prod<kSat>{{}, make_scale(0)}, Arr(src), splat_i16(val), dst, len);
+}
+void SPV(sp_mulc_i16_sfs_k2)(const int16_t* src, int16_t val, int16_t* dst, int32_t len) {
+  run<MulShape<8>>(I16Prod<kShr>{{}, make_scale(1)}, Arr(src), splat_i16(val), dst, len);
+}
+void SPV(sp_mulc_i16_sfs_k3)(const int16_t* src, int16_t val, int16_t* dst, int32_t len, int32_t sf) {
+  run<MulShape<8>>(I16Prod<kShr>{{}, make_scale(sf)}, Arr(src), splat_i16(val), dst, len);
+}
+void SPV(sp_mulc_i16_sfs_k4)(const int16_t* src, int16_t val, int16_t* dst, int32_t len) {
+  run<MulShape<16>>(I16ProdSign{}, Arr(src), splat_i16(val), dst, len);
+}
+void SPV(sp_mulc_i16_sfs_k5)(const int16_t* src, int16_t val, int16_t* dst, int32_t len, int32_t s) {
+  run<MulShape<16>>(I16Prod<kShl>{{}, make_scale(-s)}, Arr(src), splat_i16(val), dst, len);
+}
+void SPV(sp_mulc_i16_ip_k1)(int16_t val, int16_t* srcdst, int32_t len) {
+  run<MulShape<16>>(I16Prod<kSat>{{}, make_scale(0)}, Dst{}, splat_i16(val), srcdst, len);
+}
+void SPV(sp_mulc_i16_ip_sfs_k1)(int16_t val, int16_t* srcdst, int32_t len, int32_t sf) {
+  run<MulShape<8>>(I16Prod<kShr>{{}, make_scale(sf)}, Dst{}, splat_i16(val), srcdst, len);
+}
+void SPV(sp_mulc_i16_ip_sfs_k2)(int16_t val, int16_t* srcdst, int32_t len) {
+  run<MulShape<8>>(I16Prod<kShr>{{}, make_scale(1)}, Dst{}, splat_i16(val), srcdst, len);
+}
+void SPV(sp_mulc_i16_ip_sfs_k3)(int16_t val, int16_t* srcdst, int32_t len) {
+  run<MulShape<16>>(I16ProdSign{}, Dst{}, splat_i16(val), srcdst, len);
+}
+void SPV(sp_mulc_i16_ip_sfs_k4)(int16_t val, int16_t* srcdst, int32_t len, int32_t s) {
+  run<MulShape<16>>(I16Prod<kShl>{{}, make_scale(-s)}, Dst{}, splat_i16(val), srcdst, len);
+}
+
+// More than 32768 blocks (1 MiB of results) with all three arrays aligned.
+void SPV(sp_mul_i16_i32_sfs_k1)(const int16_t* src1, const int16_t* src2, int32_t* dst, int32_t len) {
+  run<MulShape<8, NtAligned<32768>>>(I16ProdI32<kSat>{{}, make_scale(0)}, Arr(src1), Arr(src2), dst, len);
+}
+void SPV(sp_mul_i16_i32_sfs_k2)(const int16_t* src1, const int16_t* src2, int32_t* dst, int32_t len) {
+  run<MulShape<8, NtAligned<32768>>>(I16ProdI32<kShr>{{}, make_scale(1)}, Arr(src1), Arr(src2), dst, len);
+}
+void SPV(sp_mul_i16_i32_sfs_k3)(const int16_t* src1, const int16_t* src2, int32_t* dst, int32_t len, int32_t sf) {
+  run<MulShape<8, NtAligned<32768>>>(I16ProdI32<kShr>{{}, make_scale(sf)}, Arr(src1), Arr(src2), dst, len);
+}
+void SPV(sp_mul_i16_f32_k1)(const int16_t* src1, const int16_t* src2, float* dst, int32_t len) {
+  run<MulShape<8, NtT0Aligned<32768>>>(I16ProdF32{}, Arr(src1), Arr(src2), dst, len);
+}
+
+void SPV(sp_mulc_f32_ip_k1)(float* srcdst, int32_t len, float val) {
+  run<MulShape<8, NtaAbove<262144, 8, 64>>>(MulF32{}, Dst{}, splat_f32(val), srcdst, len);
+}
+void SPV(sp_mulc_f32_k1)(const float* src, float* dst, int32_t len, float val) {
+  run<MulShape<8, NtSrcUnalignedOrAbove<16384>>>(MulF32{}, Arr(src), splat_f32(val), dst, len);
+}
+void SPV(sp_mul_f32_ip_k1)(const float* src, float* srcdst, int32_t len) {
+  run<MulShape<8, T0Ahead>>(MulF32{}, Arr(src), Dst{}, srcdst, len);
+}
+void SPV(sp_mul_f32_k1)(const float* src1, const float* src2, float* dst, int32_t len) {
+  run<MulShape<8>>(MulF32{}, Arr(src1), Arr(src2), dst, len);
+}
+void SPV(sp_mulc_cf32_ip_k1)(sp_cf32* srcdst, int32_t len, sp_cf32 val) {
+  run<MulShape<2, NtAbove<65536>>>(CMulF32<DupSse3>{}, Dst{}, splat_cf32(val), srcdst, len);
+}
+void SPV(sp_mulc_cf32_k1)(const sp_cf32* src, sp_cf32* dst, int32_t len, sp_cf32 val) {
+  run<MulShape<4, NtAligned<16384>>>(CMulF32<DupSse3>{}, Arr(src), splat_cf32(val), dst, len);
+}
 #if SP_VARIANT == 1
 // Variant 2 has kernels of its own (sp/v2/mul_cf32.cpp).
 void SPV(sp_mul_cf32_ip_k1)(const sp_cf32* src, sp_cf32* srcdst, int32_t len) {
-  stream(MulCF32<DupSse3>{}, srcdst, len, src, static_cast<const sp_cf32*>(srcdst));
+  run<MulShape<4>>(CMulF32<DupSse3>{}, Arr(src), Dst{}, srcdst, len);
 }
 void SPV(sp_mul_cf32_k1)(const sp_cf32* src1, const sp_cf32* src2, sp_cf32* dst, int32_t len) {
-  stream(MulCF32<DupSse3>{}, dst, len, src1, src2);
+  run<MulShape<4, NtAligned<10922>>>(CMulF32<DupSse3>{}, Arr(src1), Arr(src2), dst, len);
 }
 #endif
+void SPV(sp_mulc_f64_ip_k1)(double* srcdst, int32_t len, double val) {
+  run<MulShape<4, NtaAbove<131072, 4>>>(MulF64{}, Dst{}, splat_f64(val), srcdst, len);
+}
+void SPV(sp_mulc_f64_k1)(const double* src, double* dst, int32_t len, double val) {
+  run<MulShape<4>>(MulF64{}, Arr(src), splat_f64(val), dst, len);
+}
+void SPV(sp_mul_f64_ip_k1)(const double* src, double* srcdst, int32_t len) {
+  run<MulShape<4, T0Ahead>>(MulF64{}, Arr(src), Dst{}, srcdst, len);
+}
+void SPV(sp_mul_f64_k1)(const double* src1, const double* src2, double* dst, int32_t len) {
+  run<MulShape<4, NtT0From<10922>>>(MulF64{}, Arr(src1), Arr(src2), dst, len);
+}
+void SPV(sp_mulc_cf64_ip_k1)(sp_cf64* srcdst, int32_t len, sp_cf64 val) {
+  run<MulShape<1, NtaAbove<65536, 1>>>(CMulF64{}, Dst{}, splat_cf64(val), srcdst, len);
+}
+void SPV(sp_mulc_cf64_k1)(const sp_cf64* src, sp_cf64* dst, int32_t len, sp_cf64 val) {
+  run<MulShape<2>>(CMulF64{}, Arr(src), splat_cf64(val), dst, len);
+}
+void SPV(sp_mul_cf64_ip_k1)(const sp_cf64* src, sp_cf64* srcdst, int32_t len) {
+  run<MulShape<2, NtAbove<16384>>>(CMulF64{}, Arr(src), Dst{}, srcdst, len);
+}
+void SPV(sp_mul_cf64_k1)(const sp_cf64* src1, const sp_cf64* src2, sp_cf64* dst, int32_t len) {
+  run<MulShape<2, NtAbove<10922>>>(CMulF64{}, Arr(src1), Arr(src2), dst, len);
+}
 
 SpStatus SPV(sp_mulc_f32_i16)(const float* src, float val, int16_t* dst, int32_t len) {
   return mul_f(dst, len, MulcF32I16<false>{_mm_set1_ps(val)}, src);

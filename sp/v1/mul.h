@@ -54,9 +54,6 @@ SP_VARIANT_DECL(SpStatus, sp_mul_f32_ip, (const float* src, float* srcdst, int32
 SP_VARIANT_DECL(SpStatus, sp_mul_f32, (const float* src1, const float* src2, float* dst, int32_t len))
 SP_VARIANT_DECL(SpStatus, sp_mul_cf32_ip, (const sp_cf32* src, sp_cf32* srcdst, int32_t len))
 SP_VARIANT_DECL(SpStatus, sp_mul_cf32, (const sp_cf32* src1, const sp_cf32* src2, sp_cf32* dst, int32_t len))
-/* The complex float kernels (variant 2 has its own): they check nothing. */
-SP_VARIANT_DECL(void, sp_mul_cf32_ip_k1, (const sp_cf32* src, sp_cf32* srcdst, int32_t len))
-SP_VARIANT_DECL(void, sp_mul_cf32_k1, (const sp_cf32* src1, const sp_cf32* src2, sp_cf32* dst, int32_t len))
 
 SP_VARIANT_DECL(SpStatus, sp_mulc_f64_ip, (double val, double* srcdst, int32_t len))
 SP_VARIANT_DECL(SpStatus, sp_mulc_f64, (const double* src, double val, double* dst, int32_t len))
@@ -66,6 +63,63 @@ SP_VARIANT_DECL(SpStatus, sp_mul_f64_ip, (const double* src, double* srcdst, int
 SP_VARIANT_DECL(SpStatus, sp_mul_f64, (const double* src1, const double* src2, double* dst, int32_t len))
 SP_VARIANT_DECL(SpStatus, sp_mul_cf64_ip, (const sp_cf64* src, sp_cf64* srcdst, int32_t len))
 SP_VARIANT_DECL(SpStatus, sp_mul_cf64, (const sp_cf64* src1, const sp_cf64* src2, sp_cf64* dst, int32_t len))
+
+/* The kernels behind the entries above: each serves one case, checks
+ * nothing and is called with valid pointers and len >= 1. */
+
+/* int16 products (the kernel's case by scale factor: k1 of sp_mul_i16 sf 0,
+ * sfs_k1 sf 1, sfs_k2 sf 2..30, sfs_k3 sf <= -16, sfs_k4 a left shift by s). */
+SP_VARIANT_DECL(void, sp_mul_i16_k1, (const int16_t* src1, const int16_t* src2, int16_t* dst, int32_t len))
+SP_VARIANT_DECL(void, sp_mul_i16_sfs_k1, (const int16_t* src1, const int16_t* src2, int16_t* dst, int32_t len))
+SP_VARIANT_DECL(void, sp_mul_i16_sfs_k2,
+                (const int16_t* src1, const int16_t* src2, int16_t* dst, int32_t len, int32_t sf))
+SP_VARIANT_DECL(void, sp_mul_i16_sfs_k3, (const int16_t* src1, const int16_t* src2, int16_t* dst, int32_t len))
+SP_VARIANT_DECL(void, sp_mul_i16_sfs_k4,
+                (const int16_t* src1, const int16_t* src2, int16_t* dst, int32_t len, int32_t s))
+SP_VARIANT_DECL(void, sp_mul_i16_ip_k1, (const int16_t* src, int16_t* srcdst, int32_t len))
+SP_VARIANT_DECL(void, sp_mul_i16_ip_sfs_k1, (const int16_t* src, int16_t* srcdst, int32_t len))
+SP_VARIANT_DECL(void, sp_mul_i16_ip_sfs_k2, (const int16_t* src, int16_t* srcdst, int32_t len, int32_t sf))
+SP_VARIANT_DECL(void, sp_mul_i16_ip_sfs_k3, (const int16_t* src, int16_t* srcdst, int32_t len))
+SP_VARIANT_DECL(void, sp_mul_i16_ip_sfs_k4, (const int16_t* src, int16_t* srcdst, int32_t len, int32_t s))
+
+/* int16 times a constant (sfs_k1 sf 0, k2 sf 1, k3 sf 1..30, k4 sf <= -16,
+ * k5 a left shift; in place: ip_k1 sf 0, ip_sfs_k1 sf 2..30, k2 sf 1,
+ * k3 sf <= -16, k4 a left shift). */
+SP_VARIANT_DECL(void, sp_mulc_i16_sfs_k1, (const int16_t* src, int16_t val, int16_t* dst, int32_t len))
+SP_VARIANT_DECL(void, sp_mulc_i16_sfs_k2, (const int16_t* src, int16_t val, int16_t* dst, int32_t len))
+SP_VARIANT_DECL(void, sp_mulc_i16_sfs_k3, (const int16_t* src, int16_t val, int16_t* dst, int32_t len, int32_t sf))
+SP_VARIANT_DECL(void, sp_mulc_i16_sfs_k4, (const int16_t* src, int16_t val, int16_t* dst, int32_t len))
+SP_VARIANT_DECL(void, sp_mulc_i16_sfs_k5, (const int16_t* src, int16_t val, int16_t* dst, int32_t len, int32_t s))
+SP_VARIANT_DECL(void, sp_mulc_i16_ip_k1, (int16_t val, int16_t* srcdst, int32_t len))
+SP_VARIANT_DECL(void, sp_mulc_i16_ip_sfs_k1, (int16_t val, int16_t* srcdst, int32_t len, int32_t sf))
+SP_VARIANT_DECL(void, sp_mulc_i16_ip_sfs_k2, (int16_t val, int16_t* srcdst, int32_t len))
+SP_VARIANT_DECL(void, sp_mulc_i16_ip_sfs_k3, (int16_t val, int16_t* srcdst, int32_t len))
+SP_VARIANT_DECL(void, sp_mulc_i16_ip_sfs_k4, (int16_t val, int16_t* srcdst, int32_t len, int32_t s))
+
+/* int16 products at full width (k1 sf 0, k2 sf 1, k3 sf 2..30). */
+SP_VARIANT_DECL(void, sp_mul_i16_i32_sfs_k1, (const int16_t* src1, const int16_t* src2, int32_t* dst, int32_t len))
+SP_VARIANT_DECL(void, sp_mul_i16_i32_sfs_k2, (const int16_t* src1, const int16_t* src2, int32_t* dst, int32_t len))
+SP_VARIANT_DECL(void, sp_mul_i16_i32_sfs_k3,
+                (const int16_t* src1, const int16_t* src2, int32_t* dst, int32_t len, int32_t sf))
+SP_VARIANT_DECL(void, sp_mul_i16_f32_k1, (const int16_t* src1, const int16_t* src2, float* dst, int32_t len))
+
+/* Floating point (the complex float products: variant 2 has its own). */
+SP_VARIANT_DECL(void, sp_mulc_f32_ip_k1, (float* srcdst, int32_t len, float val))
+SP_VARIANT_DECL(void, sp_mulc_f32_k1, (const float* src, float* dst, int32_t len, float val))
+SP_VARIANT_DECL(void, sp_mulc_cf32_ip_k1, (sp_cf32* srcdst, int32_t len, sp_cf32 val))
+SP_VARIANT_DECL(void, sp_mulc_cf32_k1, (const sp_cf32* src, sp_cf32* dst, int32_t len, sp_cf32 val))
+SP_VARIANT_DECL(void, sp_mul_f32_ip_k1, (const float* src, float* srcdst, int32_t len))
+SP_VARIANT_DECL(void, sp_mul_f32_k1, (const float* src1, const float* src2, float* dst, int32_t len))
+SP_VARIANT_DECL(void, sp_mul_cf32_ip_k1, (const sp_cf32* src, sp_cf32* srcdst, int32_t len))
+SP_VARIANT_DECL(void, sp_mul_cf32_k1, (const sp_cf32* src1, const sp_cf32* src2, sp_cf32* dst, int32_t len))
+SP_VARIANT_DECL(void, sp_mulc_f64_ip_k1, (double* srcdst, int32_t len, double val))
+SP_VARIANT_DECL(void, sp_mulc_f64_k1, (const double* src, double* dst, int32_t len, double val))
+SP_VARIANT_DECL(void, sp_mulc_cf64_ip_k1, (sp_cf64* srcdst, int32_t len, sp_cf64 val))
+SP_VARIANT_DECL(void, sp_mulc_cf64_k1, (const sp_cf64* src, sp_cf64* dst, int32_t len, sp_cf64 val))
+SP_VARIANT_DECL(void, sp_mul_f64_ip_k1, (const double* src, double* srcdst, int32_t len))
+SP_VARIANT_DECL(void, sp_mul_f64_k1, (const double* src1, const double* src2, double* dst, int32_t len))
+SP_VARIANT_DECL(void, sp_mul_cf64_ip_k1, (const sp_cf64* src, sp_cf64* srcdst, int32_t len))
+SP_VARIANT_DECL(void, sp_mul_cf64_k1, (const sp_cf64* src1, const sp_cf64* src2, sp_cf64* dst, int32_t len))
 
 SP_VARIANT_DECL(SpStatus, sp_mulc_f32_i16, (const float* src, float val, int16_t* dst, int32_t len))
 SP_VARIANT_DECL(SpStatus, sp_mulc_f32_i16_sfs, (const float* src, float val, int16_t* dst, int32_t len, int32_t sf))

@@ -1,7 +1,8 @@
-// Complex float products for the variant multiplication kernels: one
-// product formula, with the duplication of the second operand's real and
-// imaginary parts as a policy (variant 1 duplicates with the SSE3 moves,
-// variant 2's own kernels with shuffles of one loaded register).
+// Shared by the multiplication kernels of both variants: the kernels' loop
+// shape and the complex float product, with the duplication of the second
+// operand's real and imaginary parts as a policy (variant 1 duplicates with
+// the SSE3 moves, variant 2's own kernels with shuffles of one loaded
+// register).
 // Variant sources only; file-local to each including translation unit.
 #ifndef SP_V1_MUL_CF32_H
 #define SP_V1_MUL_CF32_H
@@ -9,12 +10,16 @@
 #include <pmmintrin.h>
 
 #include "sp/sp.h"
-#include "sp/v1/stream.h"
+#include "sp/v1/add_frame.h"
 
 namespace {
 
+// A multiplication kernel's loop: blocks of B elements with memory policy
+// M; short lengths, head and tail one element at a time.
+template <int B, class M = frame::Plain>
+using MulShape = frame::Shape<B, M, false, true>;
+
 struct DupSse3 {
-  static constexpr int64_t kStreamAbove = 10922 * 4;  // long products bypass the caches
   static __m128 re(__m128 y) { return _mm_moveldup_ps(y); }
   static __m128 im(__m128 y) { return _mm_movehdup_ps(y); }
 };
@@ -29,17 +34,12 @@ inline __m128 cmul_ps(__m128 x, __m128 y, Dup) {
   return _mm_addsub_ps(t1, t2);
 }
 
+// Complex float products, element by element or by a constant laid out as
+// (re, im, re, im).
 template <class Dup>
-struct MulCF32 {
-  static constexpr int N = 4;
-  static constexpr bool kHeadOnSrc = false;
-  static constexpr int64_t kStreamAbove = Dup::kStreamAbove;
-  template <bool LA, int SA>
-  void step(sp_cf32* d, const sp_cf32* a, const sp_cf32* b) const {
-    const float* x = &a->re;
-    const float* y = &b->re;
-    stps<SA>(&d->re, cmul_ps(ldps<LA>(x), ldps<LA>(y), Dup{}));
-    stps<SA>(&d[2].re, cmul_ps(ldps<LA>(x + 4), ldps<LA>(y + 4), Dup{}));
+struct CMulF32 : frame::Lanes<8, 8, 8, frame::kF32> {
+  frame::V operator()(frame::V a, frame::V b) const {
+    return _mm_castps_si128(cmul_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), Dup{}));
   }
 };
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "tests/service/svc_test_util.h"
@@ -13,8 +14,11 @@ using namespace svctest;
 
 namespace {
 
-/* Pulls every block of a channel through the device operations. */
-void drain_channel(SimModule* sim, int c, std::vector<int16_t>* rin, std::vector<int16_t>* sin) {
+/* Pulls every block of a channel through the device operations; Sout
+ * answers Sin sample j with answer(j) (0 when none is given), 64 samples
+ * later as the service does. */
+void drain_channel(SimModule* sim, int c, std::vector<int16_t>* rin, std::vector<int16_t>* sin,
+                   const std::function<int16_t(size_t)>& answer = nullptr) {
   const SvcDeviceOps& ops = sim->ops;
   char path[64];
   snprintf(path, sizeof path, "%s/kelvra%d", sim->cfg.dev_dir, c);
@@ -33,10 +37,23 @@ void drain_channel(SimModule* sim, int c, std::vector<int16_t>* rin, std::vector
       rin->push_back(r);
       sin->push_back(s);
     }
-    std::vector<int16_t> zeros(static_cast<size_t>(got / 4), 0);
-    ASSERT_EQ(ops.write(ops.user, fd, zeros.data(), zeros.size() * 2), static_cast<ssize_t>(zeros.size() * 2));
+    std::vector<int16_t> sout(static_cast<size_t>(got / 4), 0);
+    for (size_t k = 0; answer && k < sout.size(); k++) {
+      const size_t at = sin->size() - sout.size() + k; /* the Sout sample written for Sin sample `at` */
+      sout[k] = at >= 64 ? answer(at - 64) : 0;
+    }
+    ASSERT_EQ(ops.write(ops.user, fd, sout.data(), sout.size() * 2), static_cast<ssize_t>(sout.size() * 2));
   }
   ops.close(ops.user, fd);
+}
+
+/* The defaults at fast pace with this much audio. */
+SimConfig fast_config(double seconds) {
+  SimConfig cfg;
+  sim_default_config(&cfg);
+  cfg.realtime = 0;
+  cfg.seconds = seconds;
+  return cfg;
 }
 
 double energy(const std::vector<int16_t>& v, size_t from, size_t to) {
@@ -49,10 +66,7 @@ TEST(SimModule, EchoPathHasTheChosenLossAndDelay) {
   for (double erl : {6.0, 12.0, 24.0}) {
     SCOPED_TRACE(erl);
     auto sim = std::make_unique<SimModule>();
-    SimConfig cfg;
-    sim_default_config(&cfg);
-    cfg.realtime = 0;
-    cfg.seconds = 4;
+    SimConfig cfg = fast_config(4);
     cfg.erl_db = erl;
     cfg.delay_ms = 10;
     cfg.noise_db = -90;
@@ -73,10 +87,7 @@ TEST(SimModule, EchoPathHasTheChosenLossAndDelay) {
 
 TEST(SimModule, ToneWithPhaseReversalsAndDoubleTalk) {
   auto sim = std::make_unique<SimModule>();
-  SimConfig cfg;
-  sim_default_config(&cfg);
-  cfg.realtime = 0;
-  cfg.seconds = 1;
+  SimConfig cfg = fast_config(1);
   cfg.tone = 1;
   ASSERT_TRUE(sim_init(sim.get(), &cfg));
   std::vector<int16_t> rin, sin;
@@ -136,24 +147,50 @@ TEST(SimModule, WavFilesRoundTripAndBadOnesAreRefused) {
   const std::string path = dir + "/a.wav";
   ASSERT_TRUE(sim_write_wav(path.c_str(), samples.data(), samples.size(), 1));
   std::vector<int16_t> back;
-  ASSERT_TRUE(sim_read_wav(path.c_str(), &back));
+  ASSERT_TRUE(sim_read_wav(path.c_str(), &back, nullptr, 0));
   EXPECT_EQ(back, samples);
 
-  std::string wav = read_file(path);
+  /* Each refusal says why. */
+  const std::string wav = read_file(path);
   struct Case {
     const char* name;
-    size_t offset;
-    char byte;
-  } bad[] = {{"not RIFF", 0, 'X'}, {"stereo", 22, 2}, {"not 16 bit", 34, 8}, {"not 8 kHz", 25, 0x7d}};
+    std::string content;
+    const char* why;
+  } bad[] = {
+      {"not RIFF", "X" + wav.substr(1), "not a RIFF WAVE file"},
+      {"stereo", wav.substr(0, 22) + '\2' + wav.substr(23), "not 16-bit mono 8 kHz PCM (format 1, 2 channel(s), 8000 Hz, 16 bits)"},
+      {"not 16 bit", wav.substr(0, 34) + '\10' + wav.substr(35), "8 bits)"},
+      {"not 8 kHz", wav.substr(0, 25) + '\x7d' + wav.substr(26), "32064 Hz"},
+      {"cut in the header", wav.substr(0, 30), "the file ends inside its header"},
+      {"no data chunk", wav.substr(0, 36), "no data chunk"},
+      {"no samples", wav.substr(0, 40) + std::string(4, '\0'), "no samples"},
+      {"empty file", "", "the file ends inside its header"},
+  };
   for (const Case& c : bad) {
     SCOPED_TRACE(c.name);
-    std::string b = wav;
-    b[c.offset] = c.byte;
-    write_file(dir + "/b.wav", b);
-    EXPECT_FALSE(sim_read_wav((dir + "/b.wav").c_str(), &back));
+    write_file(dir + "/b.wav", c.content);
+    char why[200] = "";
+    EXPECT_FALSE(sim_read_wav((dir + "/b.wav").c_str(), &back, why, sizeof why));
+    EXPECT_NE(strstr(why, c.why), nullptr) << why;
   }
-  write_file(dir + "/c.wav", wav.substr(0, 30));
-  EXPECT_FALSE(sim_read_wav((dir + "/c.wav").c_str(), &back));
+  char why[200] = "";
+  EXPECT_FALSE(sim_read_wav((dir + "/missing.wav").c_str(), &back, why, sizeof why));
+  EXPECT_STREQ(why, strerror(ENOENT));
+  EXPECT_FALSE(sim_read_wav(dir.c_str(), &back, why, sizeof why));
+  EXPECT_STREQ(why, strerror(EISDIR));
+
+  /* An empty input is refused by the module, not played as silence or
+     replaced by the synthetic far end. */
+  write_file(dir + "/empty.wav", wav.substr(0, 40) + std::string(4, '\0'));
+  const std::string empty = dir + "/empty.wav";
+  for (int near : {0, 1}) {
+    auto sim = std::make_unique<SimModule>();
+    SimConfig cfg;
+    sim_default_config(&cfg);
+    (near ? cfg.sin_wav : cfg.rin_wav) = empty.c_str();
+    EXPECT_FALSE(sim_init(sim.get(), &cfg));
+    EXPECT_EQ(std::string(sim->error), (near ? "--sin-wav '" : "--rin-wav '") + empty + "': no samples");
+  }
   remove_tree(dir);
 }
 
@@ -168,7 +205,9 @@ TEST(SimModule, FaultScriptsParse) {
       {"15:7:prio:1", true, {15, 7, SIM_FAULT_PRIORITY, 1}},
       {"1:0:open-fail", true, {1, 0, SIM_FAULT_OPEN_FAIL, ENODEV}},
       {"2:5:poll-error", true, {2, 5, SIM_FAULT_POLL_ERROR, POLLERR}},
-      {"1:3:stall:-5", true, {1, 3, SIM_FAULT_STALL, -5}},
+      {"1:3:stall:500", true, {1, 3, SIM_FAULT_STALL, 500}},
+      {"1:3:stall:-5", false, {}},
+      {"0:0:short-read:-1", false, {}},
       {"16:1:prio", false, {}},
       {"0:1:explode", false, {}},
       {"x", false, {}},
@@ -202,10 +241,7 @@ TEST(SimModule, ShortReadsStayInsideTheBlock) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arg);
     auto sim = std::make_unique<SimModule>();
-    SimConfig cfg;
-    sim_default_config(&cfg);
-    cfg.realtime = 0;
-    cfg.seconds = 1;
+    SimConfig cfg = fast_config(1);
     cfg.faults[0] = SimFault{0, 1, SIM_FAULT_SHORT_READ, c.arg};
     cfg.fault_count = 1;
     ASSERT_TRUE(sim_init(sim.get(), &cfg));
@@ -221,12 +257,125 @@ TEST(SimModule, ShortReadsStayInsideTheBlock) {
   }
 }
 
+/* A service that falls behind at real-time pace loses blocks (overruns);
+ * the channel is still done once the rest of its audio was read. */
+TEST(SimModule, ChannelWithOverrunsIsDoneAtTheEndOfItsAudio) {
+  auto sim = std::make_unique<SimModule>();
+  SimConfig cfg;
+  sim_default_config(&cfg);
+  cfg.seconds = 0.6;
+  cfg.faults[0] = SimFault{0, 3, SIM_FAULT_STALL, 300};
+  cfg.fault_count = 1;
+  ASSERT_TRUE(sim_init(sim.get(), &cfg));
+  std::vector<int16_t> rin, sin;
+  drain_channel(sim.get(), 0, &rin, &sin);
+  const SimChannel& ch = sim->channels[0];
+  EXPECT_GT(ch.overruns, 0u);
+  EXPECT_EQ(rin.size() + ch.overruns * 160, 4800u);
+  EXPECT_EQ(ch.done.load(), 1);
+}
+
+/* Per-window sums land in buckets by time; when the buckets fill they merge
+ * in pairs, and nothing is lost on the way. */
+TEST(SimModule, EchoLogKeepsEveryWindowAndItsTime) {
+  auto log = std::make_unique<SimEchoLog>();
+  *log = SimEchoLog{};
+  const int64_t window = 256, windows = 3000 * 8000 / 256; /* 3000 s: two merges */
+  for (int64_t w = 0; w < windows; w++) {
+    const SimEchoSums s = {1.0, 0.5, w * window < 1500 * 8000 ? 0.25 : 0.0, window};
+    sim_echo_log_add(log.get(), w * window, &s);
+  }
+  EXPECT_EQ(log->width, 4 * 8000);
+  const SimEchoSums all = sim_echo_log_sums(log.get(), 0);
+  EXPECT_EQ(all.samples, windows * window);
+  EXPECT_DOUBLE_EQ(all.echo, static_cast<double>(windows));
+  EXPECT_DOUBLE_EQ(all.noise, 0.5 * static_cast<double>(windows));
+  /* From a bucket boundary on, exactly; inside a bucket, from the next one. */
+  EXPECT_DOUBLE_EQ(sim_echo_log_sums(log.get(), 1500 * 8000).sout, 0.0);
+  EXPECT_EQ(sim_echo_log_sums(log.get(), 1500 * 8000).samples, windows * window - 1500 * 8000 / window * window);
+  EXPECT_EQ(sim_echo_log_sums(log.get(), 1500 * 8000 - 1).samples, sim_echo_log_sums(log.get(), 1500 * 8000).samples);
+  EXPECT_EQ(sim_echo_log_sums(log.get(), 1496 * 8000).samples,
+            sim_echo_log_sums(log.get(), 1500 * 8000).samples + 4 * 8000);
+}
+
+/* The figure over the whole run and over its last half, against a Sout
+ * that leaves all echo in during the first half and none after. */
+TEST(SimModule, EchoFigureOfTheRunAndOfItsLastHalf) {
+  auto sim = std::make_unique<SimModule>();
+  SimConfig cfg = fast_config(6);
+  ASSERT_TRUE(sim_init(sim.get(), &cfg));
+  std::vector<int16_t> rin, sin;
+  drain_channel(sim.get(), 0, &rin, &sin, [&](size_t j) { return j < 24000 ? sin[j] : int16_t{0}; });
+  const SimChannel* ch = &sim->channels[0];
+  ASSERT_EQ(sim_answered_samples(ch), 48000 - 64);
+  const SimEchoFigure run = sim_echo_figure(ch, 0);
+  const SimEchoFigure half = sim_echo_figure(ch, sim_answered_samples(ch) / 2);
+  /* Echo left in whole for 2 of the 5 measured seconds: about 10 log10(5/2)
+     over the run, depending on how loud each part was. */
+  EXPECT_EQ(run.state, SIM_ECHO_MEASURED);
+  EXPECT_GT(run.db, 1.0);
+  EXPECT_LT(run.db, 8.0);
+  /* The last half starts at the first whole second after 2.996 s. */
+  EXPECT_EQ(half.state, SIM_ECHO_AT_LEAST);
+  EXPECT_GT(half.db, 30.0);
+  EXPECT_LE(half.seconds, 3.0);
+  EXPECT_GT(half.seconds, 0.5);
+  char text[200];
+  sim_echo_text(&half, text, sizeof text);
+  EXPECT_EQ(std::string(text).rfind("at least ", 0), 0u) << text;
+}
+
+/* The near end talks where its own signal stands above the line noise: a
+ * silent near-end file leaves the figure as it is without one, a file that
+ * talks in its first half leaves only its second half to measure. */
+TEST(SimModule, NearEndTalkIsTakenFromTheNearEndSignal) {
+  const std::string dir = make_temp_dir();
+  std::vector<int16_t> near(32000, 0);
+  const std::string silent = dir + "/silent.wav", half = dir + "/half.wav";
+  ASSERT_TRUE(sim_write_wav(silent.c_str(), near.data(), near.size(), 1));
+  uint32_t r = 5;
+  for (size_t i = 0; i < 16000; i++) {
+    r = r * 1664525u + 1013904223u;
+    near[i] = static_cast<int16_t>(static_cast<int32_t>(r >> 20) - 2048); /* about -30 dBFS */
+  }
+  ASSERT_TRUE(sim_write_wav(half.c_str(), near.data(), near.size(), 1));
+  struct Case {
+    const char* file;
+    double lo, hi; /* seconds measured */
+  } cases[] = {{nullptr, 1.0, 3.0}, {silent.c_str(), 1.0, 3.0}, {half.c_str(), 0.5, 2.0}};
+  double without = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file ? c.file : "no near-end file");
+    auto sim = std::make_unique<SimModule>();
+    SimConfig cfg = fast_config(4);
+    cfg.sin_wav = c.file;
+    ASSERT_TRUE(sim_init(sim.get(), &cfg));
+    std::vector<int16_t> rin, sin;
+    drain_channel(sim.get(), 0, &rin, &sin);
+    const SimEchoFigure f = sim_echo_figure(&sim->channels[0], 0);
+    EXPECT_EQ(f.state, SIM_ECHO_AT_LEAST);
+    EXPECT_GE(f.seconds, c.lo);
+    EXPECT_LE(f.seconds, c.hi);
+    if (!c.file) without = f.seconds;
+    if (c.file == silent.c_str()) {
+      EXPECT_EQ(f.seconds, without);
+    }
+    if (c.file == half.c_str()) {
+      /* Only windows from 2 s on, where the file is silent. */
+      EXPECT_EQ(sim_echo_log_sums(&sim->channels[0].meas, 0).samples,
+                sim_echo_log_sums(&sim->channels[0].meas, 16000).samples);
+    }
+  }
+  remove_tree(dir);
+}
+
 struct Program {
   int status;
   std::string out;
 };
 
-Program run_sim(const std::vector<std::string>& args, const std::string& dir) {
+/* Starts kelvrad-sim with its output in dir/out; TMPDIR set when tmp is. */
+pid_t start_sim(const std::vector<std::string>& args, const std::string& dir, const std::string& tmp = "") {
   const std::string out_path = dir + "/out";
   unlink(out_path.c_str());
   fflush(stdout);
@@ -237,6 +386,7 @@ Program run_sim(const std::vector<std::string>& args, const std::string& dir) {
     dup2(n, 0);
     dup2(o, 1);
     dup2(o, 2);
+    if (!tmp.empty()) setenv("TMPDIR", tmp.c_str(), 1);
     std::vector<std::string> a = args;
     a.insert(a.begin(), built_program("kelvrad-sim"));
     std::vector<char*> argv;
@@ -245,9 +395,14 @@ Program run_sim(const std::vector<std::string>& args, const std::string& dir) {
     execv(argv[0], argv.data());
     _exit(126);
   }
+  return pid;
+}
+
+Program run_sim(const std::vector<std::string>& args, const std::string& dir, const std::string& tmp = "") {
+  const pid_t pid = start_sim(args, dir, tmp);
   Program p;
   p.status = wait_exit(pid, 120000);
-  p.out = read_file(out_path);
+  p.out = read_file(dir + "/out");
   return p;
 }
 
@@ -261,13 +416,22 @@ class SimProgram : public ::testing::Test {
   std::string dir_;
 };
 
-/* The figure of channel c in a report, from "echo reduction " to the comma. */
-std::string echo_figure(const std::string& out, int c) {
-  const size_t line = out.find("  channel " + std::to_string(c) + ": ");
+/* The head of channel c's report: "  channel C (kelvraC, channel=C+1 in
+ * the configuration): ". */
+std::string channel_head(int c) {
+  return "  channel " + std::to_string(c) + " (kelvra" + std::to_string(c) + ", channel=" + std::to_string(c + 1) +
+         " in the configuration): ";
+}
+
+/* A figure of channel c in a report ("the run" or "its last half"), from
+ * after its colon to the end of its line. */
+std::string echo_figure(const std::string& out, int c, const std::string& over = "the run") {
+  const size_t line = out.find(channel_head(c));
   if (line == std::string::npos) return "";
-  const size_t at = out.find("echo reduction ", line);
-  const size_t end = out.find(", overruns", at);
-  return at == std::string::npos || end == std::string::npos ? "" : out.substr(at, end - at);
+  const std::string lead = "    echo reduction over " + over + ": ";
+  const size_t at = out.find(lead, line);
+  const size_t end = out.find('\n', at);
+  return at == std::string::npos || end == std::string::npos ? "" : out.substr(at + lead.size(), end - at - lead.size());
 }
 
 /* The number after `lead` in text; NaN when absent. */
@@ -285,19 +449,27 @@ TEST_F(SimProgram, SixteenChannelsReportTheirEchoReduction) {
                        "noise -66 dBFS\n"),
             std::string::npos)
       << p.out;
-  EXPECT_NE(p.out.find("Hit <enter> to terminate..\n"), std::string::npos) << p.out;
+  /* Nobody types into this run (its input is not a terminal). */
+  EXPECT_NE(p.out.find("Halvane echo canceller started (16 channel(s))"), std::string::npos) << p.out;
+  EXPECT_EQ(p.out.find("Hit <enter>"), std::string::npos) << p.out;
   /* The end of the audio is the simulator's doing, not a fault. */
   EXPECT_EQ(p.out.find("caught signal"), std::string::npos) << p.out;
   EXPECT_NE(p.out.find("kelvrad-sim: end of the simulated audio: stopping the service.\n"), std::string::npos) << p.out;
   EXPECT_NE(p.out.find("kelvrad-sim: fast pace, ERL 12 dB, echo delay 20 ms\n"), std::string::npos) << p.out;
   for (int c = 0; c < 16; c++) {
-    const std::string head = "  channel " + std::to_string(c) + ": 4.00 s of audio, 200 reads, echo reduction ";
+    /* Numbered as the devices, with the number the configuration uses, and
+       the settings the service sent for the channel (the defaults). */
+    const std::string head = channel_head(c) +
+                             "taillength=64 defaulterl=9 anr=no anrratio=12 anrsegregation=18\n"
+                             "    4.00 s of audio, 200 reads, overruns 0\n";
     ASSERT_NE(p.out.find(head), std::string::npos) << p.out;
-    const std::string fig = echo_figure(p.out, c);
     /* The line noise (-66 dBFS) is about 34 dB under this echo: no more can be seen. */
-    const double db = number_after(fig, "at least ");
-    EXPECT_GT(db, 25.0) << fig;
-    EXPECT_LT(db, 40.0) << fig;
+    for (const char* over : {"the run", "its last half"}) {
+      const std::string fig = echo_figure(p.out, c, over);
+      const double db = number_after(fig, "at least ");
+      EXPECT_GT(db, 25.0) << fig;
+      EXPECT_LT(db, 40.0) << fig;
+    }
   }
   EXPECT_EQ(p.out.find("ERROR"), std::string::npos) << p.out;
 }
@@ -310,21 +482,26 @@ TEST_F(SimProgram, SixteenChannelsReportTheirEchoReduction) {
 TEST_F(SimProgram, EchoFigureIsMeasuredOnlyWhereTheEchoCanBeSeen) {
   const std::string nr = dir_ + "/anr.conf";
   write_file(nr, "taillength=64\nanr=yes\nchannel=1\n");
+  /* A near-end file of silence: the near end never talks. */
+  const std::string quiet = dir_ + "/quiet.wav";
+  const std::vector<int16_t> zeros(32000, 0);
+  ASSERT_TRUE(sim_write_wav(quiet.c_str(), zeros.data(), zeros.size(), 1));
   struct Case {
     const char* what;
     std::vector<std::string> args;
     std::string expect; /* start of the figure */
     double lo, hi;      /* range of its number; NaN: none */
   } cases[] = {
-      {"short run", {"--seconds", "0.3"}, "echo reduction n/a (run too short", NAN, NAN},
-      {"tone", {"--seconds", "3", "--tone"}, "echo reduction ", 25.0, 45.0},
-      {"far end too quiet", {"--seconds", "3", "--far-db", "-70"}, "echo reduction n/a (too little echo", NAN, NAN},
+      {"short run", {"--seconds", "0.3"}, "n/a (run too short", NAN, NAN},
+      {"tone", {"--seconds", "3", "--tone"}, "", 25.0, 45.0},
+      {"far end too quiet", {"--seconds", "3", "--far-db", "-70"}, "n/a (too little echo", NAN, NAN},
       {"noise over the echo, noise reduction on",
        {"--seconds", "3", "--noise-db", "-40", "--", "-f", nr},
-       "echo reduction n/a (too little echo",
+       "n/a (too little echo",
        NAN,
        NAN},
-      {"noise reduction on", {"--seconds", "4", "--", "-f", nr}, "echo reduction at least ", 25.0, 40.0},
+      {"noise reduction on", {"--seconds", "4", "--", "-f", nr}, "at least ", 25.0, 40.0},
+      {"silent near-end file", {"--seconds", "4", "--sin-wav", quiet}, "at least ", 25.0, 40.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -338,12 +515,73 @@ TEST_F(SimProgram, EchoFigureIsMeasuredOnlyWhereTheEchoCanBeSeen) {
     EXPECT_EQ(fig.rfind(c.expect, 0), 0u) << fig;
     if (!std::isnan(c.lo)) {
       /* Cancelled down to the line noise, the figure reads "at least N dB". */
-      const std::string floor = "echo reduction at least ";
-      const double db = number_after(fig, fig.rfind(floor, 0) == 0 ? floor : c.expect);
+      const std::string floor = "at least ";
+      const double db = fig.rfind(floor, 0) == 0 ? number_after(fig, floor) : atof(fig.c_str());
       EXPECT_GE(db, c.lo) << fig;
       EXPECT_LE(db, c.hi) << fig;
     }
   }
+}
+
+/* An engine that assumes far more echo loss than the line has lets echo
+ * through while it starts: the figure of the run, weighted by echo energy,
+ * holds that start (about 18 dB here, where the last half reads at least
+ * 39 dB); the last half shows the channel settled at the noise. */
+TEST_F(SimProgram, StartUpTransientStaysOutOfTheLastHalf) {
+  const std::string conf = dir_ + "/erl21.conf";
+  write_file(conf, "taillength=64\ndefaulterl=21\nchannel=1\n");
+  Program p = run_sim({"--fast", "--seconds", "6", "--seed", "2", "--erl", "6", "--", "-c", "1", "-f", conf}, dir_);
+  EXPECT_EQ(p.status, 0) << p.out;
+  EXPECT_NE(p.out.find(channel_head(0) + "taillength=64 defaulterl=21 anr=no anrratio=12 anrsegregation=18\n"),
+            std::string::npos)
+      << p.out;
+  const std::string run = echo_figure(p.out, 0), half = echo_figure(p.out, 0, "its last half");
+  ASSERT_EQ(half.rfind("at least ", 0), 0u) << p.out;
+  const double half_db = number_after(half, "at least ");
+  EXPECT_GT(half_db, 35.0) << p.out;
+  const double run_db = run.rfind("at least ", 0) == 0 ? number_after(run, "at least ") : atof(run.c_str());
+  EXPECT_GT(run_db, 0.0) << p.out;
+  EXPECT_LE(run_db, half_db + 0.5) << p.out;
+}
+
+/* At real-time pace a stalled channel loses blocks; the run still ends with
+ * its audio, not at the time limit. */
+TEST_F(SimProgram, OverrunsEndWithTheAudio) {
+  Program p = run_sim({"--seconds", "1", "--fault", "0:5:stall:400", "--", "-c", "1"}, dir_);
+  EXPECT_EQ(p.status, 0) << p.out;
+  EXPECT_NE(p.out.find("kelvrad-sim: end of the simulated audio: stopping the service.\n"), std::string::npos)
+      << p.out;
+  EXPECT_GT(number_after(p.out, "reads, overruns "), 0.0) << p.out;
+}
+
+/* The run's directory is gone after a run, after a detached service that
+ * refused to start and after a hang-up. */
+TEST_F(SimProgram, RunDirectoryIsRemovedWhateverEndsTheRun) {
+  const std::string tmp = dir_ + "/tmp";
+  ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+  auto left = [&] {
+    std::string names;
+    if (DIR* d = opendir(tmp.c_str())) {
+      while (struct dirent* e = readdir(d))
+        if (e->d_name[0] != '.') names += std::string(e->d_name) + " ";
+      closedir(d);
+    }
+    return names;
+  };
+  Program p = run_sim({"--fast", "--seconds", "0.2", "--", "-c", "1"}, dir_, tmp);
+  EXPECT_EQ(p.status, 0) << p.out;
+  EXPECT_EQ(left(), "") << p.out;
+
+  p = run_sim({"--daemon", "--fast", "--seconds", "1", "--", "-c", "1", "-f", dir_ + "/missing.conf"}, dir_, tmp);
+  EXPECT_EQ(p.status, 1) << p.out;
+  EXPECT_EQ(left(), "") << p.out;
+
+  const pid_t pid = start_sim({"--seconds", "0", "--", "-c", "1"}, dir_, tmp);
+  EXPECT_TRUE(wait_for_text(dir_ + "/out", "Halvane echo canceller started", 30000)) << read_file(dir_ + "/out");
+  EXPECT_NE(left(), "");
+  kill(pid, SIGHUP);
+  EXPECT_EQ(wait_exit(pid, 30000), 128 + SIGHUP) << read_file(dir_ + "/out");
+  EXPECT_EQ(left(), "") << read_file(dir_ + "/out");
 }
 
 TEST_F(SimProgram, ChannelThatDoesNotStartFailsTheRun) {
@@ -351,8 +589,12 @@ TEST_F(SimProgram, ChannelThatDoesNotStartFailsTheRun) {
   write_file(conf, "channel=1\ntaillength=64\nchannel=2\n"); /* channel 1 keeps a tail of 0 */
   Program p = run_sim({"--fast", "--seconds", "1", "--", "-c", "2", "-f", conf}, dir_);
   EXPECT_EQ(p.status, 1) << p.out;
-  EXPECT_NE(p.out.find("  channel 0: did not start"), std::string::npos) << p.out;
-  EXPECT_NE(p.out.find("  channel 1: 1.00 s of audio, 50 reads"), std::string::npos) << p.out;
+  EXPECT_NE(p.out.find(channel_head(0) + "did not start (the service's messages above say why)\n"), std::string::npos)
+      << p.out;
+  EXPECT_NE(p.out.find(channel_head(1) + "taillength=64 defaulterl=0 anr=no anrratio=12 anrsegregation=18\n"
+                                         "    1.00 s of audio, 50 reads"),
+            std::string::npos)
+      << p.out;
 }
 
 TEST_F(SimProgram, DetachedServiceKeepsItsPidFileInTheRunsDirectory) {
@@ -362,7 +604,7 @@ TEST_F(SimProgram, DetachedServiceKeepsItsPidFileInTheRunsDirectory) {
   EXPECT_NE(p.out.find(lead), std::string::npos) << p.out;
   /* The detached service reports at the end of the audio (slow under the
      sanitizers on a loaded machine: the wait ends as soon as it does). */
-  EXPECT_TRUE(wait_for_text(dir_ + "/out", "  channel 0: 1.00 s of audio", 60000)) << read_file(dir_ + "/out");
+  EXPECT_TRUE(wait_for_text(dir_ + "/out", "    1.00 s of audio", 60000)) << read_file(dir_ + "/out");
   const std::string out = read_file(dir_ + "/out");
   const size_t at = out.find("kelvrad-sim: diagnostic files are in /tmp/kelvrad-sim-");
   ASSERT_NE(at, std::string::npos) << out;
@@ -395,12 +637,14 @@ TEST_F(SimProgram, ScriptedFaultAndBadOptions) {
   EXPECT_NE(p.out.find("\nERROR:  read failure (errno 5 - Input/output error)\n  Terminating channel 0...\n"),
             std::string::npos)
       << p.out;
-  EXPECT_NE(p.out.find("  channel 0: 0.18 s of audio, 9 reads"), std::string::npos) << p.out;
-  EXPECT_NE(p.out.find("  channel 1: 1.00 s of audio, 50 reads"), std::string::npos) << p.out;
+  const std::string empty = dir_ + "/empty.wav";
+  ASSERT_TRUE(sim_write_wav(empty.c_str(), nullptr, 0, 1));
+  EXPECT_NE(p.out.find("    0.18 s of audio, 9 reads"), std::string::npos) << p.out;
+  EXPECT_NE(p.out.find("    1.00 s of audio, 50 reads"), std::string::npos) << p.out;
 
   struct Bad {
     std::vector<std::string> args;
-    const char* message;
+    std::string message;
   } bad[] = {
       {{"--erl", "loud"}, "kelvrad-sim: --erl needs a number from 0 to 60, not 'loud'\n"},
       {{"--delay-ms", "-5"}, "kelvrad-sim: --delay-ms needs a number from 0 to 500, not '-5'\n"},
@@ -414,7 +658,19 @@ TEST_F(SimProgram, ScriptedFaultAndBadOptions) {
       {{"--read-pairs", "1e12"}, "kelvrad-sim: --read-pairs needs a whole number from 1 to 160, not '1e12'\n"},
       {{"--fault", "0:1:explode"}, "kelvrad-sim: unknown fault kind 'explode' in '0:1:explode' (kinds: prio, "},
       {{"--fault", "0:x:prio"}, "kelvrad-sim: --fault needs C:N:KIND[:ARG]"},
+      {{"--fault", "0:0:stall:-5"},
+       "kelvrad-sim: --fault needs C:N:KIND[:ARG] (channel C 0 to 15, step N and ARG from 0), not '0:0:stall:-5'\n"},
       {{"--bogus"}, "Usage: kelvrad-sim"},
+      {{"--rin-wav"}, "kelvrad-sim: --rin-wav needs a value (a file name)\n"},
+      {{"--fault"}, "kelvrad-sim: --fault needs a value (C:N:KIND[:ARG])\n"},
+      {{"--rin-wav", empty}, "kelvrad-sim: cannot read --rin-wav '" + empty + "': no samples"},
+      {{"--sin-wav", empty}, "kelvrad-sim: cannot read --sin-wav '" + empty + "': no samples"},
+      {{"--rin-wav", dir_}, "kelvrad-sim: cannot read --rin-wav '" + dir_ + "': Is a directory"},
+      {{"--sin-wav", dir_ + "/none.wav"},
+       "kelvrad-sim: cannot read --sin-wav '" + dir_ + "/none.wav': No such file or directory"},
+      {{"--wav", "/nonexistent/dir/x"},
+       "kelvrad-sim: --wav /nonexistent/dir/x: cannot write files in '/nonexistent/dir' (No such file or "
+       "directory)\n"},
   };
   for (const Bad& b : bad) {
     SCOPED_TRACE(::testing::PrintToString(b.args));

@@ -23,6 +23,7 @@ const char kUsage[] =
     "      -v         display the version information for this program\n"
     "      -x         run kelvrad in debug mode, the server will not detach from the console\n\n";
 
+const std::string kNeedNumber = "ERROR:  Need valid number to 'c' option, 1 to 16 channels\n";
 const char kVersionHead[] = "\nService version:  KELVRA8-01.04.02-PR (x86-64), built on ";
 const char kVersionTail[] = "KELVRA echo canceller version:  KELVRA-01.04.00-PR\n";
 
@@ -76,8 +77,14 @@ TEST_F(ServiceMain, OptionsThatEndTheProgram) {
   } cases[] = {
       {{"-c", "17"}, "ERROR:  Cannot open more then 16 channels\n", false, ""},
       {{"-c", "99999999999999999999999"}, "ERROR:  Cannot open more then 16 channels\n", false, ""},
-      {{"-c", "-1"}, "ERROR:  Need valid number to 'c' option, 1 to 16 channels\n", false, ""},
-      {{"-c", "x4"}, "ERROR:  Need valid number to 'c' option, 1 to 16 channels\n", false, ""},
+      {{"-c", "-1"}, kNeedNumber + "  (not '-1')\n", false, ""},
+      {{"-c", "x4"}, kNeedNumber + "  (not 'x4')\n", false, ""},
+      /* A number is the whole argument, in decimal. */
+      {{"-c", "5abc"}, kNeedNumber + "  (not '5abc')\n", false, ""},
+      {{"-c", "1.5"}, kNeedNumber + "  (not '1.5')\n", false, ""},
+      {{"-c", "0x4"}, kNeedNumber + "  (not '0x4')\n", false, ""},
+      {{"-c", " 4"}, kNeedNumber + "  (not ' 4')\n", false, ""},
+      {{"-c", ""}, kNeedNumber + "  (not '')\n", false, ""},
       {{"-h"}, kUsage, false, ""},
       {{"-?"}, kUsage, false, ""},
       {{"-q"}, kUsage, false, "invalid option"},
@@ -121,11 +128,83 @@ TEST_F(ServiceMain, OptionsThatEndTheProgram) {
   }
 }
 
+TEST(ServiceOptions, CommandLineIsReadAsGetoptReadsIt) {
+  struct Case {
+    std::vector<std::string> args;
+    int action;
+    int channels;
+    int daemon, diag, realtime;
+    const char* config;  /* null: none */
+    std::string message; /* part of it */
+  } cases[] = {
+      {{}, SVC_OPTIONS_RUN, 16, 1, 0, 0, nullptr, ""},
+      /* Grouped flags, a value attached or in the next argument. */
+      {{"-xc", "1"}, SVC_OPTIONS_RUN, 1, 0, 0, 0, nullptr, ""},
+      {{"-xc1"}, SVC_OPTIONS_RUN, 1, 0, 0, 0, nullptr, ""},
+      {{"-drxf", "a.conf"}, SVC_OPTIONS_RUN, 16, 0, 1, 1, "a.conf", ""},
+      {{"-fb.conf", "-x"}, SVC_OPTIONS_RUN, 16, 0, 0, 0, "b.conf", ""},
+      /* The last of a repeated option counts. */
+      {{"-c", "3", "-c", "1"}, SVC_OPTIONS_RUN, 1, 1, 0, 0, nullptr, ""},
+      {{"-c3", "-c", "0"}, SVC_OPTIONS_RUN, 16, 1, 0, 0, nullptr, ""},
+      {{"-f", "a", "-f", "b"}, SVC_OPTIONS_RUN, 16, 1, 0, 0, "b", ""},
+      /* Other arguments are skipped; "--" ends the options. */
+      {{"extra", "-", "-c", "2"}, SVC_OPTIONS_RUN, 2, 1, 0, 0, nullptr, ""},
+      {{"-x", "--", "-c", "2"}, SVC_OPTIONS_RUN, 16, 0, 0, 0, nullptr, ""},
+      /* A value is the next argument whatever it looks like. */
+      {{"-c", "-x"}, SVC_OPTIONS_ERROR, 16, 1, 0, 0, nullptr, "(not '-x')"},
+      {{"-xv"}, SVC_OPTIONS_VERSION, 16, 0, 0, 0, nullptr, ""},
+      {{"-v", "-c", "17"}, SVC_OPTIONS_VERSION, 16, 1, 0, 0, nullptr, ""},
+      {{"-c", "17", "-v"}, SVC_OPTIONS_ERROR, 16, 1, 0, 0, nullptr, "more then 16"},
+      {{"-xq"}, SVC_OPTIONS_USAGE, 16, 0, 0, 0, nullptr, "kelvrad: invalid option -- 'q'\n"},
+      {{"-x", "-c"}, SVC_OPTIONS_USAGE, 16, 0, 0, 0, nullptr, "kelvrad: option requires an argument -- 'c'\n"},
+      {{"-x?"}, SVC_OPTIONS_USAGE, 16, 0, 0, 0, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::vector<std::string> keep = c.args;
+    keep.insert(keep.begin(), "kelvrad");
+    std::vector<char*> argv;
+    for (std::string& a : keep) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    SvcOptions o;
+    EXPECT_EQ(svc_parse_options(static_cast<int>(keep.size()), argv.data(), &o), c.action);
+    EXPECT_EQ(o.action, c.action);
+    if (c.action == SVC_OPTIONS_RUN) {
+      EXPECT_EQ(o.channel_count, c.channels);
+      EXPECT_EQ(o.daemon, c.daemon);
+      EXPECT_EQ(o.diag, c.diag);
+      EXPECT_EQ(o.realtime, c.realtime);
+      EXPECT_STREQ(o.config_path, c.config);
+    }
+    if (c.message.empty())
+      EXPECT_STREQ(o.message, "");
+    else
+      EXPECT_NE(std::string(o.message).find(c.message), std::string::npos) << o.message;
+  }
+}
+
+// The simulator expects the channels the service runs: with options it once
+// read differently it waited for channels that never came and ended with 1.
+TEST_F(ServiceMain, SimulatorExpectsTheChannelsTheServiceRuns) {
+  const std::string sim = built_program("kelvrad-sim");
+  if (access(sim.c_str(), X_OK) != 0) GTEST_SKIP() << "kelvrad-sim not built";
+  const std::vector<std::string> service_args[] = {{"-xc", "1"}, {"-c", "3", "-c", "1"}};
+  for (const std::vector<std::string>& svc : service_args) {
+    SCOPED_TRACE(::testing::PrintToString(svc));
+    std::vector<std::string> args = {"--fast", "--seconds", "0.5", "--"};
+    args.insert(args.end(), svc.begin(), svc.end());
+    const ProgramResult p = run_program(sim, args, sub("sim" + std::to_string(svc.size())));
+    EXPECT_EQ(p.status, 0) << p.out;
+    EXPECT_NE(p.out.find("started (1 channel(s))"), std::string::npos) << p.out;
+    EXPECT_EQ(p.out.find("did not start"), std::string::npos) << p.out;
+  }
+}
+
 TEST_F(ServiceMain, ConsoleRunsTheChosenChannelsUntilALineIsTyped) {
   struct Case {
     std::vector<std::string> args;
     int channels;
-  } cases[] = {{{"-x"}, 16}, {{"-x", "-c", "0"}, 16}, {{"-x", "-c", "16"}, 16}, {{"-x", "-c", "4x"}, 4}};
+  } cases[] = {{{"-x"}, 16}, {{"-x", "-c", "0"}, 16}, {{"-x", "-c", "16"}, 16}, {{"-xc", "4"}, 4}};
   int i = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -59,17 +59,21 @@ Consts random_consts(td::Rng& r) {
 template <class A, class B, class D>
 using Fn = std::function<SpStatus(int v, const A*, const B*, D*, int32_t, int32_t, const Consts&)>;
 
+// The baseline runs on the same placement, or on an element-aligned
+// destination where the variant's is not (the baseline's element accesses
+// need the alignment); fixed constants replace the random ones when given.
 template <class A, class B, class D>
-std::string compare(const vb::Case& c, const Fn<A, B, D>& f, int32_t sf, bool nan_payload_free) {
+std::string compare(const vb::Case& c, const Fn<A, B, D>& f, int32_t sf, bool nan_payload_free,
+                    const Consts* fixed = nullptr) {
   td::Rng r(c.seed);
   const size_t n = static_cast<size_t>(c.len);
-  const Consts k = random_consts(r);
+  const Consts k = fixed ? *fixed : random_consts(r);
   td::Guarded<A> a(n, 0xA5, c.off[1]);
   td::Guarded<B> b(n, 0xA5, c.off[2]);
   a.load(td::random_vector<A>(r, n, 0.3, true));
   b.load(td::random_vector<B>(r, n, 0.3, true));
   const std::vector<D> init = td::random_vector<D>(r, n, 0.3, true);
-  td::Guarded<D> want(n, 0x5A, c.off[0]), got(n, 0x5A, c.off[0]);
+  td::Guarded<D> want(n, 0x5A, c.off[0] - c.off[0] % sizeof(D)), got(n, 0x5A, c.off[0]);
   want.load(init);
   got.load(init);
   const SpStatus s0 = f(0, a.data(), b.data(), want.data(), c.len, sf, k);
@@ -104,7 +108,7 @@ template <class A, class B, class D>
 void sweep(const Fn<A, B, D>& f, bool scaled, bool nan_payload_free = false) {
   const std::vector<int32_t>& sfs = scaled ? scale_factors() : std::vector<int32_t>{0};
   vb::Sweep s;
-  s.lens = vb::lengths({16, 32, 48}, 24);
+  s.lens = vb::lengths({16, 32, 39, 48}, 24);
   s.offs = vb::placements({sizeof(D), sizeof(A), sizeof(B)});
   s.all_placements_upto = 24;
   const std::vector<vb::FpMode> modes = vb::fp_modes();
@@ -279,6 +283,88 @@ TEST(MulVariants, Float64) {
   sweep<sp_cf64, sp_cf64, sp_cf64>(VV(sp_mul_cf64), false, true);
 }
 
+// A destination off its element's alignment (an odd address for int16)
+// takes no head and stores every block unaligned. The members on the
+// element-wise frame, at every length around their thresholds and block
+// sizes, with constants and scale factors that reach their kernels (the
+// shortcuts' copy and zero need an aligned destination).
+template <class A, class B, class D>
+void misaligned_dst(const Fn<A, B, D>& f, std::vector<int32_t> sfs = {0}) {
+  static const Consts k{3, -300, 5, 1.5f, -2.5, {3, -4}, {5, -6}, {1.5f, -0.5f}, {-2.5, 0.25}};
+  vb::Sweep s;
+  s.lens = vb::lengths({331}, 48);
+  for (const vb::Offsets& o : vb::placements({sizeof(D), sizeof(A), sizeof(B)}, true)) {
+    if (o[0] % sizeof(D) != 0) s.offs.push_back(o);
+  }
+  s.modes = vb::fp_default_only();
+  ASSERT_EQ(vb::run_cases(s, [&](const vb::Case& c) { return compare<A, B, D>(c, f, sfs[c.seed % sfs.size()], true, &k); }),
+            "");
+}
+
+TEST(MulVariants, MisalignedDestinations) {
+  const std::vector<int32_t> i16_sfs = {0, 1, 2, 15, 30, -1, -15, -16, -40};
+  misaligned_dst<int16_t, int16_t, int16_t>(VV_SFS(sp_mul_i16_sfs), i16_sfs);
+  misaligned_dst<int16_t, int16_t, int16_t>(VV(sp_mul_i16));
+  misaligned_dst<int16_t, int16_t, int16_t>(IP(sp_mul_i16_ip));
+  misaligned_dst<int16_t, int16_t, int16_t>(IP_SFS(sp_mul_i16_ip_sfs), i16_sfs);
+  misaligned_dst<int16_t, int16_t, int16_t>(
+      [](int v, const int16_t* a, const int16_t*, int16_t* d, int32_t n, int32_t sf, const Consts& k) {
+        return ROW_PICK(sp_mulc_i16_sfs, v)(a, k.i16, d, n, sf);
+      },
+      i16_sfs);
+  misaligned_dst<int16_t, int16_t, int16_t>(
+      [](int v, const int16_t*, const int16_t*, int16_t* d, int32_t n, int32_t, const Consts& k) {
+        return PICK(sp_mulc_i16_ip, v)(k.i16, d, n);
+      });
+  misaligned_dst<int16_t, int16_t, int16_t>(
+      [](int v, const int16_t*, const int16_t*, int16_t* d, int32_t n, int32_t sf, const Consts& k) {
+        return PICK(sp_mulc_i16_ip_sfs, v)(k.i16, d, n, sf);
+      },
+      i16_sfs);
+  misaligned_dst<int16_t, int16_t, int32_t>(VV_SFS(sp_mul_i16_i32_sfs), {0, 1, 2, 30});
+  misaligned_dst<int16_t, int16_t, float>(VV(sp_mul_i16_f32));
+  misaligned_dst<float, float, float>(
+      [](int v, const float* a, const float*, float* d, int32_t n, int32_t, const Consts& k) {
+        return PICK(sp_mulc_f32, v)(a, k.f32, d, n);
+      });
+  misaligned_dst<float, float, float>(
+      [](int v, const float*, const float*, float* d, int32_t n, int32_t, const Consts& k) {
+        return PICK(sp_mulc_f32_ip, v)(k.f32, d, n);
+      });
+  misaligned_dst<float, float, float>(VV(sp_mul_f32));
+  misaligned_dst<float, float, float>(IP(sp_mul_f32_ip));
+  misaligned_dst<sp_cf32, sp_cf32, sp_cf32>(
+      [](int v, const sp_cf32* a, const sp_cf32*, sp_cf32* d, int32_t n, int32_t, const Consts& k) {
+        return PICK(sp_mulc_cf32, v)(a, k.cf32, d, n);
+      });
+  misaligned_dst<sp_cf32, sp_cf32, sp_cf32>(
+      [](int v, const sp_cf32*, const sp_cf32*, sp_cf32* d, int32_t n, int32_t, const Consts& k) {
+        return PICK(sp_mulc_cf32_ip, v)(k.cf32, d, n);
+      });
+  misaligned_dst<sp_cf32, sp_cf32, sp_cf32>(VV(sp_mul_cf32));
+  misaligned_dst<sp_cf32, sp_cf32, sp_cf32>(IP(sp_mul_cf32_ip));
+  misaligned_dst<double, double, double>(
+      [](int v, const double* a, const double*, double* d, int32_t n, int32_t, const Consts& k) {
+        return PICK(sp_mulc_f64, v)(a, k.f64, d, n);
+      });
+  misaligned_dst<double, double, double>(
+      [](int v, const double*, const double*, double* d, int32_t n, int32_t, const Consts& k) {
+        return PICK(sp_mulc_f64_ip, v)(k.f64, d, n);
+      });
+  misaligned_dst<double, double, double>(VV(sp_mul_f64));
+  misaligned_dst<double, double, double>(IP(sp_mul_f64_ip));
+  misaligned_dst<sp_cf64, sp_cf64, sp_cf64>(
+      [](int v, const sp_cf64* a, const sp_cf64*, sp_cf64* d, int32_t n, int32_t, const Consts& k) {
+        return PICK(sp_mulc_cf64, v)(a, k.cf64, d, n);
+      });
+  misaligned_dst<sp_cf64, sp_cf64, sp_cf64>(
+      [](int v, const sp_cf64*, const sp_cf64*, sp_cf64* d, int32_t n, int32_t, const Consts& k) {
+        return PICK(sp_mulc_cf64_ip, v)(k.cf64, d, n);
+      });
+  misaligned_dst<sp_cf64, sp_cf64, sp_cf64>(VV(sp_mul_cf64));
+  misaligned_dst<sp_cf64, sp_cf64, sp_cf64>(IP(sp_mul_cf64_ip));
+}
+
 TEST(MulVariants, FloatToInt16) {
   sweep<float, float, int16_t>(
       [](int v, const float* a, const float*, int16_t* d, int32_t n, int32_t, const Consts& k) {
@@ -292,32 +378,75 @@ TEST(MulVariants, FloatToInt16) {
       true);
 }
 
-// Lengths past the sizes where aligned destinations are written with
-// non-temporal stores: the same values as the baseline's.
+// The long-vector memory policies switch at a count of blocks after the
+// head (some only where the sources are aligned too). Each kernel runs one
+// block short of its switch (plus a tail of a block less one) and at it,
+// with every array aligned and with the first source one element off:
+// whichever loop a call takes, it must give every element the baseline's
+// value, once. (The instrumented build, slow at these sizes, runs the
+// aligned arrays only.)
 template <class A, class B, class D>
-void long_aligned(const Fn<A, B, D>& f, int32_t len, int32_t sf = 0) {
+void across_switch(const Fn<A, B, D>& f, int32_t block, int32_t blocks_on, int32_t sf = 0) {
   vb::Sweep l;
-  l.lens = {len};
-  l.offs = {{0, 0, 0, 0}, {0, sizeof(A), 0, 0}};
+  l.lens = {(blocks_on - 1) * block + block - 1, blocks_on * block};
+  l.offs = {{0, 0, 0, 0}};
+  if (!KELVRAD_TEST_SANITIZED) l.offs.push_back({0, sizeof(A), 0, 0});
   l.modes = vb::fp_default_only();
   ASSERT_EQ(vb::run_cases(l, [&](const vb::Case& c) { return compare<A, B, D>(c, f, sf, true); }), "");
 }
 
-TEST(MulVariants, StreamingSizes) {
-  long_aligned<float, float, float>(
+// A real constant that reaches the kernel (0, 1 and NaN are handled apart).
+template <class F>
+F to_kernel(F x) {
+  return x == F(0) || x == F(1) || x != x ? F(3) : x;
+}
+
+TEST(MulVariants, LongVectorPolicySwitches) {
+  // Non-temporal stores above 16384 blocks of 8 (below it too with an
+  // unaligned source, which every short sweep meets).
+  across_switch<float, float, float>(
       [](int v, const float* a, const float*, float* d, int32_t n, int32_t, const Consts& k) {
-        return PICK(sp_mulc_f32, v)(a, k.f32, d, n);
+        return PICK(sp_mulc_f32, v)(a, to_kernel(k.f32), d, n);
       },
-      16384 * 8 + 37);
-  long_aligned<sp_cf32, sp_cf32, sp_cf32>(
+      8, 16385);
+  // PREFETCHNTA past 262144 floats / 131072 doubles covered by blocks.
+  across_switch<float, float, float>(
+      [](int v, const float*, const float*, float* d, int32_t n, int32_t, const Consts& k) {
+        return PICK(sp_mulc_f32_ip, v)(to_kernel(k.f32), d, n);
+      },
+      8, 32769);
+  across_switch<double, double, double>(
+      [](int v, const double*, const double*, double* d, int32_t n, int32_t, const Consts& k) {
+        return PICK(sp_mulc_f64_ip, v)(to_kernel(k.f64), d, n);
+      },
+      4, 32769);
+  // Complex float: constant (aligned source) above 16384 blocks of 4, in
+  // place above 65536 blocks of 2, element-wise (variant 1) above 10922.
+  across_switch<sp_cf32, sp_cf32, sp_cf32>(
       [](int v, const sp_cf32* a, const sp_cf32*, sp_cf32* d, int32_t n, int32_t, const Consts& k) {
         return PICK(sp_mulc_cf32, v)(a, k.cf32, d, n);
       },
-      16384 * 4 + 5);
-  long_aligned<sp_cf32, sp_cf32, sp_cf32>(VV(sp_mul_cf32), 10922 * 4 + 5);
-  long_aligned<sp_cf64, sp_cf64, sp_cf64>(VV(sp_mul_cf64), 10922 * 2 + 3);
-  long_aligned<int16_t, int16_t, int32_t>(VV_SFS(sp_mul_i16_i32_sfs), 32768 * 8 + 9, 3);
-  long_aligned<int16_t, int16_t, float>(VV(sp_mul_i16_f32), 32768 * 8 + 9);
+      4, 16385);
+  across_switch<sp_cf32, sp_cf32, sp_cf32>(
+      [](int v, const sp_cf32*, const sp_cf32*, sp_cf32* d, int32_t n, int32_t, const Consts& k) {
+        return PICK(sp_mulc_cf32_ip, v)(k.cf32, d, n);
+      },
+      2, 65537);
+  across_switch<sp_cf32, sp_cf32, sp_cf32>(VV(sp_mul_cf32), 4, 10923);
+  // Double: from 10922 blocks of 4 (prefetch and non-temporal stores).
+  across_switch<double, double, double>(VV(sp_mul_f64), 4, 10922);
+  // Complex double: the constant in place past 65536 elements, element-wise
+  // in place above 16384 blocks of 2, into a destination above 10922.
+  across_switch<sp_cf64, sp_cf64, sp_cf64>(
+      [](int v, const sp_cf64*, const sp_cf64*, sp_cf64* d, int32_t n, int32_t, const Consts& k) {
+        return PICK(sp_mulc_cf64_ip, v)(k.cf64, d, n);
+      },
+      1, 65537);
+  across_switch<sp_cf64, sp_cf64, sp_cf64>(IP(sp_mul_cf64_ip), 2, 16385);
+  across_switch<sp_cf64, sp_cf64, sp_cf64>(VV(sp_mul_cf64), 2, 10923);
+  // int16 products at full width above 32768 blocks of 8, every kernel.
+  for (int32_t sf : {0, 1, 3}) across_switch<int16_t, int16_t, int32_t>(VV_SFS(sp_mul_i16_i32_sfs), 8, 32769, sf);
+  across_switch<int16_t, int16_t, float>(VV(sp_mul_i16_f32), 8, 32769);
 }
 
 // Values at the rounding points of the float-to-int16 products: halves and
