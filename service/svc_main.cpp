@@ -84,23 +84,62 @@ void open_standard_descriptors(const char* dev_null) {
   }
 }
 
-/* A configuration file for reading: null with *not_regular false when it
- * cannot be opened, null with *not_regular true when the path is not a
- * regular file (a directory or a device would read as an empty file). */
-FILE* open_config(const char* path, bool* not_regular) {
-  *not_regular = false;
+/* A configuration file for reading, or null with *err set: the system's
+ * error number, or 0 when the path is not a regular file (a directory or a
+ * device would read as an empty file). */
+FILE* open_config(const char* path, int* err) {
+  *err = 0;
   int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    *err = errno;
+    return nullptr;
+  }
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    *not_regular = true;
+  if (fstat(fd, &st) != 0) {
+    *err = errno;
+    close(fd);
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *err = S_ISDIR(st.st_mode) ? EISDIR : 0;
     close(fd);
     return nullptr;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   FILE* f = fdopen(fd, "r");
-  if (!f) close(fd);
+  if (!f) {
+    *err = errno;
+    close(fd);
+  }
   return f;
+}
+
+/* The configuration file could not be opened: the message and why. */
+int config_not_opened(SvcContext* ctx, const char* path, int err) {
+  char eb[128];
+  printf("\nERROR:  Channel configuration file '%s' could not be opened!\n  (%s)\n", path,
+         err != 0 ? svc_strerror(err, eb, sizeof eb) : "not a regular file");
+  return end_early(ctx, 1);
+}
+
+enum ChannelStart { START_STOPPED, START_NONE, START_RUNNING };
+
+/* Waits until every channel has opened its device or given up; a signal
+ * ends the wait. START_RUNNING when at least one channel opened its device. */
+ChannelStart wait_for_channels(const SvcContext* ctx) {
+  for (;;) {
+    svc_take_signals(ctx);
+    if (svc_stop_requested.load()) return START_STOPPED;
+    bool settled = true, any = false;
+    for (int j = 0; j < ctx->channel_count; j++) {
+      const SvcChannel& ch = ctx->channel_records[j];
+      const bool opened = ch.device_opened.load() != 0;
+      any = any || opened;
+      if (!opened && ch.thread_started && !ch.thread_done.load()) settled = false;
+    }
+    if (settled) return any ? START_RUNNING : START_NONE;
+    take_signal(ctx, 10);
+  }
 }
 
 void supervise(SvcContext* ctx) {
@@ -274,6 +313,7 @@ int svc_main(int argc, char** argv, const SvcSetup* setup) {
   SvcContext* ctx = new (mem) SvcContext();
   ctx->setup = setup;
   ctx->lock_fd = -1;
+  ctx->ready_fd.store(-1);
   open_standard_descriptors(setup->paths.dev_null);
 
   SvcOptions opt;
@@ -301,13 +341,10 @@ int svc_main(int argc, char** argv, const SvcSetup* setup) {
     }
   }
   if (opt.config_path) {
-    bool not_regular = false;
-    ctx->config_file = open_config(opt.config_path, &not_regular);
+    int err = 0;
+    ctx->config_file = open_config(opt.config_path, &err);
     ctx->config_name = opt.config_path;
-    if (!ctx->config_file) {
-      printf("\nERROR:  Channel configuration file '%s' could not be opened!\n", opt.config_path);
-      return end_early(ctx, 1);
-    }
+    if (!ctx->config_file) return config_not_opened(ctx, opt.config_path, err);
   }
 
   const int n = opt.channel_count;
@@ -315,15 +352,15 @@ int svc_main(int argc, char** argv, const SvcSetup* setup) {
   for (int j = 0; j < n; j++) svc_channel_defaults(&ctx->channel_records[j]);
 
   if (!ctx->config_file) {
-    /* An absent default file leaves the defaults; one that is there but is
-     * not a regular file is refused like a named one. */
-    bool not_regular = false;
-    ctx->config_file = open_config(setup->paths.default_config, &not_regular);
-    if (ctx->config_file) ctx->config_name = setup->paths.default_config;
-    if (not_regular) {
-      printf("\nERROR:  Channel configuration file '%s' could not be opened!\n", setup->paths.default_config);
-      return end_early(ctx, 1);
-    }
+    /* An absent default file leaves the defaults; one that is there but
+     * cannot be read (not a regular file, no permission) is refused like a
+     * named one rather than silently replaced by the defaults. */
+    int err = 0;
+    ctx->config_file = open_config(setup->paths.default_config, &err);
+    if (ctx->config_file)
+      ctx->config_name = setup->paths.default_config;
+    else if (err != ENOENT && err != ENOTDIR)
+      return config_not_opened(ctx, setup->paths.default_config, err);
   }
   const bool config_read = ctx->config_file != nullptr;
   if (config_read) {
@@ -337,7 +374,6 @@ int svc_main(int argc, char** argv, const SvcSetup* setup) {
   }
 
   const bool daemon = svc_daemon_mode.load() != 0;
-  if (daemon) printf("\nHalvane echo canceller started (%d channel(s))\n", n);
   fflush(stdout);
 
   /* The handled signals stay blocked until the channel threads exist, so
@@ -358,6 +394,7 @@ int svc_main(int argc, char** argv, const SvcSetup* setup) {
     if (config_read) svc_log(ctx, LOG_INFO, "using configuration file %s", ctx->config_name);
     int d = svc_daemonize(ctx, setup->paths.pid_file);
     if (d != SVC_DAEMON_CONTINUE) {
+      svc_daemon_started(ctx, d);
       setup->log->close();
       return end_early(ctx, d);
     }
@@ -373,17 +410,19 @@ int svc_main(int argc, char** argv, const SvcSetup* setup) {
       printf("Set to realtime thread\n");
       started = true;
     } else {
-      printf("\nERROR:  Unable to set high priority\n");
-      /* A detached daemon's standard output goes nowhere. */
-      if (daemon) svc_log(ctx, LOG_ERR, "ERROR:  Unable to set high priority");
+      const char* why = svc_strerror(errno, eb, sizeof eb);
+      printf("\nERROR:  Unable to set high priority\n  (%s)\n", why);
+      /* The daemon's log keeps it too. */
+      if (daemon) svc_log(ctx, LOG_ERR, "ERROR:  Unable to set high priority (%s)", why);
     }
   } else {
     sp.sched_priority = 0;
     if (sched_setscheduler(0, SCHED_OTHER, &sp) == 0) {
       started = true;
     } else {
-      printf("\nERROR:  Unable to set normal priority\n");
-      if (daemon) svc_log(ctx, LOG_ERR, "ERROR:  Unable to set normal priority");
+      const char* why = svc_strerror(errno, eb, sizeof eb);
+      printf("\nERROR:  Unable to set normal priority\n  (%s)\n", why);
+      if (daemon) svc_log(ctx, LOG_ERR, "ERROR:  Unable to set normal priority (%s)", why);
     }
   }
   fflush(stdout);
@@ -420,18 +459,28 @@ int svc_main(int argc, char** argv, const SvcSetup* setup) {
         svc_report(ctx, LOG_ERR, "\nERROR:  Channel thread #%d could not be created: %s\n",
                    "ERROR:  Channel thread #%d could not be created: %s", j, svc_strerror(rc, eb, sizeof eb));
     }
-    if (!daemon) printf("\nHalvane echo canceller started (%d channel(s))\n", n);
-    if (svc_diag_mode.load()) {
-      if (daemon)
-        svc_log(ctx, LOG_ERR, "Diagnostic mode enabled, information logged in %s", setup->paths.diag_dir);
-      else
-        printf("Diagnostic mode enabled, information logged in %s\n", setup->paths.diag_dir);
-    }
-    if (!daemon && !setup->no_enter_prompt) printf("Hit <enter> to terminate..\n");
-    fflush(stdout);
-
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    supervise(ctx);
+    /* "started" only once a channel runs: when no channel could open its
+     * device (no module, no permission) the run ends with a failure, and a
+     * daemon's starting process ends with it. */
+    const ChannelStart start = wait_for_channels(ctx);
+    if (start == START_RUNNING) {
+      printf("\nHalvane echo canceller started (%d channel(s))\n", n);
+      if (svc_diag_mode.load()) {
+        if (daemon)
+          svc_log(ctx, LOG_ERR, "Diagnostic mode enabled, information logged in %s", setup->paths.diag_dir);
+        else
+          printf("Diagnostic mode enabled, information logged in %s\n", setup->paths.diag_dir);
+      }
+      if (!daemon && !setup->no_enter_prompt) printf("Hit <enter> to terminate..\n");
+      fflush(stdout);
+      svc_daemon_started(ctx, 0);
+      supervise(ctx);
+    } else if (start == START_NONE) {
+      svc_report(ctx, LOG_ERR, "\nERROR:  No channel could start, exiting...\n",
+                 "ERROR:  No channel could start, exiting...");
+      svc_run_failed.store(1);
+    }
     all_joined = shut_down(ctx);
   } else {
     svc_run_failed.store(1);
@@ -451,6 +500,7 @@ int svc_main(int argc, char** argv, const SvcSetup* setup) {
   }
   const int status = svc_run_failed.load() ? 1 : svc_exit_code.load();
   fflush(stdout);
+  svc_daemon_started(ctx, status);
   /* A thread that did not land may still use its record: the context then
    * stays until the process ends. */
   if (all_joined) {

@@ -96,11 +96,16 @@ TEST_F(ServiceMain, OptionsThatEndTheProgram) {
       {{"-v", "-c", "17"}, "", true, ""},
       {{"-c", "17", "-v"}, "ERROR:  Cannot open more then 16 channels\n", false, ""},
       {{"-f", "/nonexistent/kelvrad.conf"},
-       "\nERROR:  Channel configuration file '/nonexistent/kelvrad.conf' could not be opened!\n", false, ""},
+       "\nERROR:  Channel configuration file '/nonexistent/kelvrad.conf' could not be opened!\n"
+       "  (No such file or directory)\n",
+       false, ""},
       {{"-x", "-f", bad_conf}, "\nERROR: configuration file '" + bad_conf + "'\n", false,
        "line 1: Invalid value '20' for tail length.\n"},
       /* A directory is not an empty configuration. */
-      {{"-x", "-f", dir_}, "\nERROR:  Channel configuration file '" + dir_ + "' could not be opened!\n", false, ""},
+      {{"-x", "-f", dir_},
+       "\nERROR:  Channel configuration file '" + dir_ + "' could not be opened!\n  (Is a directory)\n", false, ""},
+      {{"-x", "-f", "/dev/null"},
+       "\nERROR:  Channel configuration file '/dev/null' could not be opened!\n  (not a regular file)\n", false, ""},
       /* A regular file whose read fails at once (EIO): not an empty file either. */
       {{"-x", "-f", "/proc/self/mem"}, "\nERROR: configuration file '/proc/self/mem'\n", false,
        "line 1: Read error (errno 5 - "},
@@ -377,16 +382,16 @@ TEST_F(ServiceMain, SecondInstanceIsRefusedAndTheLockFileKept) {
   ServiceRun second;
   init_run(&second, first.dir, {"-c", "1"}); /* the same lock file */
   start_run(&second);
-  EXPECT_EQ(finish_run(&second), 0);
+  /* The start failed: its starting process says so, after the reason. */
+  EXPECT_EQ(finish_run(&second), 1);
   const std::string refused = "Kelvrad is already running under PID " + std::to_string(daemon) + "\n";
-  EXPECT_TRUE(wait_for_text(first.out_path(), refused, 10000)) << first.stdout_text();
+  EXPECT_NE(first.stdout_text().find(refused), std::string::npos) << first.stdout_text();
   EXPECT_NE(first.log_text().find("3|" + refused), std::string::npos) << first.log_text();
-  /* The refused child ends with 0. */
   int st = 0;
   const pid_t reaped = reap_any_child(&st, 10000);
   ASSERT_GT(reaped, 0);
   EXPECT_NE(reaped, daemon);
-  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1);
   EXPECT_EQ(read_file(first.pid_path()), std::to_string(daemon) + "\n");
 
   kill(daemon, SIGTERM);
@@ -414,8 +419,8 @@ TEST_F(ServiceMain, LockFileThatIsASymlinkIsRefused) {
   write_file(target, "keep\n");
   ASSERT_EQ(symlink(target.c_str(), run.pid_path().c_str()), 0);
   start_run(&run);
-  EXPECT_EQ(finish_run(&run), 0);
-  EXPECT_TRUE(wait_for_text(run.out_path(), "unable to create lock file " + run.pid_path() + ", code=", 10000))
+  EXPECT_EQ(finish_run(&run), 1);
+  EXPECT_NE(run.stdout_text().find("unable to create lock file " + run.pid_path() + ", code="), std::string::npos)
       << run.stdout_text();
   int st = 0;
   const pid_t reaped = reap_any_child(&st, 10000);
@@ -485,13 +490,87 @@ TEST_F(ServiceMain, DiagnosticDirectoryIsMadePrivateAndMustBeOwned) {
   EXPECT_NE(linked.stdout_text().find("is not a directory owned by this user"), std::string::npos);
 }
 
-TEST_F(ServiceMain, ConfigurationPathThatIsNotAFileEndsTheStart) {
+// A default configuration file that is there but cannot be read is refused
+// with the reason, not silently replaced by the defaults.
+TEST_F(ServiceMain, DefaultConfigurationThatCannotBeReadEndsTheStart) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    const char* reason;
+  } cases[] = {
+      {"directory", [](const std::string& p) { mkdir(p.c_str(), 0755); }, "Is a directory"},
+      {"link loop", [](const std::string& p) { ASSERT_EQ(symlink(p.c_str(), p.c_str()), 0); },
+       "Too many levels of symbolic links"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServiceRun run;
+    init_run(&run, sub(c.name), {"-x", "-c", "1"});
+    const std::string path = run.dir + "/kelvrad.conf"; /* the default path */
+    c.make(path);
+    start_run(&run);
+    EXPECT_EQ(finish_run(&run), 1);
+    EXPECT_EQ(run.stdout_text(),
+              "\nERROR:  Channel configuration file '" + path + "' could not be opened!\n  (" + c.reason + ")\n");
+  }
+}
+
+// A configuration whose channel line comes before any value line runs that
+// channel with the defaults; it once handed the engine a tail length of 0.
+TEST_F(ServiceMain, ChannelLineBeforeAnyValueRunsWithTheDefaults) {
   ServiceRun run;
-  init_run(&run, sub("confdir"), {"-x", "-c", "1"});
-  mkdir((run.dir + "/kelvrad.conf").c_str(), 0755); /* the default path */
+  init_run(&run, sub("novalues"), {"-x", "-c", "2"});
+  write_file(run.dir + "/kelvrad.conf", "channels=1-2\n");
+  start_run(&run);
+  ASSERT_TRUE(wait_for_text(run.out_path(), "Hit <enter> to terminate..\n", 10000)) << run.stdout_text();
+  ASSERT_EQ(write(run.stdin_fd, "\n", 1), 1);
+  EXPECT_EQ(finish_run(&run), 0);
+  EXPECT_EQ(run.stdout_text().find("ERROR"), std::string::npos) << run.stdout_text();
+}
+
+// No channel can open its device (no module): the run ends by itself with
+// 1 after the channels' messages, and never says it started.
+TEST_F(ServiceMain, ConsoleRunEndsWithFailureWhenNoChannelOpens) {
+  ServiceRun run;
+  init_run(&run, sub("nodev"), {"-x", "-c", "2"});
+  run.sim.faults[0] = SimFault{0, 0, SIM_FAULT_OPEN_FAIL, ENODEV};
+  run.sim.faults[1] = SimFault{1, 0, SIM_FAULT_OPEN_FAIL, ENODEV};
+  run.sim.fault_count = 2;
+  start_run(&run);
+  EXPECT_EQ(finish_run(&run, 10000), 1); /* nobody types a line */
+  const std::string out = run.stdout_text();
+  for (int c = 0; c < 2; c++)
+    EXPECT_NE(out.find("ERROR:  could not open handle to device /sim-dev/kelvra" + std::to_string(c)),
+              std::string::npos)
+        << out;
+  EXPECT_NE(out.find("\nERROR:  No channel could start, exiting...\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("started"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Hit <enter>"), std::string::npos) << out;
+}
+
+// The starting process of a daemon ends with the daemon's start: 0 only once
+// a channel runs, else the daemon's status, its reasons on the terminal.
+TEST_F(ServiceMain, DaemonStartThatFailsEndsTheStartingProcessWithFailure) {
+  ServiceRun run;
+  init_run(&run, sub("dnodev"), {"-c", "2"});
+  run.sim.faults[0] = SimFault{0, 0, SIM_FAULT_OPEN_FAIL, ENODEV};
+  run.sim.faults[1] = SimFault{1, 0, SIM_FAULT_OPEN_FAIL, ENODEV};
+  run.sim.fault_count = 2;
   start_run(&run);
   EXPECT_EQ(finish_run(&run), 1);
-  EXPECT_EQ(run.stdout_text(), "\nERROR:  Channel configuration file '" + run.dir + "/kelvrad.conf' could not be opened!\n");
+  /* The daemon had ended by then too. */
+  int st = 0;
+  ASSERT_GT(reap_any_child(&st, 10000), 0);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1);
+  const std::string out = run.stdout_text();
+  EXPECT_NE(out.find("ERROR:  could not open handle to device /sim-dev/kelvra1 (kelvra module not loaded?)\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("\nERROR:  No channel could start, exiting...\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("started"), std::string::npos) << out;
+  EXPECT_NE(run.log_text().find("3|ERROR:  No channel could start, exiting...\n"), std::string::npos)
+      << run.log_text();
+  EXPECT_FALSE(file_exists(run.pid_path()));
 }
 
 // Started with descriptors 0 to 2 closed, the pid file would be opened as
@@ -510,7 +589,7 @@ TEST_F(ServiceMain, LockHoldsWhenStartedWithStandardDescriptorsClosed) {
   ServiceRun second;
   init_run(&second, first.dir, {"-c", "1"});
   start_run(&second);
-  EXPECT_EQ(finish_run(&second), 0);
+  EXPECT_EQ(finish_run(&second), 1);
   EXPECT_TRUE(wait_for_text(second.out_path(), "Kelvrad is already running under PID " + std::to_string(daemon) + "\n",
                             10000))
       << second.stdout_text();
@@ -580,11 +659,17 @@ TEST_F(ServiceMain, DaemonLogsASchedulingFailure) {
   init_run(&run, sub("rtd"), {"-r", "-c", "1"});
   run.drop_sys_nice = true;
   start_run(&run);
-  EXPECT_EQ(finish_run(&run), 0);
+  EXPECT_EQ(finish_run(&run), 1); /* the daemon's start failed */
   int st = 0;
   ASSERT_GT(reap_any_child(&st, 10000), 0); /* the daemon, which starts no channel */
   EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1);
-  EXPECT_NE(run.log_text().find("3|ERROR:  Unable to set high priority\n"), std::string::npos) << run.log_text();
+  EXPECT_NE(run.log_text().find("3|ERROR:  Unable to set high priority (Operation not permitted)\n"),
+            std::string::npos)
+      << run.log_text();
+  /* The reason reaches the terminal that started it. */
+  EXPECT_NE(run.stdout_text().find("\nERROR:  Unable to set high priority\n  (Operation not permitted)\n"),
+            std::string::npos)
+      << run.stdout_text();
 }
 
 TEST_F(ServiceMain, SchedulingPolicyIsReported) {
@@ -605,7 +690,7 @@ TEST_F(ServiceMain, SchedulingPolicyIsReported) {
     ASSERT_EQ(write(run.stdin_fd, "\n", 1), 1);
     EXPECT_EQ(finish_run(&run), 0);
   } else {
-    EXPECT_NE(out.find("\nERROR:  Unable to set high priority\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nERROR:  Unable to set high priority\n  ("), std::string::npos) << out;
     EXPECT_EQ(out.find("Hit <enter>"), std::string::npos);
     EXPECT_EQ(finish_run(&run), 1);
   }

@@ -118,6 +118,7 @@ inline SvcContext* new_context(const SvcSetup* setup) {
   SvcContext* ctx = new (mem) SvcContext();
   ctx->setup = setup;
   ctx->lock_fd = -1;
+  ctx->ready_fd.store(-1);
   return ctx;
 }
 inline void free_context(SvcContext* ctx) {
