@@ -5,6 +5,10 @@
 //     of the same length on floats beside them;
 //   Float32: single-precision complex and real forward transforms of orders
 //     6..16, out of place with a work buffer;
+//   Float32LastRadix4: variants 1 and 2 at the orders whose last stage is
+//     radix 4 in both (6, 9, 12, 15), complex and split, into a destination
+//     on a 16-byte boundary (variant 2: two lane-blocks a step in that
+//     stage) or 4 bytes off it (one a step, unaligned stores);
 //   Engine32: the engine's 32-bit real inverse pk2 transform in place (order
 //     8, flag 8, accurate hint, scale factor 8), FFTW's double c2r beside it;
 //   Float64: double-precision complex and real forward transforms of orders
@@ -188,6 +192,46 @@ void BM_Float32(benchmark::State& state) {
 BENCHMARK(BM_Float32)
     ->ArgNames({"order", "v", "real"})
     ->ArgsProduct({{6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, {0, 1, 2, kFftw}, {0, 1}});
+
+// args: order, variant, split (1) or complex (0), destination offset in bytes
+void BM_Float32LastRadix4(benchmark::State& state) {
+  const int order = static_cast<int>(state.range(0));
+  const int v = static_cast<int>(state.range(1));
+  const bool split = state.range(2) != 0;
+  const size_t off = static_cast<size_t>(state.range(3)) / sizeof(float);
+  const size_t n = size_t{1} << order;
+  const F32Fns& f = kF32[v];
+  const auto alloc_split = v == 1 ? sp_fft_init_alloc_split_f32_v1 : sp_fft_init_alloc_split_f32_v2;
+  const auto bufsize_split = v == 1 ? sp_fft_get_bufsize_split_f32_v1 : sp_fft_get_bufsize_split_f32_v2;
+  const auto free_split = v == 1 ? sp_fft_free_split_f32_v1 : sp_fft_free_split_f32_v2;
+  const auto split_fwd = v == 1 ? sp_fft_fwd_split_f32_v1 : sp_fft_fwd_split_f32_v2;
+  SpFftSpecF32* spec = nullptr;
+  if ((split ? alloc_split : f.alloc_cx)(&spec, order, SP_FFT_NO_DIV, SP_HINT_NONE) != SP_OK) {
+    state.SkipWithError("spec");
+    return;
+  }
+  int32_t bytes = 0;
+  (split ? bufsize_split : f.bufsize_cx)(spec, &bytes);
+  std::vector<uint8_t> work(static_cast<size_t>(bytes) + 16);
+  const std::vector<float> x = signal32(2 * n);
+  // 32-byte aligned storage, the destination then moved by off.
+  std::vector<float> dst_store(2 * n + 16);
+  float* dst = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(dst_store.data()) + 31) & ~uintptr_t{31}) + off;
+  auto run = [&] {
+    return split ? split_fwd(x.data(), x.data() + n, dst, dst + n, spec, work.data())
+                 : f.fwd_cx(reinterpret_cast<const sp_cf32*>(x.data()), reinterpret_cast<sp_cf32*>(dst), spec,
+                            work.data());
+  };
+  if (run() != SP_OK) state.SkipWithError("transform");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(run());
+    benchmark::ClobberMemory();
+  }
+  (split ? free_split : f.free_cx)(spec);
+}
+BENCHMARK(BM_Float32LastRadix4)
+    ->ArgNames({"order", "v", "split", "off"})
+    ->ArgsProduct({{6, 9, 12, 15}, {1, 2}, {0, 1}, {0, 4}});
 
 struct I32Fns {
   decltype(&sp_fft_init_alloc_real_i32_v0) alloc_real;

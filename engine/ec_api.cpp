@@ -2,6 +2,7 @@
 // statistics, run-time changes, read-back and release.
 #include "engine/kelvra_api.h"
 
+#include "engine/conditioning.h"
 #include "engine/diag.h"
 #include "engine/dsp.h"
 #include "engine/ec_instance.h"
@@ -16,6 +17,22 @@ constexpr char kVersionText[] = "KELVRA-01.04.00-PR";
 static_assert(sizeof(kVersionText) == 19);
 
 constexpr uint32_t u32(int32_t v) { return static_cast<uint32_t>(v); }
+
+// lo..hi tested as unsigned numbers, so a negative value fails.
+constexpr bool InRangeU(int32_t v, uint32_t lo, uint32_t hi) { return u32(v) - lo <= hi - lo; }
+
+// The gains GainDbToQ8 knows; any other value would silently act as 0 dB.
+constexpr bool IsGainDb(int32_t db) { return db >= -24 && db <= 24 && db % 3 == 0; }
+
+// Off, or a target the limiter has thresholds for; any other target would
+// give it zero thresholds.
+bool IsLevelTarget(int32_t target) {
+  if (target == EC_LEVEL_TARGET_OFF) return true;
+  int16_t peak = 0;
+  int32_t energy = 0;
+  LevelLimitThresholds(target, &peak, &energy);
+  return peak != 0;
+}
 
 }  // namespace
 
@@ -50,6 +67,21 @@ extern "C" KelvraStatus EcChannelConfigCheck(const EcChannelConfig* c, int32_t r
   if (u32(c->CnEnable) > 1) return KELVRA_EC_ERR_CN_ENABLE;
   if (u32(c->EcMode) > 3) return KELVRA_EC_ERR_EC_MODE;
   if (u32(c->ToneDetectEnable) > 1) return KELVRA_EC_ERR_TONE_DETECT_ENABLE;
+  // The instance keeps these in a few bits or bytes: an out-of-range value
+  // would be cut to another setting rather than refused.
+  if (!InRangeU(c->RinNlpEnable, 0, 1)) return KELVRA_EC_ERR_RIN_NLP_ENABLE;
+  if (!InRangeU(c->RinAnrEnable, 0, 1)) return KELVRA_EC_ERR_RIN_ANR_ENABLE;
+  if (!InRangeU(c->RinAnrRatio, 1, 4)) return KELVRA_EC_ERR_RIN_ANR_RATIO;
+  if (!InRangeU(c->RinAnrSegregation, 1, 30)) return KELVRA_EC_ERR_RIN_ANR_SEGREGATION;
+  if (!InRangeU(c->ReservedDb, 0, 765) || c->ReservedDb % 3 != 0) return KELVRA_EC_ERR_RESERVED_DB;
+  if (!InRangeU(c->RinDcRemoval, 0, 1)) return KELVRA_EC_ERR_RIN_DC_REMOVAL;
+  if (!InRangeU(c->SinDcRemoval, 0, 1)) return KELVRA_EC_ERR_SIN_DC_REMOVAL;
+  if (!IsLevelTarget(c->RinLevelTarget)) return KELVRA_EC_ERR_RIN_LEVEL_TARGET;
+  if (!IsLevelTarget(c->SoutLevelTarget)) return KELVRA_EC_ERR_SOUT_LEVEL_TARGET;
+  if (!IsGainDb(c->RinGainDb)) return KELVRA_EC_ERR_RIN_GAIN_DB;
+  if (!IsGainDb(c->SinGainDb)) return KELVRA_EC_ERR_SIN_GAIN_DB;
+  if (!IsGainDb(c->RoutGainDb)) return KELVRA_EC_ERR_ROUT_GAIN_DB;
+  if (!IsGainDb(c->SoutGainDb)) return KELVRA_EC_ERR_SOUT_GAIN_DB;
   return KELVRA_EC_OK;
 }
 

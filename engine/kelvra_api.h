@@ -30,6 +30,21 @@ extern "C" {
 #define KELVRA_EC_ERR_EC_MODE 0x0B00100Cu
 #define KELVRA_EC_ERR_TONE_DETECT_ENABLE 0x0B00100Du
 #define KELVRA_EC_ERR_TAIL_OFFSET 0x0B00100Eu
+/* The other run-time fields, one code each, tested after ToneDetectEnable in
+ * this order (the order of the fields): */
+#define KELVRA_EC_ERR_RIN_NLP_ENABLE 0x0B001010u       /* not 0 or 1 */
+#define KELVRA_EC_ERR_RIN_ANR_ENABLE 0x0B001011u       /* not 0 or 1 */
+#define KELVRA_EC_ERR_RIN_ANR_RATIO 0x0B001012u        /* outside 1..4 */
+#define KELVRA_EC_ERR_RIN_ANR_SEGREGATION 0x0B001013u  /* outside 1..30 */
+#define KELVRA_EC_ERR_RESERVED_DB 0x0B001014u          /* outside 0..765 or not a multiple of 3 */
+#define KELVRA_EC_ERR_RIN_DC_REMOVAL 0x0B001015u       /* not 0 or 1 */
+#define KELVRA_EC_ERR_SIN_DC_REMOVAL 0x0B001016u       /* not 0 or 1 */
+#define KELVRA_EC_ERR_RIN_LEVEL_TARGET 0x0B001017u     /* not -18..-3 in 3 dB steps nor 12 */
+#define KELVRA_EC_ERR_SOUT_LEVEL_TARGET 0x0B001018u    /* as above */
+#define KELVRA_EC_ERR_RIN_GAIN_DB 0x0B001019u          /* outside -24..24 or not a multiple of 3 */
+#define KELVRA_EC_ERR_SIN_GAIN_DB 0x0B00101Au          /* as above */
+#define KELVRA_EC_ERR_ROUT_GAIN_DB 0x0B00101Bu         /* as above */
+#define KELVRA_EC_ERR_SOUT_GAIN_DB 0x0B00101Cu         /* as above */
 #define KELVRA_EC_ERR_NULL_INSTANCE 0x0B002000u
 /* A null pointer where a record or buffer is required: the configuration of
  * Initialize, Modify, ConfigGet and EcChannelConfigCheck, the statistics
@@ -59,7 +74,8 @@ typedef uint32_t KelvraStatus;
 #define EC_DIAG_TDM_FULL 2
 #define EC_DIAG_TDM_OFF 4
 
-/* Level target that switches a level limiter off. */
+/* Level target that switches a level limiter off; the limiter's own targets
+ * are -18, -15, -12, -9, -6 and -3 dB. */
 #define EC_LEVEL_TARGET_OFF 12
 
 /* Bytes of the version text buffer KelvraApiVersionGet fills. */
@@ -68,7 +84,9 @@ typedef uint32_t KelvraStatus;
 /* ---- Records ---- */
 /* Channel configuration: 26 signed 32-bit fields in this order. The sizing
  * fields (TailLength, TailOffset, SamplesPerCall, DiagMode, BandMode) are
- * fixed by initialisation; the others can be changed with Modify. */
+ * fixed by initialisation; the others can be changed with Modify. Every
+ * field is checked against the range given here; ranges that start at 0 or 1
+ * are tested as unsigned numbers, so a negative value fails them. */
 typedef struct EcChannelConfig {
   int32_t EcMode;             /* EC_MODE_* */
   int32_t NlpEnable;          /* 0, 1 */
@@ -82,18 +100,18 @@ typedef struct EcChannelConfig {
   int32_t DefaultErl;         /* -21..21 dB, multiple of 3 */
   int32_t ReservedDb;         /* 0..765 dB, multiple of 3 */
   int32_t CnEnable;           /* 0, 1 */
-  int32_t TailLength;         /* ms: >= 32, multiple of 16 */
+  int32_t TailLength;         /* ms: >= 32, multiple of 16; with TailOffset at most 256 (BandMode 0) or 128 (1) */
   int32_t TailOffset;         /* ms: multiple of 16, <= 112 */
   int32_t SamplesPerCall;     /* 1 or a multiple of 4, at most 32767 */
   int32_t DiagMode;           /* EC_DIAG_* */
   int32_t RinDcRemoval;       /* 0, 1 */
   int32_t SinDcRemoval;       /* 0, 1 */
-  int32_t RinLevelTarget;     /* dB; EC_LEVEL_TARGET_OFF disables */
-  int32_t SoutLevelTarget;    /* dB; EC_LEVEL_TARGET_OFF disables */
-  int32_t RinGainDb;          /* -24..24, multiple of 3 */
-  int32_t SinGainDb;
-  int32_t RoutGainDb;
-  int32_t SoutGainDb;
+  int32_t RinLevelTarget;     /* dB: -18..-3, multiple of 3, or EC_LEVEL_TARGET_OFF */
+  int32_t SoutLevelTarget;    /* as RinLevelTarget */
+  int32_t RinGainDb;          /* dB: -24..24, multiple of 3 */
+  int32_t SinGainDb;          /* as RinGainDb */
+  int32_t RoutGainDb;         /* as RinGainDb */
+  int32_t SoutGainDb;         /* as RinGainDb */
   int32_t BandMode;           /* 0 (block divisor 16), 1 (8) */
   int32_t ToneDetectEnable;   /* 0, 1 */
 } EcChannelConfig;
@@ -142,7 +160,15 @@ KelvraStatus KelvraApiEcChannelConfigGet(EcChannelInstance* inst, EcChannelConfi
 KelvraStatus KelvraApiEcChannelRelease(EcChannelInstance* inst);
 
 /* Configuration check used by Initialize (runtimeOnly 0: every test) and
- * Modify (runtimeOnly 1: the run-time fields only). */
+ * Modify (runtimeOnly 1: the run-time fields only). Returns the code of the
+ * first failing test, in this order: with runtimeOnly 0, BandMode, TailLength,
+ * TailOffset, DiagMode, SamplesPerCall; then always NlpEnable, SoutAnrEnable,
+ * SoutAnrRatio, SoutAnrSegregation, DefaultErl, CnEnable, EcMode,
+ * ToneDetectEnable, RinNlpEnable, RinAnrEnable, RinAnrRatio,
+ * RinAnrSegregation, ReservedDb, RinDcRemoval, SinDcRemoval, RinLevelTarget,
+ * SoutLevelTarget, RinGainDb, SinGainDb, RoutGainDb, SoutGainDb. A refused
+ * Initialize leaves the instance unusable until an initialisation succeeds; a
+ * refused Modify leaves it unchanged. GetInstanceSize does not run the check. */
 KelvraStatus EcChannelConfigCheck(const EcChannelConfig* config, int32_t runtimeOnly);
 
 #ifdef __cplusplus

@@ -18,6 +18,29 @@ constexpr int32_t kNearTalkNoiseMargin = 28;
 constexpr uint8_t kNearTalkRunFrames = 3;
 constexpr uint8_t kNearTalkHoldFrames = 40;
 
+// Near-end talk before any filter runs. The expected echo is then the
+// far-end maximum over the whole tail less the base ERL less a step, which
+// a near end 12 dB above its echo lies under in most bands whenever the far
+// end talks: the frame ended with a few passing bands, and the rules on
+// sparse frames muted it whole (the first words of a call were lost while
+// the far end talked). The rule above cannot see this talk: its floor
+// restarts at the first frame, so a near end that talks from the first
+// sample sets it. Here a band counts when the error stands above the far-end
+// maximum at the base ERL (kStartTalkEchoMargin over the path's own echo)
+// and, once the floor's first window is over, well above that floor too
+// (line noise in far-end pauses); at least kStartTalkBands bands while the
+// far end talks, kNearTalkRunFrames frames running (measured over the
+// standard echo paths at 6 and 10 dB loss with no near end: not once; two
+// frames running: a few times). While it holds, the expected echo is taken
+// with the ERL a running filter publishes at most, as once a filter runs:
+// the near end passes, and with it the echo under it, for the frames of the
+// talk and kStartTalkHoldFrames after.
+constexpr int32_t kStartTalkEchoMargin = 8;
+constexpr int32_t kStartTalkNoiseMargin = 16;
+constexpr int32_t kStartTalkBands = 4;
+constexpr uint8_t kStartTalkHoldFrames = 8;
+constexpr int32_t kStartTalkErlSteps = 10;
+
 // A level code less an ERL of `steps` (3 dB each, 4 codes; the ERL's code
 // 1 is no loss).
 int32_t LessErl(int32_t level, int32_t steps) { return level + 4 - 4 * steps; }
@@ -160,6 +183,21 @@ int32_t RoundedExponent(int32_t v) {
   return p > 0 && ((v >> (p - 1)) & 1) ? p + 1 : p;
 }
 
+// Counts a frame that looked like talk (hit): after kNearTalkRunFrames of
+// them running the talk holds for `frames` frames.
+void CountTalk(bool hit, uint8_t* run, uint8_t* hold, uint8_t frames) {
+  if (hit) {
+    if (*run < 255) ++*run;
+  } else {
+    *run = 0;
+  }
+  if (*run >= kNearTalkRunFrames) {
+    *hold = frames;
+  } else if (*hold > 0) {
+    --*hold;
+  }
+}
+
 // Whether the near end counts as talking: in at least two bands the error
 // stands above the path's own echo (the far-end maximum less the base ERL)
 // and well above the floor the band has learned, in kNearTalkRunFrames
@@ -168,26 +206,24 @@ int32_t RoundedExponent(int32_t v) {
 // echo, too) holds the restarts back, one slot can keep the empty level for
 // seconds, and with the published floor (the minimum of both slots) every
 // frame of line noise in a far-end pause counted as talk, which lifted the
-// running filter's ERL limit at the next far-end onset.
+// running filter's ERL limit at the next far-end onset. The start-up rule
+// (StartTalkHold) runs beside it.
 void TrackNearTalk(EcInstance* inst, const int8_t* errEntry) {
   NoiseFloorState& nf = inst->Nf;
-  int32_t above = 0;
+  const uint32_t firstWindow = static_cast<uint16_t>(inst->Cfg.FloorFrameMask0) + 1u;
+  const bool floorSettled = nf.SendFloorCount > firstWindow;
+  int32_t above = 0, clear = 0;
   for (int b = 1; b < 32; ++b) {
     const int32_t pathEcho = PathEcho(inst, b);
     const int32_t noise = LearnedFloor(nf.SendFloorSlotsA, b);
-    above += noise != kBgNoComfortNoise && errEntry[b] > pathEcho + kNearTalkEchoMargin &&
-             errEntry[b] > noise + kNearTalkNoiseMargin;
+    const bool learned = noise != kBgNoComfortNoise;
+    above += learned && errEntry[b] > pathEcho + kNearTalkEchoMargin && errEntry[b] > noise + kNearTalkNoiseMargin;
+    clear += errEntry[b] > pathEcho + kStartTalkEchoMargin &&
+             (!learned || !floorSettled || errEntry[b] > noise + kStartTalkNoiseMargin);
   }
-  if (above >= 2) {
-    if (nf.NearTalkRun < 255) ++nf.NearTalkRun;
-  } else {
-    nf.NearTalkRun = 0;
-  }
-  if (nf.NearTalkRun >= kNearTalkRunFrames) {
-    nf.NearTalkHold = kNearTalkHoldFrames;
-  } else if (nf.NearTalkHold > 0) {
-    --nf.NearTalkHold;
-  }
+  CountTalk(above >= 2, &nf.NearTalkRun, &nf.NearTalkHold, kNearTalkHoldFrames);
+  const bool startup = inst->Filter.FilterInstalled == 0 && inst->Nlp.FarActive == 1;
+  CountTalk(startup && clear >= kStartTalkBands, &nf.StartTalkRun, &nf.StartTalkHold, kStartTalkHoldFrames);
 }
 
 // The ERL (steps) the expected echo of this frame is taken with: the
@@ -200,7 +236,8 @@ void TrackNearTalk(EcInstance* inst, const int8_t* errEntry) {
 //   for the hundreds of ms its ERL track takes to follow. Near-end speech
 //   also leaves the filter nothing to remove, hence the exception;
 // - while no filter runs it is one step less: the path's loss per band is a
-//   far-weighted mean, and single frames of echo rise above it.
+//   far-weighted mean, and single frames of echo rise above it; unless the
+//   near end talks (StartTalkHold), when it is at least kStartTalkErlSteps.
 void FrameErl(EcInstance* inst, const int8_t* nearEntry, const int8_t* errEntry, int8_t* erl) {
   const NlpEstimatorState& nlp = inst->Nlp;
   TrackNearTalk(inst, errEntry);
@@ -213,7 +250,7 @@ void FrameErl(EcInstance* inst, const int8_t* nearEntry, const int8_t* errEntry,
       const int32_t most = nlp.BaseErl[b] + removed + 1;
       if (steps > most) steps = most;
     }
-    if (!installed) steps -= 1;
+    if (!installed) steps = inst->Nf.StartTalkHold > 0 ? std::max(steps, kStartTalkErlSteps) : steps - 1;
     erl[b] = sp::sat<int8_t>(steps);
   }
 }

@@ -32,6 +32,8 @@ struct NoiseFloorState {
   uint8_t ToneBand;          // band of a far-end tone left in the error, 255 none
   uint8_t NearTalkHold;      // frames left in which the near end counts as talking
   uint8_t NearTalkRun;       // successive frames that looked like near-end talk
+  uint8_t StartTalkHold;     // frames left in which the near end talks before any filter runs
+  uint8_t StartTalkRun;      // successive frames that looked like it
   int16_t NearFramePrev[128];
 };
 

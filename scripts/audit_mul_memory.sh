@@ -58,43 +58,36 @@ sp_mul_cf64_ip_k1 movntpd+sfence movntpd+sfence
 sp_mul_cf64_k1 movntpd+sfence movntpd+sfence
 "
 
-# Memory instructions per function symbol (a function's .cold, .part and
-# .constprop pieces count as the function's), as "symbol word word ...".
-listing=$(objdump -d --no-show-raw-insn "$objdir"/v1/mul.cpp.o "$objdir"/v2/mul.cpp.o "$objdir"/v2/mul_cf32.cpp.o |
-  awk '
-    /^[0-9a-f]+ <.*>:$/ { fn = substr($2, 2, length($2) - 3); sub(/\..*/, "", fn); seen[fn] = 1; next }
-    /^ *[0-9a-f]+:\t/ {
-      line = $0; sub(/^ *[0-9a-f]+:\t/, "", line); split(line, tok, /[ \t]+/)
-      if (tok[1] ~ /^(movnt|prefetch|sfence)/) used[fn, tok[1]] = 1
+# Memory instructions per function (a function's .cold, .part and
+# .constprop pieces count as the function's), compared with the table in one
+# pass: the table comes first on the input, the disassembly after it.
+{
+  echo "$table"
+  echo "=="
+  objdump -d --no-show-raw-insn "$objdir"/v1/mul.cpp.o "$objdir"/v2/mul.cpp.o "$objdir"/v2/mul_cf32.cpp.o
+} | awk '
+  # The words of a "+"-joined list, sorted, space-separated ("-": none).
+  function words(list,   n, w, i, j, t, out) {
+    if (list == "-") return ""
+    n = split(list, w, "+")
+    for (i = 2; i <= n; ++i) for (j = i; j > 1 && w[j - 1] > w[j]; --j) { t = w[j]; w[j] = w[j - 1]; w[j - 1] = t }
+    out = w[1]; for (i = 2; i <= n; ++i) out = out " " w[i]
+    return out
+  }
+  !disasm && $0 == "==" { disasm = 1; next }
+  !disasm { if (NF == 3) { want[$1 "_v1"] = words($2); want[$1 "_v2"] = words($3) } next }
+  /^[0-9a-f]+ <.*>:$/ { fn = substr($2, 2, length($2) - 3); sub(/\..*/, "", fn); seen[fn] = 1; next }
+  /^ *[0-9a-f]+:\t/ {
+    line = $0; sub(/^ *[0-9a-f]+:\t/, "", line); split(line, tok, /[ \t]+/)
+    if (tok[1] ~ /^(movnt|prefetch|sfence)/ && !((fn, tok[1]) in used)) { used[fn, tok[1]] = 1; got[fn] = got[fn] "+" tok[1] }
+  }
+  END {
+    for (k in want) {
+      ++checked
+      if (!(k in seen)) { print "audit mul memory: " k ": no such function"; ++faults; continue }
+      g = words(got[k] == "" ? "-" : substr(got[k], 2))
+      if (g != want[k]) { print "audit mul memory: " k ": issues [" g "], its policy [" want[k] "]"; ++faults }
     }
-    END {
-      for (f in seen) {
-        out = f
-        for (k in used) { split(k, p, SUBSEP); if (p[1] == f) out = out " " p[2] }
-        print out
-      }
-    }')
-
-faults=0
-checked=0
-while read -r kernel v1 v2; do
-  [ -n "$kernel" ] || continue
-  for v in 1 2; do
-    want=$([ $v = 1 ] && echo "$v1" || echo "$v2")
-    want=$(echo "$want" | tr '+' '\n' | sed '/^-$/d' | sort | tr '\n' ' ' | sed 's/ $//')
-    row=$(echo "$listing" | awk -v f="${kernel}_v$v" '$1 == f')
-    if [ -z "$row" ]; then
-      echo "audit mul memory: ${kernel}_v$v: no such function"
-      faults=$((faults + 1))
-      continue
-    fi
-    got=$(echo "$row" | cut -s -d' ' -f2- | tr ' ' '\n' | sort | tr '\n' ' ' | sed 's/ $//')
-    if [ "$got" != "$want" ]; then
-      echo "audit mul memory: ${kernel}_v$v: issues [${got}], its policy [${want}]"
-      faults=$((faults + 1))
-    fi
-    checked=$((checked + 1))
-  done
-done <<<"$table"
-echo "audit mul memory: $checked kernels, $faults off their policy"
-[ "$faults" -eq 0 ]
+    printf("audit mul memory: %d kernels, %d off their policy\n", checked, faults)
+    exit(faults > 0)
+  }'

@@ -2,19 +2,21 @@
 # Runs the library's tests under emulated processor models (qemu-user), so
 # detection, selection and each variant's instruction set meet processors
 # that lack what they must not use:
-#   Conroe         the genuine vendor with SSSE3   code 0x21, variant 2
-#   Conroe,-ssse3  the same without SSSE3          code 0x20, variant 1
-#   Opteron_G1     another vendor, SSE2 only       code 0x43, variant 0
-# qemu stops a program at an SSSE3 instruction on a model without SSSE3 (a
-# PALIGNR outside variant 2 would end the Conroe,-ssse3 run), but qemu 7
-# still executes SSE3 instructions on SSE2-only models: the SSE2 limit of the
-# baseline is held by scripts/audit_isa.sh, not by these runs. Under each
-# model: test_sp_core in full (with the check that detection and selection
-# give the expected code and variant), the variant tests with their sweeps
-# cut down (KELVRAD_QUICK_SWEEPS; a test leaves out the variants the model
-# cannot run). The baseline tests run once, under Opteron_G1, the model with
-# the fewest instructions, without the few tests that take minutes under
-# emulation. The three models run side by side.
+#   Conroe              the genuine vendor with SSSE3   code 0x21, variant 2
+#   Conroe,-ssse3       the same without SSSE3          code 0x20, variant 1
+#   Opteron_G1,-sse3    another vendor, SSE2 only       code 0x43, variant 0
+# qemu stops a program at an instruction the model lacks only when the
+# model's feature bit is off: a PALIGNR outside variant 2 ends the
+# Conroe,-ssse3 run, and an SSE3 instruction ends the Opteron_G1,-sse3 run
+# (qemu's plain Opteron_G1 announces and executes SSE3), so that run proves
+# the baseline needs no more than SSE2 at run time; scripts/audit_isa.sh
+# holds the same limits on the objects. Under each model: test_sp_core in full (with the
+# check that detection and selection give the expected code and variant),
+# the variant tests with their sweeps cut down (KELVRAD_QUICK_SWEEPS; a test
+# leaves out the variants the model cannot run). The baseline tests run once,
+# under Opteron_G1,-sse3, the model with the fewest instructions, without the
+# few tests that take minutes under emulation. The three models run side by
+# side.
 # Usage: scripts/qemu_tests.sh [BUILD_DIR]   (default build/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,7 +36,7 @@ trap 'rm -rf "$logdir"' EXIT
 run_model() {
   local model=$1 code=$2 variant=$3 log="$logdir/$1.log" start=$SECONDS ran=()
   local progs=(test_sp_core test_sp_v1 test_sp_v2)
-  [ "$model" = Opteron_G1 ] && progs+=(test_sp_vector test_sp_fft)
+  [ "$model" = Opteron_G1,-sse3 ] && progs+=(test_sp_vector test_sp_fft)
   for prog in "${progs[@]}"; do
     [ -x "$tests/$prog" ] || continue
     local filter="*"
@@ -55,7 +57,7 @@ run_model() {
 }
 
 pids=()
-models=("Conroe 0x21 2" "Conroe,-ssse3 0x20 1" "Opteron_G1 0x43 0")
+models=("Conroe 0x21 2" "Conroe,-ssse3 0x20 1" "Opteron_G1,-sse3 0x43 0")
 for m in "${models[@]}"; do
   # shellcheck disable=SC2086
   run_model $m &

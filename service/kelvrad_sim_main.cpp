@@ -163,21 +163,6 @@ void* forward_stdin(void* arg) {
   return nullptr;
 }
 
-int expected_channels(int argc, char** argv) {
-  for (int i = 0; i < argc; i++) {
-    const char* v = nullptr;
-    if (strcmp(argv[i], "-c") == 0 && i + 1 < argc)
-      v = argv[i + 1];
-    else if (strncmp(argv[i], "-c", 2) == 0 && argv[i][2] != '\0')
-      v = argv[i] + 2;
-    if (v) {
-      long n = strtol(v, nullptr, 10);
-      return n >= 1 && n <= SVC_MAX_CHANNELS ? static_cast<int>(n) : SVC_MAX_CHANNELS;
-    }
-  }
-  return SVC_MAX_CHANNELS;
-}
-
 void print_settings(FILE* out, const SimConfig& cfg) {
   if (cfg.seconds > 0)
     fprintf(out, "kelvrad-sim: %g s of audio per channel", cfg.seconds);
@@ -390,7 +375,9 @@ int main(int argc, char** argv) {
   svc_argv[k++] = name;
   if (!g_daemon) svc_argv[k++] = console;
   for (int j = 0; j < given; j++) svc_argv[k++] = argv[i + 1 + j];
-  g_expected = expected_channels(svc_argc, svc_argv);
+  /* The channels the service will run, read as the service reads them. */
+  SvcOptions svc_opt;
+  if (svc_parse_options(svc_argc, svc_argv, &svc_opt) == SVC_OPTIONS_RUN) g_expected = svc_opt.channel_count;
 
   g_ops = g_sim->ops;
   g_ops.open = open_and_watch;

@@ -114,6 +114,8 @@ struct SvcChannel {
    * very last act, so a joined thread never blocks. */
   int32_t thread_started;
   std::atomic<int32_t> thread_done;
+  /* Set by the thread once it has opened its device. */
+  std::atomic<int32_t> device_opened;
 };
 
 struct SvcContext {
@@ -125,6 +127,9 @@ struct SvcContext {
   const SvcSetup* setup;
   int32_t channel_count;
   int lock_fd; /* held pid lock, -1 when none */
+  /* Daemon mode: the pipe to the process that started the daemon and waits
+   * for its start to end, -1 when none (or once told). */
+  std::atomic<int> ready_fd;
 };
 
 /* Process-wide flags shared by the main thread and the channel threads. */
@@ -139,6 +144,29 @@ extern std::atomic<int> svc_run_failed;
 
 /* ---- Program ---- */
 int svc_main(int argc, char** argv, const SvcSetup* setup);
+
+/* What the command line asks for. */
+enum { SVC_OPTIONS_RUN = 0, SVC_OPTIONS_USAGE = 1, SVC_OPTIONS_VERSION = 2, SVC_OPTIONS_ERROR = 3 };
+
+struct SvcOptions {
+  int32_t action;          /* SVC_OPTIONS_* */
+  int32_t channel_count;   /* 1 to SVC_MAX_CHANNELS; all when -c is absent or 0 */
+  int32_t daemon;          /* 0 with -x */
+  int32_t diag;            /* -d */
+  int32_t realtime;        /* -r */
+  const char* config_path; /* the last -f, null when none */
+  /* SVC_OPTIONS_USAGE: the complaint about an unknown option or a missing
+   * argument for standard error ("" for -h and -?). SVC_OPTIONS_ERROR: the
+   * message for standard output. */
+  char message[192];
+};
+
+/* Reads the service's command line as getopt does (grouped flags, a value
+ * attached or in the next argument, "--" ends the options, other arguments
+ * are skipped, a repeated option's last value counts) and stops at the first
+ * option that ends the program. Touches nothing but *out; the result is
+ * out->action. */
+int svc_parse_options(int argc, char* const* argv, SvcOptions* out);
 
 /* The signals the service handles: SIGUSR1, SIGUSR2, SIGALRM, SIGINT, SIGTERM. */
 void svc_signal_set(sigset_t* set);
@@ -156,12 +184,21 @@ bool svc_take_signals(const SvcContext* ctx);
 /* Reports a received signal and sets the stop request and exit code. */
 void svc_signal_handler(const SvcContext* ctx, int signo);
 
-/* Result of svc_daemonize: go on as the daemon, or end with this status. */
+/* Result of svc_daemonize: go on as the daemon, or end with this status.
+ * The starting process waits until the daemon reports with
+ * svc_daemon_started and ends with the status reported. */
 enum { SVC_DAEMON_CONTINUE = -1 };
 int svc_daemonize(SvcContext* ctx, const char* lock_path);
+/* Tells the waiting starting process how the start ended: 0 the daemon runs
+ * (its standard descriptors then leave the terminal), else the daemon's exit
+ * status. Only the first call counts; without a waiting process (the
+ * service started by process 1 does not fork) it does nothing. */
+void svc_daemon_started(SvcContext* ctx, int status);
 
 /* Console mode: printf-style to standard output. Daemon mode: log_fmt to the
- * system log at the given level. A null format sends nothing there. */
+ * system log at the given level, and while the starting process waits for
+ * the daemon's start, console_fmt to the terminal too. A null format sends
+ * nothing there. */
 void svc_report(const SvcContext* ctx, int level, const char* console_fmt, const char* log_fmt, ...)
     __attribute__((format(printf, 4, 5)));
 void svc_log(const SvcContext* ctx, int level, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
@@ -170,6 +207,9 @@ void svc_log(const SvcContext* ctx, int level, const char* fmt, ...) __attribute
 const char* svc_strerror(int err, char* buf, size_t size);
 
 /* ---- Configuration file ---- */
+/* A whole decimal number: an optional '-', then ASCII digits and nothing
+ * else. Beyond int32 the value saturates, so it fails any range check. */
+bool svc_decimal(const char* text, int32_t* value);
 extern int32_t svc_config_line;
 extern int32_t svc_config_errors;
 

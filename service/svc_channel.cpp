@@ -483,6 +483,7 @@ void* svc_channel_thread(void* arg) {
     send_ioctl(run, KELVRA_IOC_ANR_ENABLE, run->size.Config.SoutAnrEnable);
     send_ioctl(run, KELVRA_IOC_ANR_RATIO, ch->anr_ratio);
     send_ioctl(run, KELVRA_IOC_ANR_SEGREGATION, ch->anr_segregation);
+    ch->device_opened.store(1);
     ch->run_state.store(SVC_CHANNEL_RUNNING);
     device_loop(run);
     report_unreported_writes(run);

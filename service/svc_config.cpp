@@ -3,6 +3,7 @@
  * channels it names. */
 #include <errno.h>
 #include <limits.h>
+#include <stdio.h>
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
@@ -15,7 +16,7 @@ int32_t svc_config_errors = 0;
 
 namespace {
 
-enum { LINE_BYTES = 256, LIST_MAX = SVC_MAX_CHANNELS };
+enum { LIST_MAX = SVC_MAX_CHANNELS };
 
 struct CurrentValues {
   int32_t tail_length;
@@ -24,6 +25,9 @@ struct CurrentValues {
   int32_t anr_ratio;
   int32_t anr_segregation;
 };
+
+/* The channel defaults; a channel line before any value line gives them too. */
+const CurrentValues kDefaults = {64, 9, 0, 12, 18};
 
 CurrentValues g_current;
 FILE* g_err = nullptr;
@@ -40,33 +44,57 @@ const Keyword kKeywords[] = {
     {"channels", svc_config_apply_channels},
 };
 
-bool trimmable(char c) { return static_cast<int8_t>(c) <= 32; }
+/* Blanks and control characters; bytes from 0x80 up are not white space. */
+bool trimmable(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool blank(char c) { return c == ' ' || c == '\t'; }
 
+/* A message with every byte that is not printable ASCII shown as \xHH, so
+ * a binary file does not reach the terminal raw. */
 __attribute__((format(printf, 1, 2))) void config_error(const char* fmt, ...) {
   FILE* out = g_err ? g_err : stderr;
-  fprintf(out, "line %d: ", svc_config_line);
   va_list ap;
   va_start(ap, fmt);
-  vfprintf(out, fmt, ap);
+  char* text = nullptr;
+  int len = vasprintf(&text, fmt, ap);
   va_end(ap);
+  if (len < 0) {
+    text = nullptr;
+    len = 0;
+  }
+  fprintf(out, "line %d: ", svc_config_line);
+  for (int i = 0; i < len; i++) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b == '\n' || (b >= 0x20 && b < 0x7f))
+      fputc(b, out);
+    else
+      fprintf(out, "\\x%02x", b);
+  }
+  free(text);
   fflush(out);
   svc_config_errors++;
 }
 
-/* A decimal (base 10) or C-notation (base 0) integer at the start of text,
- * as sscanf would read it. false when no number is there; a number beyond
- * int32 is saturated and flagged so the caller's range check fails. */
-bool parse_int(const char* text, int base, int32_t* out, bool* overflow) {
-  errno = 0;
-  char* end = nullptr;
-  long v = strtol(text, &end, base);
-  if (end == text) return false;
-  bool over = errno == ERANGE || v > INT32_MAX || v < INT32_MIN;
+bool decimal_range(const char* begin, const char* end, int32_t* value) {
+  const bool negative = begin < end && *begin == '-';
+  const char* p = negative ? begin + 1 : begin;
+  if (p == end) return false;
+  int64_t v = 0;
+  for (; p < end; p++) {
+    if (*p < '0' || *p > '9') return false;
+    if (v <= INT32_MAX) v = v * 10 + (*p - '0');
+  }
   if (v > INT32_MAX) v = INT32_MAX;
-  if (v < INT32_MIN) v = INT32_MIN;
-  *out = static_cast<int32_t>(v);
-  if (overflow) *overflow = over;
+  *value = static_cast<int32_t>(negative ? -v : v);
   return true;
+}
+
+/* A whole decimal number, blanks around it allowed. */
+bool decimal_token(const char* text, int32_t* value) {
+  const char* begin = text;
+  const char* end = text + strlen(text);
+  while (begin < end && blank(*begin)) begin++;
+  while (end > begin && blank(end[-1])) end--;
+  return decimal_range(begin, end, value);
 }
 
 bool valid_value(const char* keyword, int32_t v) {
@@ -92,12 +120,14 @@ int32_t* current_slot(const char* keyword) {
 
 }  // namespace
 
+bool svc_decimal(const char* text, int32_t* value) { return decimal_range(text, text + strlen(text), value); }
+
 void svc_channel_defaults(SvcChannel* ch) {
-  ch->tail_length = 64;
-  ch->default_erl = 9;
-  ch->anr_enable = 0;
-  ch->anr_ratio = 12;
-  ch->anr_segregation = 18;
+  ch->tail_length = kDefaults.tail_length;
+  ch->default_erl = kDefaults.default_erl;
+  ch->anr_enable = kDefaults.anr_enable;
+  ch->anr_ratio = kDefaults.anr_ratio;
+  ch->anr_segregation = kDefaults.anr_segregation;
 }
 
 void svc_trim_right(char* text) {
@@ -128,23 +158,25 @@ int svc_config_set_value(SvcChannel* /*records*/, const char* keyword, char* val
   const char* item = items[0];
 
   if (strcasecmp(keyword, "anr") == 0) {
-    char word[LINE_BYTES];
-    if (sscanf(item, "%255s", word) != 1) {
+    /* The first word decides. */
+    const char* word = item;
+    while (*word != '\0' && trimmable(*word)) word++;
+    const size_t n = strcspn(word, " \t");
+    if (n == 0) {
       config_error("Invalid value '%s' for 'anr', should be 'yes' or 'no'.\n", item);
       return -1;
     }
-    g_current.anr_enable = strcasecmp(word, "yes") == 0 ? 1 : 0;
+    g_current.anr_enable = n == 3 && strncasecmp(word, "yes", 3) == 0 ? 1 : 0;
     return 0;
   }
 
   int32_t v = 0;
-  bool overflow = false;
-  if (!parse_int(item, 10, &v, &overflow)) {
+  if (!decimal_token(item, &v)) {
     config_error("Invalid value '%s', should be a number > 0.\n", item);
     return -1;
   }
   int rc = 0;
-  if (overflow || !valid_value(keyword, v)) {
+  if (!valid_value(keyword, v)) {
     config_error(invalid_message(keyword), item);
     rc = -1;
   }
@@ -162,28 +194,30 @@ int svc_parse_channel_list(int32_t* selection, char* value) {
   for (int i = 0; i < count; i++) {
     const char* item = items[i];
     if (strchr(item, '-') != nullptr) {
-      char copy[LINE_BYTES];
-      snprintf(copy, sizeof copy, "%s", item);
+      char* copy = strdup(item);
       char* parts[3] = {};
-      if (svc_split_args(copy, parts, 2, '-') != 2) {
+      const int n = copy ? svc_split_args(copy, parts, 2, '-') : 0;
+      int32_t start = 0, end = 0;
+      const bool start_number = n == 2 && decimal_token(parts[0], &start);
+      const bool end_number = n == 2 && decimal_token(parts[1], &end);
+      free(copy);
+      if (n != 2) {
         config_error("Syntax error in range '%s'.  Should be <val1>-<val2>.\n", item);
         return -1;
       }
-      int32_t start = 0, end = 0;
-      bool over = false;
-      if (!parse_int(parts[0], 0, &start, &over)) {
+      if (!start_number) {
         config_error("Syntax error.  Start of range '%s' should be a number from 1 to %d\n", item, LIST_MAX);
         return -1;
       }
-      if (over || start < 1 || start > LIST_MAX) {
+      if (start < 1 || start > LIST_MAX) {
         config_error("Start of range '%s' must be between 1 and %d (not '%d')\n", item, LIST_MAX, start);
         return -1;
       }
-      if (!parse_int(parts[1], 0, &end, &over)) {
+      if (!end_number) {
         config_error("Syntax error.  End of range '%s' should be a number from 1 to %d\n", item, LIST_MAX);
         return -1;
       }
-      if (over || end < 1 || end > LIST_MAX) {
+      if (end < 1 || end > LIST_MAX) {
         config_error("end of range '%s' must be between 1 and %d (not '%d')\n", item, LIST_MAX, end);
         return -1;
       }
@@ -194,12 +228,11 @@ int svc_parse_channel_list(int32_t* selection, char* value) {
       for (int32_t c = start; c <= end; c++) selection[c] = 1;
     } else {
       int32_t c = 0;
-      bool over = false;
-      if (!parse_int(item, 0, &c, &over)) {
+      if (!decimal_token(item, &c)) {
         config_error("Syntax error.  Channel should be a number from 1 to %d, not '%s'\n", LIST_MAX, item);
         return -1;
       }
-      if (over || c < 1 || c > LIST_MAX) {
+      if (c < 1 || c > LIST_MAX) {
         config_error("Channel must be between 1 and %d (not '%d')\n", LIST_MAX, c);
         return -1;
       }
@@ -226,13 +259,17 @@ int svc_config_apply_channels(SvcChannel* records, const char* /*keyword*/, char
 
 void svc_read_config(SvcContext* ctx, FILE* err) {
   g_err = err;
-  g_current = CurrentValues{0, 0, 0, 12, 18};
+  g_current = kDefaults;
   svc_config_line = 0;
   svc_config_errors = 0;
-  char line[LINE_BYTES];
+  /* Each line is read whole, however long: a part of a line is never taken
+   * for a line of its own. */
+  char* line = nullptr;
+  size_t capacity = 0;
   for (;;) {
     errno = 0;
-    if (fgets(line, sizeof line, ctx->config_file) == nullptr) {
+    const ssize_t got = getline(&line, &capacity, ctx->config_file);
+    if (got < 0) {
       /* A failed read is not the end of the file: the rest would be lost. */
       if (ferror(ctx->config_file)) {
         const int e = errno;
@@ -242,10 +279,21 @@ void svc_read_config(SvcContext* ctx, FILE* err) {
       }
       break;
     }
-    char* hash = strchr(line, '#');
-    if (hash) *hash = '\0';
-    svc_trim_right(line);
     svc_config_line++;
+    const char* hash = static_cast<const char*>(memchr(line, '#', static_cast<size_t>(got)));
+    const size_t text_len = hash ? static_cast<size_t>(hash - line) : static_cast<size_t>(got);
+    /* Keywords and values are ASCII text: a zero byte or a byte from 0x80
+     * up (a no-break space, a binary file) makes the line an error rather
+     * than being cut off or read as white space. Comments may hold any. */
+    size_t bad = 0;
+    while (bad < text_len && line[bad] != '\0' && static_cast<unsigned char>(line[bad]) < 0x80) bad++;
+    if (bad < text_len) {
+      config_error("Byte 0x%02x at column %d is not ASCII text; the line is not read.\n",
+                   static_cast<unsigned char>(line[bad]), static_cast<int>(bad) + 1);
+      continue;
+    }
+    line[text_len] = '\0';
+    svc_trim_right(line);
     if (line[0] == '\0') continue;
 
     char empty[1] = {'\0'};
@@ -276,5 +324,6 @@ void svc_read_config(SvcContext* ctx, FILE* err) {
     else
       config_error("Unknown keyword '%s'\n", keyword);
   }
+  free(line);
   g_err = nullptr;
 }

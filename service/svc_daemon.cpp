@@ -78,7 +78,7 @@ int take_lock(SvcContext* ctx, const char* lock_path) {
     fprintf(stdout, "Kelvrad is already running under PID %d\n", static_cast<int>(pid));
     fflush(stdout);
     close(fd);
-    return 0;
+    return 1; /* this start failed: the caller's script must not take it for a running service */
   }
   char text[32];
   int len = snprintf(text, sizeof text, "%d\n", static_cast<int>(getpid()));
@@ -92,21 +92,81 @@ int take_lock(SvcContext* ctx, const char* lock_path) {
   return SVC_DAEMON_CONTINUE;
 }
 
+/* The starting process: waits for the daemon's report on the pipe. */
+int wait_for_daemon(int fd) {
+  unsigned char status = 0;
+  ssize_t got;
+  do {
+    got = read(fd, &status, 1);
+  } while (got < 0 && errno == EINTR);
+  close(fd);
+  if (got == 1) return status;
+  printf("\nERROR:  The daemon ended before it was running\n");
+  fflush(stdout);
+  return 1;
+}
+
 }  // namespace
+
+void svc_daemon_started(SvcContext* ctx, int status) {
+  const int fd = ctx->ready_fd.exchange(-1);
+  if (fd < 0) return;
+  fflush(stdout);
+  fflush(stderr);
+  if (status == 0) {
+    /* Running: the terminal is left alone from now on. */
+    int null_fd = open(ctx->setup->paths.dev_null, O_RDWR | O_CLOEXEC);
+    if (null_fd >= 0) {
+      dup2(null_fd, 0);
+      dup2(null_fd, 1);
+      dup2(null_fd, 2);
+      if (null_fd > 2) close(null_fd);
+    }
+  }
+  /* A starting process that is gone needs no answer, and its closed pipe
+   * must not end the daemon. */
+  struct sigaction ignore, old;
+  memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &old);
+  const unsigned char b = static_cast<unsigned char>(status);
+  ssize_t w = write(fd, &b, 1);
+  (void)w;
+  sigaction(SIGPIPE, &old, nullptr);
+  close(fd);
+}
 
 int svc_daemonize(SvcContext* ctx, const char* lock_path) {
   char eb[128];
   if (getppid() == 1) return SVC_DAEMON_CONTINUE;
 
+  /* The starting process waits on this pipe until the daemon has its lock
+   * and its channels have opened their devices, so its exit status says
+   * whether the service runs; the daemon's messages meanwhile still reach
+   * the terminal. */
+  int ready[2];
+  if (pipe2(ready, O_CLOEXEC) != 0) {
+    int e = errno;
+    daemon_message(ctx, "unable to fork daemon, code=%d (%s)", e, svc_strerror(e, eb, sizeof eb));
+    return 1;
+  }
   fflush(stdout);
   fflush(stderr);
   pid_t pid = fork();
   if (pid < 0) {
     int e = errno;
+    close(ready[0]);
+    close(ready[1]);
     daemon_message(ctx, "unable to fork daemon, code=%d (%s)", e, svc_strerror(e, eb, sizeof eb));
     return 1;
   }
-  if (pid > 0) return 0;
+  if (pid > 0) {
+    close(ready[1]);
+    return wait_for_daemon(ready[0]);
+  }
+  close(ready[0]);
+  ctx->ready_fd.store(ready[1]);
 
   if (setsid() < 0) {
     int e = errno;
@@ -126,20 +186,9 @@ int svc_daemonize(SvcContext* ctx, const char* lock_path) {
     daemon_message(ctx, "unable to change directory to %s, code %d (%s)", "/", e, svc_strerror(e, eb, sizeof eb));
     return 1;
   }
-  /* The lock comes before the standard descriptors are replaced, so its
-   * messages still reach the terminal that started the service. */
   if (lock_path && lock_path[0] != '\0') {
     int rc = take_lock(ctx, lock_path);
     if (rc != SVC_DAEMON_CONTINUE) return rc;
-  }
-  int null_fd = open(ctx->setup->paths.dev_null, O_RDWR | O_CLOEXEC);
-  if (null_fd >= 0) {
-    fflush(stdout);
-    fflush(stderr);
-    dup2(null_fd, 0);
-    dup2(null_fd, 1);
-    dup2(null_fd, 2);
-    if (null_fd > 2) close(null_fd);
   }
   return SVC_DAEMON_CONTINUE;
 }

@@ -84,23 +84,62 @@ void open_standard_descriptors(const char* dev_null) {
   }
 }
 
-/* A configuration file for reading: null with *not_regular false when it
- * cannot be opened, null with *not_regular true when the path is not a
- * regular file (a directory or a device would read as an empty file). */
-FILE* open_config(const char* path, bool* not_regular) {
-  *not_regular = false;
+/* A configuration file for reading, or null with *err set: the system's
+ * error number, or 0 when the path is not a regular file (a directory or a
+ * device would read as an empty file). */
+FILE* open_config(const char* path, int* err) {
+  *err = 0;
   int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    *err = errno;
+    return nullptr;
+  }
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    *not_regular = true;
+  if (fstat(fd, &st) != 0) {
+    *err = errno;
+    close(fd);
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *err = S_ISDIR(st.st_mode) ? EISDIR : 0;
     close(fd);
     return nullptr;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   FILE* f = fdopen(fd, "r");
-  if (!f) close(fd);
+  if (!f) {
+    *err = errno;
+    close(fd);
+  }
   return f;
+}
+
+/* The configuration file could not be opened: the message and why. */
+int config_not_opened(SvcContext* ctx, const char* path, int err) {
+  char eb[128];
+  printf("\nERROR:  Channel configuration file '%s' could not be opened!\n  (%s)\n", path,
+         err != 0 ? svc_strerror(err, eb, sizeof eb) : "not a regular file");
+  return end_early(ctx, 1);
+}
+
+enum ChannelStart { START_STOPPED, START_NONE, START_RUNNING };
+
+/* Waits until every channel has opened its device or given up; a signal
+ * ends the wait. START_RUNNING when at least one channel opened its device. */
+ChannelStart wait_for_channels(const SvcContext* ctx) {
+  for (;;) {
+    svc_take_signals(ctx);
+    if (svc_stop_requested.load()) return START_STOPPED;
+    bool settled = true, any = false;
+    for (int j = 0; j < ctx->channel_count; j++) {
+      const SvcChannel& ch = ctx->channel_records[j];
+      const bool opened = ch.device_opened.load() != 0;
+      any = any || opened;
+      if (!opened && ch.thread_started && !ch.thread_done.load()) settled = false;
+    }
+    if (settled) return any ? START_RUNNING : START_NONE;
+    take_signal(ctx, 10);
+  }
 }
 
 void supervise(SvcContext* ctx) {
@@ -190,6 +229,73 @@ bool shut_down(SvcContext* ctx) {
 
 }  // namespace
 
+int svc_parse_options(int argc, char* const* argv, SvcOptions* out) {
+  *out = SvcOptions{};
+  out->channel_count = SVC_MAX_CHANNELS;
+  out->daemon = 1;
+  const char* prog = argc > 0 && argv[0] ? argv[0] : "kelvrad";
+  auto finish = [out](int action) { return out->action = action; };
+  for (int i = 1; i < argc; i++) {
+    const char* a = argv[i];
+    if (strcmp(a, "--") == 0) break;
+    if (a[0] != '-' || a[1] == '\0') continue; /* not an option: skipped, as getopt permutes it away */
+    for (const char* p = a + 1; *p != '\0'; p++) {
+      const char opt = *p;
+      const char* value = nullptr;
+      if (opt == 'c' || opt == 'f') {
+        if (p[1] != '\0') {
+          value = p + 1;
+        } else if (i + 1 < argc) {
+          value = argv[++i];
+        } else {
+          snprintf(out->message, sizeof out->message, "%s: option requires an argument -- '%c'\n", prog, opt);
+          return finish(SVC_OPTIONS_USAGE);
+        }
+      }
+      switch (opt) {
+        case 'c': {
+          int32_t v = 0;
+          if (!svc_decimal(value, &v) || v < 0) {
+            snprintf(out->message, sizeof out->message,
+                     "ERROR:  Need valid number to 'c' option, 1 to %d channels\n  (not '%.120s')\n",
+                     SVC_MAX_CHANNELS, value);
+            return finish(SVC_OPTIONS_ERROR);
+          }
+          if (v > SVC_MAX_CHANNELS) {
+            snprintf(out->message, sizeof out->message, "ERROR:  Cannot open more then %d channels\n",
+                     SVC_MAX_CHANNELS);
+            return finish(SVC_OPTIONS_ERROR);
+          }
+          out->channel_count = v >= 1 ? v : SVC_MAX_CHANNELS; /* 0 counts as not given */
+          break;
+        }
+        case 'f':
+          out->config_path = value;
+          break;
+        case 'd':
+          out->diag = 1;
+          break;
+        case 'r':
+          out->realtime = 1;
+          break;
+        case 'x':
+          out->daemon = 0;
+          break;
+        case 'v':
+          return finish(SVC_OPTIONS_VERSION);
+        case 'h':
+        case '?':
+          return finish(SVC_OPTIONS_USAGE);
+        default:
+          snprintf(out->message, sizeof out->message, "%s: invalid option -- '%c'\n", prog, opt);
+          return finish(SVC_OPTIONS_USAGE);
+      }
+      if (value) break; /* the value took the rest of the argument */
+    }
+  }
+  return finish(SVC_OPTIONS_RUN);
+}
+
 int svc_main(int argc, char** argv, const SvcSetup* setup) {
   svc_daemon_mode.store(1);
   svc_diag_mode.store(0);
@@ -207,77 +313,54 @@ int svc_main(int argc, char** argv, const SvcSetup* setup) {
   SvcContext* ctx = new (mem) SvcContext();
   ctx->setup = setup;
   ctx->lock_fd = -1;
+  ctx->ready_fd.store(-1);
   open_standard_descriptors(setup->paths.dev_null);
 
-  long requested = 0;
-  bool realtime = false;
-  optind = 0; /* full reset, so svc_main can run more than once in a process */
-  int opt;
-  while ((opt = getopt(argc, argv, "c:df:rvxh?")) != -1) {
-    switch (opt) {
-      case 'c': {
-        errno = 0;
-        char* end = nullptr;
-        long v = strtol(optarg, &end, 10);
-        if (end == optarg || v < 0) {
-          printf("ERROR:  Need valid number to 'c' option, 1 to %d channels\n", SVC_MAX_CHANNELS);
-          return end_early(ctx, 1);
-        }
-        if (v > SVC_MAX_CHANNELS) {
-          printf("ERROR:  Cannot open more then %d channels\n", SVC_MAX_CHANNELS);
-          return end_early(ctx, 1);
-        }
-        requested = v;
-        break;
-      }
-      case 'd':
-        svc_diag_mode.store(1);
-        if (!make_diag_dir(setup->paths.diag_dir)) {
-          printf("\nERROR:  Diagnostic directory %s is not a directory owned by this user\n",
-                 setup->paths.diag_dir);
-          return end_early(ctx, 1);
-        }
-        break;
-      case 'f': {
-        if (ctx->config_file) fclose(ctx->config_file);
-        bool not_regular = false;
-        ctx->config_file = open_config(optarg, &not_regular);
-        ctx->config_name = optarg;
-        if (!ctx->config_file) {
-          printf("\nERROR:  Channel configuration file '%s' could not be opened!\n", optarg);
-          return end_early(ctx, 1);
-        }
-        break;
-      }
-      case 'r':
-        realtime = true;
-        break;
-      case 'v':
-        print_version(ctx);
-        return end_early(ctx, 1);
-      case 'x':
-        svc_daemon_mode.store(0);
-        break;
-      default:
-        print_usage();
-        return end_early(ctx, 1);
+  SvcOptions opt;
+  switch (svc_parse_options(argc, argv, &opt)) {
+    case SVC_OPTIONS_ERROR:
+      fputs(opt.message, stdout);
+      return end_early(ctx, 1);
+    case SVC_OPTIONS_USAGE:
+      fputs(opt.message, stderr);
+      print_usage();
+      return end_early(ctx, 1);
+    case SVC_OPTIONS_VERSION:
+      print_version(ctx);
+      return end_early(ctx, 1);
+    default:
+      break;
+  }
+  const bool realtime = opt.realtime != 0;
+  svc_daemon_mode.store(opt.daemon);
+  if (opt.diag) {
+    svc_diag_mode.store(1);
+    if (!make_diag_dir(setup->paths.diag_dir)) {
+      printf("\nERROR:  Diagnostic directory %s is not a directory owned by this user\n", setup->paths.diag_dir);
+      return end_early(ctx, 1);
     }
   }
+  if (opt.config_path) {
+    int err = 0;
+    ctx->config_file = open_config(opt.config_path, &err);
+    ctx->config_name = opt.config_path;
+    if (!ctx->config_file) return config_not_opened(ctx, opt.config_path, err);
+  }
 
-  const int n = requested >= 1 ? static_cast<int>(requested) : SVC_MAX_CHANNELS;
+  const int n = opt.channel_count;
   ctx->channel_count = n;
   for (int j = 0; j < n; j++) svc_channel_defaults(&ctx->channel_records[j]);
 
   if (!ctx->config_file) {
-    /* An absent default file leaves the defaults; one that is there but is
-     * not a regular file is refused like a named one. */
-    bool not_regular = false;
-    ctx->config_file = open_config(setup->paths.default_config, &not_regular);
-    if (ctx->config_file) ctx->config_name = setup->paths.default_config;
-    if (not_regular) {
-      printf("\nERROR:  Channel configuration file '%s' could not be opened!\n", setup->paths.default_config);
-      return end_early(ctx, 1);
-    }
+    /* An absent default file leaves the defaults; one that is there but
+     * cannot be read (not a regular file, no permission) is refused like a
+     * named one rather than silently replaced by the defaults. */
+    int err = 0;
+    ctx->config_file = open_config(setup->paths.default_config, &err);
+    if (ctx->config_file)
+      ctx->config_name = setup->paths.default_config;
+    else if (err != ENOENT && err != ENOTDIR)
+      return config_not_opened(ctx, setup->paths.default_config, err);
   }
   const bool config_read = ctx->config_file != nullptr;
   if (config_read) {
@@ -291,7 +374,6 @@ int svc_main(int argc, char** argv, const SvcSetup* setup) {
   }
 
   const bool daemon = svc_daemon_mode.load() != 0;
-  if (daemon) printf("\nHalvane echo canceller started (%d channel(s))\n", n);
   fflush(stdout);
 
   /* The handled signals stay blocked until the channel threads exist, so
@@ -312,6 +394,7 @@ int svc_main(int argc, char** argv, const SvcSetup* setup) {
     if (config_read) svc_log(ctx, LOG_INFO, "using configuration file %s", ctx->config_name);
     int d = svc_daemonize(ctx, setup->paths.pid_file);
     if (d != SVC_DAEMON_CONTINUE) {
+      svc_daemon_started(ctx, d);
       setup->log->close();
       return end_early(ctx, d);
     }
@@ -327,17 +410,19 @@ int svc_main(int argc, char** argv, const SvcSetup* setup) {
       printf("Set to realtime thread\n");
       started = true;
     } else {
-      printf("\nERROR:  Unable to set high priority\n");
-      /* A detached daemon's standard output goes nowhere. */
-      if (daemon) svc_log(ctx, LOG_ERR, "ERROR:  Unable to set high priority");
+      const char* why = svc_strerror(errno, eb, sizeof eb);
+      printf("\nERROR:  Unable to set high priority\n  (%s)\n", why);
+      /* The daemon's log keeps it too. */
+      if (daemon) svc_log(ctx, LOG_ERR, "ERROR:  Unable to set high priority (%s)", why);
     }
   } else {
     sp.sched_priority = 0;
     if (sched_setscheduler(0, SCHED_OTHER, &sp) == 0) {
       started = true;
     } else {
-      printf("\nERROR:  Unable to set normal priority\n");
-      if (daemon) svc_log(ctx, LOG_ERR, "ERROR:  Unable to set normal priority");
+      const char* why = svc_strerror(errno, eb, sizeof eb);
+      printf("\nERROR:  Unable to set normal priority\n  (%s)\n", why);
+      if (daemon) svc_log(ctx, LOG_ERR, "ERROR:  Unable to set normal priority (%s)", why);
     }
   }
   fflush(stdout);
@@ -374,18 +459,28 @@ int svc_main(int argc, char** argv, const SvcSetup* setup) {
         svc_report(ctx, LOG_ERR, "\nERROR:  Channel thread #%d could not be created: %s\n",
                    "ERROR:  Channel thread #%d could not be created: %s", j, svc_strerror(rc, eb, sizeof eb));
     }
-    if (!daemon) printf("\nHalvane echo canceller started (%d channel(s))\n", n);
-    if (svc_diag_mode.load()) {
-      if (daemon)
-        svc_log(ctx, LOG_ERR, "Diagnostic mode enabled, information logged in %s", setup->paths.diag_dir);
-      else
-        printf("Diagnostic mode enabled, information logged in %s\n", setup->paths.diag_dir);
-    }
-    if (!daemon && !setup->no_enter_prompt) printf("Hit <enter> to terminate..\n");
-    fflush(stdout);
-
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    supervise(ctx);
+    /* "started" only once a channel runs: when no channel could open its
+     * device (no module, no permission) the run ends with a failure, and a
+     * daemon's starting process ends with it. */
+    const ChannelStart start = wait_for_channels(ctx);
+    if (start == START_RUNNING) {
+      printf("\nHalvane echo canceller started (%d channel(s))\n", n);
+      if (svc_diag_mode.load()) {
+        if (daemon)
+          svc_log(ctx, LOG_ERR, "Diagnostic mode enabled, information logged in %s", setup->paths.diag_dir);
+        else
+          printf("Diagnostic mode enabled, information logged in %s\n", setup->paths.diag_dir);
+      }
+      if (!daemon && !setup->no_enter_prompt) printf("Hit <enter> to terminate..\n");
+      fflush(stdout);
+      svc_daemon_started(ctx, 0);
+      supervise(ctx);
+    } else if (start == START_NONE) {
+      svc_report(ctx, LOG_ERR, "\nERROR:  No channel could start, exiting...\n",
+                 "ERROR:  No channel could start, exiting...");
+      svc_run_failed.store(1);
+    }
     all_joined = shut_down(ctx);
   } else {
     svc_run_failed.store(1);
@@ -405,6 +500,7 @@ int svc_main(int argc, char** argv, const SvcSetup* setup) {
   }
   const int status = svc_run_failed.load() ? 1 : svc_exit_code.load();
   fflush(stdout);
+  svc_daemon_started(ctx, status);
   /* A thread that did not land may still use its record: the context then
    * stays until the process ends. */
   if (all_joined) {

@@ -70,13 +70,19 @@ const char* svc_strerror(int err, char* buf, size_t size) {
 void svc_report(const SvcContext* ctx, int level, const char* console_fmt, const char* log_fmt, ...) {
   va_list ap;
   va_start(ap, log_fmt);
-  if (svc_daemon_mode.load()) {
-    if (log_fmt) {
-      char text[MESSAGE_BYTES];
-      vsnprintf(text, sizeof text, log_fmt, ap);
-      log_text(ctx, level, text);
-    }
-  } else if (console_fmt) {
+  const bool daemon = svc_daemon_mode.load() != 0;
+  /* A daemon whose starting process still waits shows its start-up failures
+   * on that terminal too. */
+  const bool console = !daemon || (ctx && ctx->ready_fd.load() >= 0);
+  if (daemon && log_fmt) {
+    va_list copy;
+    va_copy(copy, ap);
+    char text[MESSAGE_BYTES];
+    vsnprintf(text, sizeof text, log_fmt, copy);
+    va_end(copy);
+    log_text(ctx, level, text);
+  }
+  if (console && console_fmt) {
     vfprintf(stdout, console_fmt, ap);
     fflush(stdout);
   }

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "sp/fft/bitrev_table.h"
 #include "sp/fft/fft_spec.h"
 
 namespace {
@@ -80,29 +81,7 @@ void copy(const void* source, void* dest, int32_t n, const int32_t* t) {
 
 extern "C" {
 
-uint8_t* sp_bitrev_table_init(int32_t order, void* buf) {
-  if (order < 2) return static_cast<uint8_t*>(buf);
-  int32_t* t = static_cast<int32_t*>(buf);
-  const int32_t q = static_cast<int32_t>((int64_t{1} << order) / 4);
-  int32_t front = 0, back = q - 1, h = 0;
-  for (int32_t j = 1; j < q; ++j) {
-    int32_t l = q / 2;
-    while (l <= h) {
-      h -= l;
-      l /= 2;
-    }
-    h += l;
-    if (j < h) {
-      t[front++] = 4 * j;
-      t[front++] = 4 * h;
-    } else if (j == h) {
-      t[back--] = 4 * j;
-    }
-  }
-  t[front] = 0;
-  t[q] = 0;
-  return sp::fft::align16(t + q + 1);
-}
+uint8_t* sp_bitrev_table_init(int32_t order, void* buf) { return sp::fft::build_swap_pair_table(order, buf); }
 
 int32_t sp_bitrev_table_bytes(int32_t order) {
   if (order < 2) return 0;

@@ -4,6 +4,7 @@
 #include "sp/fft/fft_i16.h"
 
 #include "sp/core/sp_dispatch.h"
+#include "sp/fft/bitrev.h"
 #include "sp/fft/fft_f32.h"
 #include "sp/fft/fft_i16_impl.h"
 #include "sp/vector/convert.h"
@@ -33,6 +34,9 @@ struct BaselineLayer {
   static constexpr auto inv_pk2 = sp_fft_inv_pk2_f32;
   static constexpr auto inv_pkn = sp_fft_inv_pkn_f32;
   static constexpr auto inv_half = sp_fft_inv_half_f32;
+  static constexpr auto bitrev_init = sp_bitrev_table_init;
+  static constexpr auto bitrev_e8 = sp_bitrev_inplace_e8;
+  static constexpr auto bitrev_e4 = sp_bitrev_inplace_e4;
   static constexpr auto to_float = sp_convert_i16_f32;
   static constexpr auto to_i16 = sp_convert_f32_i16_sfs;
 };

@@ -1,8 +1,8 @@
 // The 16-bit transforms written once over a layer record L: the baseline
 // (fft_i16.cpp) and each processor variant (sp/v1/fft_i16.cpp) instantiate
 // them with their own L, which gives the integer-path limit, the memory and
-// conversion functions and the single-precision operations of the same
-// build. Everything here has internal linkage, so no build can hand another
+// conversion functions, the swap-pair bit-reversal table and permutations
+// and the single-precision operations of the same build. Everything here has internal linkage, so no build can hand another
 // its instantiation. Internal to sp.
 #ifndef SP_FFT_FFT_I16_IMPL_H
 #define SP_FFT_FFT_I16_IMPL_H
@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "sp/core/sp_exact.h"
-#include "sp/fft/bitrev.h"
 #include "sp/fft/fft_i16.h"
 #include "sp/fft/fft_int_path.h"
 #include "sp/fft/fft_spec.h"
@@ -155,11 +154,11 @@ SpStatus build(SpFftSpecI16* spec, int32_t flag, const Sizes& s, uint8_t* scratc
     int16_t* sine = reinterpret_cast<int16_t*>(scratch);
     sp_fft_sine_table_i16(order, sine);
     if (spec->kind == SP_FFT_KIND_REAL_I16) {
-      uint8_t* end = sp_fft_tables_init_i16(spec, order - 1, sine, order, area);
+      uint8_t* end = sp_fft_tables_init_i16(spec, order - 1, sine, order, area, L::bitrev_init);
       spec->real_split = reinterpret_cast<int16_t*>(end);
       sp_fft_twiddles_init_i16(order, sine, order, spec->real_split);
     } else {
-      sp_fft_tables_init_i16(spec, order, sine, order, area);
+      sp_fft_tables_init_i16(spec, order, sine, order, area, L::bitrev_init);
     }
     spec->work_bytes = static_cast<int32_t>(s.work);
     return SP_OK;
@@ -303,7 +302,7 @@ SpStatus complex_run(const int16_t* src, int16_t* dst, const SpFftSpecI16* spec,
   int32_t* buf = reinterpret_cast<int32_t*>(area);
   sp_widen_shift_i16_i32(src, buf, 2 * n, g);
   int_complex(spec, buf, inverse ? -1 : 1);
-  sp_bitrev_inplace_e8(buf, n, spec->bitrev);
+  L::bitrev_e8(buf, n, spec->bitrev);
   sp_narrow_shift_i32_i16(buf, dst, 2 * n, narrow_shift(sf, inverse ? spec->inv_shift : spec->fwd_shift, g));
   return SP_OK;
 }
@@ -333,7 +332,7 @@ SpStatus split_run(const int16_t* sre, const int16_t* sim, int16_t* dre, int16_t
   sp_widen_shift_i16_i32(pairs, buf, 2 * n, g);
   int_complex(spec, buf, inverse ? -1 : 1);
   sp_narrow_shift_i32_i16(buf, pairs, 2 * n, narrow_shift(sf, inverse ? spec->inv_shift : spec->fwd_shift, g));
-  sp_bitrev_inplace_e4(pairs, n, spec->bitrev);
+  L::bitrev_e4(pairs, n, spec->bitrev);
   sp_deinterleave_i16(pairs, dre, dim, order);
   return SP_OK;
 }
@@ -363,7 +362,7 @@ SpStatus real_fwd_run(const int16_t* src, int16_t* dst, const SpFftSpecI16* spec
   sp_widen_shift_i16_i32(src, buf, n, g);
   if (m > 1) {
     sp_fft_radix4_i16(buf, m, 1, spec->twiddles);
-    sp_bitrev_inplace_e8(buf, m, spec->bitrev);
+    L::bitrev_e8(buf, m, spec->bitrev);
     sp_fft_real_split_i16(buf, m, 1, spec->real_split);
   }
   const int32_t zr = buf[0], zi = buf[1];
@@ -427,7 +426,7 @@ SpStatus real_inv_run(const int16_t* src, int16_t* dst, const SpFftSpecI16* spec
     sp_fft_radix4_i16(buf, m, 1, spec->twiddles);
   }
   if (spec->odd_order) sp_scale_rsqrt2_i32(buf, n);
-  sp_bitrev_inplace_e8(buf, m, spec->bitrev);
+  L::bitrev_e8(buf, m, spec->bitrev);
   sp_narrow_shift_i32_i16(buf, dst, n, narrow_shift(sf, spec->inv_shift, g));
   return SP_OK;
 }

@@ -2,7 +2,6 @@
 #include "sp/fft/fft_int_path.h"
 
 #include "sp/core/sp_exact.h"
-#include "sp/fft/bitrev.h"
 #include "sp/fft/fft_spec.h"
 
 extern "C" const int16_t SpSineQ14Table[256] = {
@@ -116,9 +115,9 @@ uint8_t* sp_fft_twiddles_init_i16(int32_t m, const int16_t* sine, int32_t n, int
 }
 
 uint8_t* sp_fft_tables_init_i16(SpFftSpecI16* spec, int32_t m, const int16_t* sine, int32_t n,
-                                uint8_t* where) {
+                                uint8_t* where, uint8_t* (*bitrev_init)(int32_t order, void* out)) {
   spec->bitrev = reinterpret_cast<int32_t*>(where);
-  uint8_t* tw = end16(sp_bitrev_table_init(m, where));
+  uint8_t* tw = end16(bitrev_init(m, where));
   spec->twiddles = reinterpret_cast<int16_t*>(tw);
   return sp_fft_twiddles_init_i16(m, sine, n, spec->twiddles);
 }

@@ -30,11 +30,12 @@ uint8_t* sp_fft_sine_table_i16(int32_t order, int16_t* out);
  * zeros (no kernel reads them). Returns the end rounded up to 16. */
 uint8_t* sp_fft_twiddles_init_i16(int32_t m, const int16_t* sine, int32_t n, int16_t* out);
 
-/* Builds the bit-reversal table of order m at `where` and the twiddles of
- * order m on the next 16-byte boundary, recording both in the spec; returns
- * the end of the twiddle table. */
+/* Builds the bit-reversal table of order m at `where` with bitrev_init (the
+ * swap-pair builder of the calling build) and the twiddles of order m on the
+ * next 16-byte boundary, recording both in the spec; returns the end of the
+ * twiddle table. */
 uint8_t* sp_fft_tables_init_i16(SpFftSpecI16* spec, int32_t m, const int16_t* sine, int32_t n,
-                                uint8_t* where);
+                                uint8_t* where, uint8_t* (*bitrev_init)(int32_t order, void* out));
 
 /* M-point transform (M a power of 2) in place on M int32 (re, im) pairs in
  * natural order; the result is in bit-reversed order. Direction +1 forward,

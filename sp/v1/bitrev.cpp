@@ -1,6 +1,8 @@
 #include "sp/v1/variant.h"
-// Bit-reversal index table and block permutations of the processor variants
-// (one source; sp/v2/bitrev.cpp builds it again).
+// Bit-reversal tables and permutations of the processor variants: the index
+// table with its block permutations, and the swap-pair table with the
+// permutations of the 16-bit integer path (one source; sp/v2/bitrev.cpp
+// builds it again).
 #include "sp/v1/bitrev.h"
 
 #include <emmintrin.h>
@@ -8,7 +10,9 @@
 #include <cstddef>
 #include <cstring>
 
+#include "sp/fft/bitrev_table.h"
 #include "sp/fft/fft_spec.h"
+#include "sp/v1/bytes.h"
 
 namespace {
 
@@ -157,8 +161,6 @@ void copy_blocks(const uint8_t* s, uint8_t* d, int64_t n, const int32_t* table) 
   }
 }
 
-inline bool aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15u) == 0; }
-
 template <size_t E, bool Dbl = false>
 void permute_inplace(void* data, int32_t n, const int32_t* table) {
   uint8_t* d = static_cast<uint8_t*>(data);
@@ -181,6 +183,107 @@ void permute_copy(const void* src, void* dst, int32_t n, const int32_t* table) {
     copy_blocks<E, Dbl, true>(s, d, n, table);
   } else {
     copy_blocks<E, Dbl, false>(s, d, n, table);
+  }
+}
+
+// ---- Swap-pair table ----------------------------------------------------------
+//
+// Words of two elements: word j (j even) holds elements j, j + 1. A table
+// pair j < h stands for the 2 x 2 blocks (word j, word half + j) and
+// (word h, word half + h): each block goes, transposed, to the place of the
+// other. A self-reversed j transposes its block in place. All four words are
+// read before any is written, so the same loop serves in place and copies.
+
+// Elements of 4 bytes, words of 8 on an 8-byte boundary.
+struct Word8 {
+  static __m128i load(const u8* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+  static void store(u8* p, __m128i w) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), w); }
+};
+// Elements of 4 bytes off an 8-byte boundary: the word a value at a time.
+struct Word8Split {
+  static __m128i load(const u8* p) {
+    return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(ld4(p))),
+                              _mm_cvtsi32_si128(static_cast<int32_t>(ld4(p + 4))));
+  }
+  static void store(u8* p, __m128i w) {
+    st4(p, static_cast<uint32_t>(_mm_cvtsi128_si32(w)));
+    st4(p + 4, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(w, 4))));
+  }
+};
+// Elements of 8 bytes, words of 16.
+struct Word16 {
+  static __m128i load(const u8* p) { return ldu(p); }
+  static void store(u8* p, __m128i w) { stu(p, w); }
+};
+
+// The transpose of the block (a, b): its first and its second word.
+template <size_t E>
+inline __m128i firsts(__m128i a, __m128i b) {
+  return E == 4 ? _mm_unpacklo_epi32(a, b) : _mm_unpacklo_epi64(a, b);
+}
+template <size_t E>
+inline __m128i seconds(__m128i a, __m128i b) {
+  return E == 4 ? _mm_srli_si128(_mm_unpacklo_epi32(a, b), 8) : _mm_unpackhi_epi64(a, b);
+}
+
+template <size_t E, class W>
+void swap_pairs(const u8* s, u8* d, int32_t n, const int32_t* t) {
+  const int64_t half = static_cast<int64_t>(n / 2) * static_cast<int64_t>(E);
+  // Entry 4k is word 2k: element offset 2k, byte offset 2k E.
+  const auto at = [](int32_t entry) { return static_cast<int64_t>(entry / 2) * static_cast<int64_t>(E); };
+  int64_t i = 0;
+  for (; t[i] != 0; i += 2) {
+    const int64_t j = at(t[i]), h = at(t[i + 1]);
+    const __m128i a = W::load(s + j), b = W::load(s + half + j);
+    const __m128i c = W::load(s + h), e = W::load(s + half + h);
+    W::store(d + h, firsts<E>(a, b));
+    W::store(d + half + h, seconds<E>(a, b));
+    W::store(d + j, firsts<E>(c, e));
+    W::store(d + half + j, seconds<E>(c, e));
+  }
+  // t[i] is the 0 that ends the pairs (word 0); the self-reversed words follow
+  // up to the final 0.
+  do {
+    const int64_t j = at(t[i]);
+    const __m128i a = W::load(s + j), b = W::load(s + half + j);
+    W::store(d + j, firsts<E>(a, b));
+    W::store(d + half + j, seconds<E>(a, b));
+    ++i;
+  } while (t[i] != 0);
+}
+
+template <size_t E>
+void swap_pairs_any(const u8* s, u8* d, int32_t n, const int32_t* t) {
+  if constexpr (E == 8) {
+    swap_pairs<8, Word16>(s, d, n, t);
+  } else if (((addr(s) | addr(d)) & 7u) == 0) {
+    swap_pairs<4, Word8>(s, d, n, t);
+  } else {
+    swap_pairs<4, Word8Split>(s, d, n, t);
+  }
+}
+
+template <size_t E>
+void table_inplace(void* data, int32_t n, const int32_t* t) {
+  if (n < 4) return;
+  swap_pairs_any<E>(static_cast<u8*>(data), static_cast<u8*>(data), n, t);
+}
+
+// Up to four elements need no table: the first and last stay, 1 and 2 swap.
+template <size_t E>
+void table_copy(const void* src, void* dst, int32_t n, const int32_t* t) {
+  const u8* s = static_cast<const u8*>(src);
+  u8* d = static_cast<u8*>(dst);
+  if (n > 4) {
+    swap_pairs_any<E>(s, d, n, t);
+    return;
+  }
+  if (n < 1) return;
+  std::memcpy(d, s, E);
+  std::memcpy(d + E * (n - 1), s + E * (n - 1), E);
+  if (n > 2) {
+    std::memcpy(d + E, s + 2 * E, E);
+    std::memcpy(d + 2 * E, s + E, E);
   }
 }
 
@@ -226,6 +329,17 @@ void SPV(sp_bitrev_inplace_e8_copy3)(void* data, int32_t n, const int32_t* table
 void SPV(sp_bitrev_copy_e8_copy3)(const void* src, void* dst, int32_t n, const int32_t* table) {
   permute_copy<8, true>(src, dst, n, table);
 }
+uint8_t* SPV(sp_bitrev_table_init)(int32_t order, void* out) { return sp::fft::build_swap_pair_table(order, out); }
+
+void SPV(sp_bitrev_inplace_e4)(void* data, int32_t n, const int32_t* table) { table_inplace<4>(data, n, table); }
+void SPV(sp_bitrev_inplace_e8)(void* data, int32_t n, const int32_t* table) { table_inplace<8>(data, n, table); }
+void SPV(sp_bitrev_copy_e4)(const void* src, void* dst, int32_t n, const int32_t* table) {
+  table_copy<4>(src, dst, n, table);
+}
+void SPV(sp_bitrev_copy_e8)(const void* src, void* dst, int32_t n, const int32_t* table) {
+  table_copy<8>(src, dst, n, table);
+}
+
 void SPV(sp_bitrev_inplace_e16)(void* data, int32_t n, const int32_t* table) { permute_inplace<16>(data, n, table); }
 void SPV(sp_bitrev_copy_e16)(const void* src, void* dst, int32_t n, const int32_t* table) {
   permute_copy<16>(src, dst, n, table);

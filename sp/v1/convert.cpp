@@ -7,11 +7,12 @@
 //     operand, so a NaN survives the clamp, converts to 0x80000000 and
 //     saturates to the destination's minimum as in the baseline (uint16 takes
 //     the NaN to 0 through the other operand order);
-//   - the scale multiplier is the baseline's own (2^-sf in the source's
-//     precision from a clamped exponent, so 0 x inf stays the baseline's
-//     NaN), and the arithmetic runs under the caller's DAZ/FTZ as the
-//     baseline's does; only the rounding control is set to nearest, and the
-//     caller's MXCSR is loaded back whole afterwards;
+//   - the scale multipliers are the baseline's own (2^-sf in the source's
+//     precision as one normal factor, or two beyond the normal range, so a
+//     zero stays zero at every sf), applied in the same order, and the
+//     arithmetic runs under the caller's DAZ/FTZ as the baseline's does;
+//     only the rounding control is set to nearest, and the caller's MXCSR
+//     is loaded back whole afterwards;
 //   - half-precision values are built with integer operations (subnormal
 //     halves through an exact cvtdq2ps), so DAZ cannot flush them and NaN
 //     payloads pass unchanged.
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "sp/core/sp_scale.h"
 #include "sp/v1/stream.h"
 
 namespace {
@@ -34,28 +36,72 @@ inline SpStatus args(const void* src, const void* dst, int32_t len) {
 
 using Yes = std::true_type;
 using No = std::false_type;
+template <int N>
+using Mults = std::integral_constant<int, N>;
 
-// Calls f(near, scaled) with compile-time flags; nearest rounding runs under
-// the rounding control set to nearest.
+// Calls f(near, mults) with compile-time values; mults is the number of
+// scale multiplies (0, 1 or 2). Nearest rounding runs under the rounding
+// control set to nearest.
 template <class F>
-inline void by_mode(bool near, bool scaled, F&& f) {
+inline void by_mode(bool near, int mults, F&& f) {
+  auto with = [&](auto n) {
+    if (mults == 0) {
+      f(n, Mults<0>{});
+    } else if (mults == 1) {
+      f(n, Mults<1>{});
+    } else {
+      f(n, Mults<2>{});
+    }
+  };
   if (near) {
     const uint32_t csr = nearest_begin();
-    scaled ? f(Yes{}, Yes{}) : f(Yes{}, No{});
+    with(Yes{});
     nearest_end(csr);
   } else {
-    scaled ? f(No{}, Yes{}) : f(No{}, No{});
+    with(No{});
   }
 }
 
-// Checks the arguments, then runs kernel K<nearest, scaled>{m} over the
-// vectors.
-template <template <bool, bool> class K, class S, class D, class M>
-SpStatus rounded(const S* src, D* dst, int32_t len, SpRoundMode rnd, bool scaled, M m) {
+// 2^-sf as the scale factors of the kernels below: the count of multiplies
+// and the factors, split in two once 2^-sf leaves the normal range (see
+// pow2_neg_split), so 0 x 2^-sf stays 0 and inf x 2^-sf infinite.
+template <class F>
+struct Scale {
+  int mults;
+  F first, second;
+};
+template <class F>
+inline Scale<F> scale_of(int32_t sf) {
+  if (sf == 0) return Scale<F>{0, F(1), F(1)};
+  const sp::Pow2Split<F> p = sp::pow2_neg_split<F>(sf);
+  return Scale<F>{p.twice ? 2 : 1, p.first, p.second};
+}
+
+// x times the first factor, then the second: as many as Mults says.
+template <int M>
+inline __m128 scaled(__m128 x, __m128 m, __m128 m2) {
+  if constexpr (M == 0) return x;
+  if constexpr (M == 1) return _mm_mul_ps(x, m);
+  if constexpr (M == 2) return _mm_mul_ps(_mm_mul_ps(x, m), m2);
+}
+template <int M>
+inline __m128d scaled(__m128d x, __m128d m, __m128d m2) {
+  if constexpr (M == 0) return x;
+  if constexpr (M == 1) return _mm_mul_pd(x, m);
+  if constexpr (M == 2) return _mm_mul_pd(_mm_mul_pd(x, m), m2);
+}
+
+inline __m128 splat(float v) { return _mm_set1_ps(v); }
+inline __m128d splat(double v) { return _mm_set1_pd(v); }
+
+// Checks the arguments, then runs kernel K<nearest, multiplies>{m, m2} over
+// the vectors.
+template <template <bool, int> class K, class S, class D, class F>
+SpStatus rounded(const S* src, D* dst, int32_t len, SpRoundMode rnd, const Scale<F>& sc) {
   const SpStatus st = args(src, dst, len);
   if (st != SP_OK) return st;
-  by_mode(rnd == SP_RND_NEAR, scaled, [&](auto near, auto sc) {
-    stream(K<decltype(near)::value, decltype(sc)::value>{m}, dst, len, src);
+  by_mode(rnd == SP_RND_NEAR, sc.mults, [&](auto near, auto mults) {
+    stream(K<decltype(near)::value, decltype(mults)::value>{splat(sc.first), splat(sc.second)}, dst, len, src);
   });
   return SP_OK;
 }
@@ -142,9 +188,9 @@ inline __m128i cvt(__m128d y) {
 // Four float lanes scaled, clamped at the destination's top (a NaN passes
 // and converts to 0x80000000; uint16 clamps at 0 instead, taking NaN to 0)
 // and converted to int32.
-template <class D, bool Near, bool Scaled>
-inline __m128i f32_to_i32_lanes(__m128 x, __m128 m) {
-  const __m128 y = Scaled ? _mm_mul_ps(x, m) : x;
+template <class D, bool Near, int M>
+inline __m128i f32_to_i32_lanes(__m128 x, __m128 m, __m128 m2) {
+  const __m128 y = scaled<M>(x, m, m2);
   if constexpr (std::is_same_v<D, uint16_t>) {
     return cvt<Near>(_mm_max_ps(y, _mm_setzero_ps()));
   } else {
@@ -178,77 +224,75 @@ inline void pack_store(uint8_t* d, __m128i a, __m128i b) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(p, p));
 }
 
-template <class D, bool Near, bool Scaled>
+template <class D, bool Near, int M>
 struct F32ToSmall {
   static constexpr int N = 8;
   // 8-byte stores: align the loads instead.
   static constexpr bool kHeadOnSrc = sizeof(D) == 1;
-  __m128 m;
+  __m128 m, m2;
   template <bool LA, int SA>
   void step(D* d, const float* s) const {
-    pack_store<SA>(d, f32_to_i32_lanes<D, Near, Scaled>(ldps<LA>(s), m),
-                   f32_to_i32_lanes<D, Near, Scaled>(ldps<LA>(s + 4), m));
+    pack_store<SA>(d, f32_to_i32_lanes<D, Near, M>(ldps<LA>(s), m, m2),
+                   f32_to_i32_lanes<D, Near, M>(ldps<LA>(s + 4), m, m2));
   }
 };
 
 template <class D>
 struct ToSmall {
-  template <bool Near, bool Scaled>
-  using K = F32ToSmall<D, Near, Scaled>;
+  template <bool Near, int M>
+  using K = F32ToSmall<D, Near, M>;
 };
 
 template <class D>
 SpStatus float_to_small(const float* src, D* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
-  return rounded<ToSmall<D>::template K>(src, dst, len, rnd, sf != 0, _mm_set1_ps(pow2_neg_f32(sf)));
+  return rounded<ToSmall<D>::template K>(src, dst, len, rnd, scale_of<float>(sf));
 }
 
 // Two double lanes scaled, clamped at 2147483647.0 (a NaN passes and gives
 // 0x80000000 as in the baseline) and converted: the int32 in the low half.
-template <bool Near, bool Scaled>
-inline __m128i f64_to_i32_lanes(__m128d x, __m128d m) {
-  const __m128d y = Scaled ? _mm_mul_pd(x, m) : x;
-  return cvt<Near>(_mm_min_pd(_mm_set1_pd(2147483647.0), y));
+template <bool Near, int M>
+inline __m128i f64_to_i32_lanes(__m128d x, __m128d m, __m128d m2) {
+  return cvt<Near>(_mm_min_pd(_mm_set1_pd(2147483647.0), scaled<M>(x, m, m2)));
 }
 
-template <bool Near, bool Scaled>
-inline __m128i f64_pairs_to_i32(__m128d lo, __m128d hi, __m128d m) {
-  return _mm_unpacklo_epi64(f64_to_i32_lanes<Near, Scaled>(lo, m), f64_to_i32_lanes<Near, Scaled>(hi, m));
+template <bool Near, int M>
+inline __m128i f64_pairs_to_i32(__m128d lo, __m128d hi, __m128d m, __m128d m2) {
+  return _mm_unpacklo_epi64(f64_to_i32_lanes<Near, M>(lo, m, m2), f64_to_i32_lanes<Near, M>(hi, m, m2));
 }
 
-template <bool Near, bool Scaled>
+template <bool Near, int M>
 struct F64ToI32 {
   static constexpr int N = 4;
   static constexpr bool kHeadOnSrc = false;
-  __m128d m;
+  __m128d m, m2;
   template <bool LA, int SA>
   void step(int32_t* d, const double* s) const {
-    st<SA>(d, f64_pairs_to_i32<Near, Scaled>(ldpd<LA>(s), ldpd<LA>(s + 2), m));
+    st<SA>(d, f64_pairs_to_i32<Near, M>(ldpd<LA>(s), ldpd<LA>(s + 2), m, m2));
   }
 };
 
 // Float to int32: unscaled in single precision, where only 2^31 and above
 // (not NaN) need the fix from 0x80000000 to 2147483647; scaled in double
 // precision like the baseline, so the double multiplier's range holds.
-template <bool Near, bool Scaled>
+template <bool Near, int M>
 struct F32ToI32 {
   static constexpr int N = 8;
   static constexpr bool kHeadOnSrc = false;
-  __m128d m;
+  __m128d m, m2;
   template <bool A>
-  static inline __m128i four(const float* s, __m128d m) {
+  inline __m128i four(const float* s) const {
     const __m128 x = ldps<A>(s);
-    if constexpr (Scaled) {
-      return f64_pairs_to_i32<Near, true>(_mm_cvtps_pd(x), _mm_cvtps_pd(_mm_movehl_ps(x, x)), m);
+    if constexpr (M != 0) {
+      return f64_pairs_to_i32<Near, M>(_mm_cvtps_pd(x), _mm_cvtps_pd(_mm_movehl_ps(x, x)), m, m2);
     } else {
-      (void)m;
       const __m128i over = _mm_castps_si128(_mm_cmpge_ps(x, _mm_set1_ps(2147483648.0f)));
       return _mm_xor_si128(cvt<Near>(x), over);
     }
   }
   template <bool LA, int SA>
   void step(int32_t* d, const float* s) const {
-    st<SA>(d, four<LA>(s, m));
-    st<SA>(d + 4, four<LA>(s + 4, m));
+    st<SA>(d, four<LA>(s));
+    st<SA>(d + 4, four<LA>(s + 4));
   }
 };
 
@@ -283,16 +327,16 @@ struct F16ToF32 {
 
 // Half to int16: the exact float value, scaled and converted as float to
 // int16 is (+inf saturates up, -inf and every NaN down, as in the baseline).
-template <bool Near, bool Scaled>
+template <bool Near, int M>
 struct F16ToI16 {
   static constexpr int N = 8;
   static constexpr bool kHeadOnSrc = false;
-  __m128 m;
+  __m128 m, m2;
   template <bool LA, int SA>
   void step(int16_t* d, const sp_f16* s) const {
     const __m128i x = ld<LA>(s), z = _mm_setzero_si128();
-    pack_store<SA>(d, f32_to_i32_lanes<int16_t, Near, Scaled>(f16_lanes_to_f32(_mm_unpacklo_epi16(x, z)), m),
-                   f32_to_i32_lanes<int16_t, Near, Scaled>(f16_lanes_to_f32(_mm_unpackhi_epi16(x, z)), m));
+    pack_store<SA>(d, f32_to_i32_lanes<int16_t, Near, M>(f16_lanes_to_f32(_mm_unpacklo_epi16(x, z)), m, m2),
+                   f32_to_i32_lanes<int16_t, Near, M>(f16_lanes_to_f32(_mm_unpackhi_epi16(x, z)), m, m2));
   }
 };
 
@@ -430,7 +474,7 @@ void SPV(sp_convert_i16_f32_body)(const int16_t* src, float* dst, int32_t len) {
 void SPV(sp_convert_f32_i16_near_body)(const float* src, int16_t* dst, int32_t len, int32_t sf) {
   // sf 0 runs unscaled; outside -127..126 the factor needs the library.
   if (sf != 0 && sf >= -127 && sf <= 126 && whole_aligned_pairs(dst, src, len)) {
-    const F32ToSmall<int16_t, true, true> k{_mm_set1_ps(pow2_neg_f32(sf))};
+    const F32ToSmall<int16_t, true, 1> k{_mm_set1_ps(pow2_neg_f32(sf)), _mm_set1_ps(1.0f)};
     const uint32_t csr = nearest_begin();
     aligned_pairs(k, dst, src, len);
     nearest_end(csr);
@@ -440,18 +484,18 @@ void SPV(sp_convert_f32_i16_near_body)(const float* src, int16_t* dst, int32_t l
 }
 
 SpStatus SPV(sp_convert_f32_i32_sfs)(const float* src, int32_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
-  return rounded<F32ToI32>(src, dst, len, rnd, sf != 0, _mm_set1_pd(pow2_neg_f64(sf)));
+  return rounded<F32ToI32>(src, dst, len, rnd, scale_of<double>(sf));
 }
 
 SpStatus SPV(sp_convert_f64_i32_sfs)(const double* src, int32_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
-  return rounded<F64ToI32>(src, dst, len, rnd, sf != 0, _mm_set1_pd(pow2_neg_f64(sf)));
+  return rounded<F64ToI32>(src, dst, len, rnd, scale_of<double>(sf));
 }
 
 SpStatus SPV(sp_convert_f16_i16_sfs)(const sp_f16* src, int16_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
   // Nonzero finite halves lie in [2^-24, 65504]: from sf 40 up every one
   // gives 0, from -40 down every one saturates, and 2^40 keeps 0 x 2^-sf at 0.
   const int32_t k = sf > 40 ? 40 : (sf < -40 ? -40 : sf);
-  return rounded<F16ToI16>(src, dst, len, rnd, k != 0, _mm_set1_ps(std::ldexp(1.0f, -k)));
+  return rounded<F16ToI16>(src, dst, len, rnd, Scale<float>{k != 0 ? 1 : 0, std::ldexp(1.0f, -k), 1.0f});
 }
 
 SpStatus SPV(sp_convert_i16_f16)(const int16_t* src, sp_f16* dst, int32_t len, SpRoundMode rnd) {
@@ -475,7 +519,7 @@ SpStatus SPV(sp_convert_f16_f32)(const sp_f16* src, float* dst, int32_t len) {
 SpStatus SPV(sp_convert_f32_f16)(const float* src, sp_f16* dst, int32_t len, SpRoundMode rnd) {
   const SpStatus st = args(src, dst, len);
   if (st != SP_OK) return st;
-  by_mode(rnd == SP_RND_NEAR, false, [&](auto near, auto) { stream(F32ToF16<decltype(near)::value>{}, dst, len, src); });
+  by_mode(rnd == SP_RND_NEAR, 0, [&](auto near, auto) { stream(F32ToF16<decltype(near)::value>{}, dst, len, src); });
   return SP_OK;
 }
 

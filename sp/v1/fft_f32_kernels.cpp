@@ -69,12 +69,16 @@ using Q = Lanes<float>;
 constexpr float kHalfRoot = std::bit_cast<float>(0x3F3504F4u);
 
 // ---- Where results go ----
+//
+// Each sink says whether its stores are aligned: variant 2's last radix-4
+// stage takes two lane-blocks a step only into an aligned output.
 
 SP_LANES_INLINE void store(float* p, __m128 v, std::true_type) { _mm_store_ps(p, v); }
 SP_LANES_INLINE void store(float* p, __m128 v, std::false_type) { _mm_storeu_ps(p, v); }
 
 // Quad-split blocks of the work area (16-byte aligned).
 struct ToQuad {
+  static constexpr bool kAligned = true;
   float* w;
   SP_LANES_INLINE void put(int64_t block, Q v) const {
     _mm_store_ps(w + 8 * block, v.re);
@@ -83,6 +87,7 @@ struct ToQuad {
 };
 // Quad-split blocks of an array of any alignment.
 struct ToQuadU {
+  static constexpr bool kAligned = false;
   float* d;
   SP_LANES_INLINE void put(int64_t block, Q v) const {
     _mm_storeu_ps(d + 8 * block, v.re);
@@ -92,6 +97,7 @@ struct ToQuadU {
 // Interleaved points; A: the array is 16-byte aligned.
 template <bool A>
 struct ToInterleaved {
+  static constexpr bool kAligned = A;
   float* d;
   SP_LANES_INLINE void put(int64_t block, Q v) const {
     store(d + 8 * block, _mm_unpacklo_ps(v.re, v.im), std::bool_constant<A>{});
@@ -101,6 +107,7 @@ struct ToInterleaved {
 // Two arrays; A: both are 16-byte aligned.
 template <bool A>
 struct ToSplit {
+  static constexpr bool kAligned = A;
   float* re;
   float* im;
   SP_LANES_INLINE void put(int64_t block, Q v) const {
@@ -113,10 +120,14 @@ SP_LANES_INLINE Q get(const float* w, int64_t block) { return {_mm_load_ps(w + 8
 
 // ---- Stages ----
 
+SP_LANES_INLINE void load_record4(const float* rec, __m128* t) {
+  for (int i = 0; i < 6; ++i) t[i] = _mm_load_ps(rec + 4 * i);
+}
+
 // One radix-4 butterfly on blocks q, q + sb, q + 2 sb, q + 3 sb with the
-// twiddles j = 1, 2, 3 (re, im) in t[0..5].
-template <bool Inv, typename Out>
-SP_LANES_INLINE void bfly4_at(const float* w, int64_t q, int64_t sb, const __m128* t, const Out& out) {
+// twiddles j = 1, 2, 3 (re, im) in t[0..5]; its outputs in slot order.
+template <bool Inv>
+SP_LANES_INLINE void bfly4_calc(const float* w, int64_t q, int64_t sb, const __m128* t, Q* y) {
   const Q x0 = get(w, q);
   const Q x2 = get(w, q + sb), x1 = get(w, q + 2 * sb), x3 = get(w, q + 3 * sb);
   Q t1, t2, t3;
@@ -135,21 +146,37 @@ SP_LANES_INLINE void bfly4_at(const float* w, int64_t q, int64_t sb, const __m12
     t3 = {_mm_add_ps(_mm_mul_ps(t[4], x3.re), _mm_mul_ps(t[5], x3.im)),
           _mm_sub_ps(_mm_mul_ps(t[4], x3.im), _mm_mul_ps(t[5], x3.re))};
   }
-  Q y0, y1, y2, y3;
-  bfly4<Inv>(x0, t2, t1, t3, &y0, &y1, &y2, &y3);
-  out.put(q, y0);
-  out.put(q + sb, y1);
-  out.put(q + 2 * sb, y2);
-  out.put(q + 3 * sb, y3);
+  bfly4<Inv>(x0, t2, t1, t3, &y[0], &y[1], &y[2], &y[3]);
 }
 
-SP_LANES_INLINE void load_record4(const float* rec, __m128* t) {
-  for (int i = 0; i < 6; ++i) t[i] = _mm_load_ps(rec + 4 * i);
+template <bool Inv, typename Out>
+SP_LANES_INLINE void bfly4_at(const float* w, int64_t q, int64_t sb, const __m128* t, const Out& out) {
+  Q y[4];
+  bfly4_calc<Inv>(w, q, sb, t, y);
+  for (int m = 0; m < 4; ++m) out.put(q + m * sb, y[m]);
+}
+
+// Neighbouring lane-blocks q and q + 1 with the records at rec and rec + 24:
+// both are loaded and computed before either is stored, so the two
+// butterflies overlap (the output may be w itself).
+template <bool Inv, typename Out>
+SP_LANES_INLINE void bfly4_pair_at(const float* w, int64_t q, int64_t sb, const float* rec, const Out& out) {
+  __m128 t[6], u[6];
+  load_record4(rec, t);
+  load_record4(rec + 24, u);
+  Q y[4], z[4];
+  bfly4_calc<Inv>(w, q, sb, t, y);
+  bfly4_calc<Inv>(w, q + 1, sb, u, z);
+  for (int m = 0; m < 4; ++m) {
+    out.put(q + m * sb, y[m]);
+    out.put(q + 1 + m * sb, z[m]);
+  }
 }
 
 // Radix-4 stage of span s over n points of the work area w; records of 24
-// floats, one per lane-block; results through out.
-template <bool Inv, typename Out>
+// floats, one per lane-block; results through out. Two: two lane-blocks a
+// step (from span 16 on, a group has an even number of them).
+template <bool Inv, bool Two = false, typename Out>
 void stage4(const float* w, int64_t n, int64_t s, const float* tw, const Out& out) {
   const int64_t sb = s / 4;  // blocks per slot
   const int64_t blocks = n / 4;
@@ -167,6 +194,10 @@ void stage4(const float* w, int64_t n, int64_t s, const float* tw, const Out& ou
   }
   for (int64_t gb = 0; gb < blocks; gb += 4 * sb) {
     const float* rec = tw;
+    if constexpr (Two) {
+      for (int64_t q = gb; q < gb + sb; q += 2, rec += 48) bfly4_pair_at<Inv>(w, q, sb, rec, out);
+      continue;
+    }
     for (int64_t q = gb; q < gb + sb; ++q, rec += 24) {
       __m128 t[6];
       load_record4(rec, t);
@@ -249,7 +280,7 @@ void stages(float* w, int64_t n, const float* tw, const Out& out) {
     const bool last = i + 1 == plan.count;
     if (r == 4) {
       if (last)
-        stage4<Inv>(w, n, s, tw, out);
+        stage4<Inv, kVariant == 2 && Out::kAligned>(w, n, s, tw, out);
       else
         stage4<Inv>(w, n, s, tw, self);
     } else {
@@ -478,10 +509,38 @@ void radix4_cx(sp_cf32* data, int32_t n, const float* tw, uint8_t* work, int32_t
   }
 }
 
+// Quad-split blocks of w out to two arrays, one block (eight values) a step;
+// A: both arrays are 16-byte aligned, else 8-byte halves.
+template <bool A>
+void blocks_to_split(const float* w, float* re, float* im, int64_t n) {
+  for (int64_t b = 0; b < n / 4; ++b) {
+    const __m128 r = _mm_load_ps(w + 8 * b), i = _mm_load_ps(w + 8 * b + 4);
+    if (A) {
+      _mm_store_ps(re + 4 * b, r);
+      _mm_store_ps(im + 4 * b, i);
+    } else {
+      _mm_storel_pi(reinterpret_cast<__m64*>(re + 4 * b), r);
+      _mm_storeh_pi(reinterpret_cast<__m64*>(re + 4 * b + 2), r);
+      _mm_storel_pi(reinterpret_cast<__m64*>(im + 4 * b), i);
+      _mm_storeh_pi(reinterpret_cast<__m64*>(im + 4 * b + 2), i);
+    }
+  }
+}
+
 template <bool Inv>
 void radix4_split(float* re, float* im, int32_t n, const float* tw, uint8_t* work) {
   float* w = reinterpret_cast<float*>(work);
   first_permuted<Inv>(FromSplit{re, im}, w, n);
+  if (kVariant == 1 && !Inv) {
+    // Variant 1's forward kernel keeps its last pass in the work area and
+    // copies the blocks out afterwards.
+    stages<Inv>(w, n, tw, ToQuad{w});
+    if (aligned16(re) && aligned16(im))
+      blocks_to_split<true>(w, re, im, n);
+    else
+      blocks_to_split<false>(w, re, im, n);
+    return;
+  }
   if (aligned16(re) && aligned16(im))
     stages<Inv>(w, n, tw, ToSplit<true>{re, im});
   else
@@ -556,6 +615,14 @@ void real_pre(const sp_cf32* xc, sp_cf32* zc, int64_t m, const float* t) {
     *f = {_mm_add_ps(sr, s), _mm_add_ps(di, r)};
     *k = {_mm_sub_ps(sr, s), _mm_sub_ps(r, di)};
   });
+}
+
+// ---- Vector steps ----
+
+// Lanes 0 and 2 (real parts of two points) of re, lanes 1 and 3 of im.
+inline __m128 re_im(__m128 re, __m128 im) {
+  const __m128 real_lanes = _mm_castsi128_ps(_mm_setr_epi32(-1, 0, -1, 0));
+  return _mm_or_ps(_mm_and_ps(real_lanes, re), _mm_andnot_ps(real_lanes, im));
 }
 
 }  // namespace
@@ -663,6 +730,55 @@ void SPV(sp_scale_f32)(float* data, int64_t count, float factor) {
   int64_t i = 0;
   for (; i + 4 <= count; i += 4) _mm_storeu_ps(data + i, _mm_mul_ps(_mm_loadu_ps(data + i), f));
   for (; i < count; ++i) data[i] *= factor;
+}
+
+// Two points a step (one 16-byte vector), the odd last one alone; every
+// product and sum is the baseline's, in its operand order.
+void SPV(sp_fft_mul_cf32)(const sp_cf32* a, const sp_cf32* b, sp_cf32* dst, int64_t count) {
+  const float* pa = &a[0].re;
+  const float* pb = &b[0].re;
+  float* pd = &dst[0].re;
+  int64_t i = 0;
+  for (; i + 2 <= count; i += 2) {
+    const __m128 va = _mm_loadu_ps(pa + 2 * i), vb = _mm_loadu_ps(pb + 2 * i);
+    const __m128 ar = _mm_shuffle_ps(va, va, _MM_SHUFFLE(2, 2, 0, 0));
+    const __m128 ai = _mm_shuffle_ps(va, va, _MM_SHUFFLE(3, 3, 1, 1));
+    const __m128 bx = _mm_shuffle_ps(vb, vb, _MM_SHUFFLE(2, 3, 0, 1));
+    const __m128 p = _mm_mul_ps(ar, vb);  // ar br, ar bi
+    const __m128 q = _mm_mul_ps(ai, bx);  // ai bi, ai br
+    _mm_storeu_ps(pd + 2 * i, re_im(_mm_sub_ps(p, q), _mm_add_ps(p, q)));
+  }
+  if (i < count) {
+    const float re = a[i].re * b[i].re - a[i].im * b[i].im;
+    const float im = a[i].re * b[i].im + a[i].im * b[i].re;
+    dst[i].re = re;
+    dst[i].im = im;
+  }
+}
+
+// The imaginary parts are subtracted from zero, not sign-flipped: 0 - x
+// rounds (zero's sign under rounding down, DAZ and FTZ) as the baseline.
+void SPV(sp_fft_conj_cf32)(const sp_cf32* src, sp_cf32* dst, int64_t count) {
+  const float* ps = &src[0].re;
+  float* pd = &dst[0].re;
+  const __m128 zero = _mm_setzero_ps();
+  int64_t i = 0;
+  for (; i + 2 <= count; i += 2) {
+    const __m128 v = _mm_loadu_ps(ps + 2 * i);
+    _mm_storeu_ps(pd + 2 * i, re_im(v, _mm_sub_ps(zero, v)));
+  }
+  if (i < count) {
+    dst[i].re = src[i].re;
+    dst[i].im = 0.0f - src[i].im;
+  }
+}
+
+void SPV(sp_fft_zero_cf32)(sp_cf32* dst, int64_t count) {
+  float* pd = &dst[0].re;
+  const __m128 zero = _mm_setzero_ps();
+  int64_t i = 0;
+  for (; i + 2 <= count; i += 2) _mm_storeu_ps(pd + 2 * i, zero);
+  if (i < count) dst[i].re = dst[i].im = 0.0f;
 }
 
 }  // extern "C"

@@ -69,6 +69,11 @@ SP_VARIANT_DECL(void, sp_fft_large_fwd_cf32_k3, (float* data, int64_t g, int64_t
 SP_VARIANT_DECL(void, sp_fft_large_inv_cf32_k3, (float* data, int64_t g, int64_t groups, const float* tw))
 /* data[i] *= factor for count values. */
 SP_VARIANT_DECL(void, sp_scale_f32, (float* data, int64_t count, float factor))
+/* Complex product, conjugate (im = 0 - im) and zero fill of count values
+ * (none for count <= 0); the baseline's bits. dst may be a source. */
+SP_VARIANT_DECL(void, sp_fft_mul_cf32, (const sp_cf32* a, const sp_cf32* b, sp_cf32* dst, int64_t count))
+SP_VARIANT_DECL(void, sp_fft_conj_cf32, (const sp_cf32* src, sp_cf32* dst, int64_t count))
+SP_VARIANT_DECL(void, sp_fft_zero_cf32, (sp_cf32* dst, int64_t count))
 
 }  // extern "C"
 

@@ -1,12 +1,14 @@
 #include "sp/v1/variant.h"
 // 16-bit transforms of the processor variants: the shared bodies of
 // sp/fft/fft_i16_impl.h over this variant's layer. The integer path serves
-// orders 1 to 3 only (the baseline's pieces, bit for bit); every larger order
-// runs on this variant's single-precision transforms.
+// orders 1 to 3 only (the baseline's pieces, bit for bit, with this variant's
+// own swap-pair bit-reversal); every larger order runs on this variant's
+// single-precision transforms.
 #include "sp/v1/fft_i16.h"
 
 #include "sp/core/sp_dispatch.h"
 #include "sp/fft/fft_i16_impl.h"
+#include "sp/v1/bitrev.h"
 #include "sp/v1/fft_f32.h"
 #include "sp/v1/convert.h"
 
@@ -37,6 +39,9 @@ struct Layer {
   static constexpr auto inv_pk2 = SPV(sp_fft_inv_pk2_f32);
   static constexpr auto inv_pkn = SPV(sp_fft_inv_pkn_f32);
   static constexpr auto inv_half = SPV(sp_fft_inv_half_f32);
+  static constexpr auto bitrev_init = SPV(sp_bitrev_table_init);
+  static constexpr auto bitrev_e8 = SPV(sp_bitrev_inplace_e8);
+  static constexpr auto bitrev_e4 = SPV(sp_bitrev_inplace_e4);
   // The transform has checked the pointers; lengths are at least 2.
   static void to_float(const int16_t* src, float* dst, int32_t len) { SPV(sp_convert_i16_f32_body)(src, dst, len); }
   static void to_i16(const float* src, int16_t* dst, int32_t len, SpRoundMode, int32_t sf) {

@@ -89,18 +89,29 @@ inline void convert_each(T* dst, int32_t len, SpRoundMode rnd, F maxv, Value val
   }
 }
 
+// dst[i] = to_int(value(i) * 2^-sf): unscaled at sf 0, one factor while
+// 2^-sf is a normal F, two beyond (so 0 stays 0 and infinity infinite).
+template <class T, class F, class Value>
+inline void scaled_each(T* dst, int32_t len, SpRoundMode rnd, F maxv, int32_t sf, Value value) {
+  if (sf == 0) {
+    convert_each<T, F>(dst, len, rnd, maxv, value);
+    return;
+  }
+  const sp::Pow2Split<F> m = sp::pow2_neg_split<F>(sf);
+  if (m.twice) {
+    convert_each<T, F>(dst, len, rnd, maxv, [&](int32_t i) { return value(i) * m.first * m.second; });
+  } else {
+    convert_each<T, F>(dst, len, rnd, maxv, [&](int32_t i) { return value(i) * m.first; });
+  }
+}
+
 // Float source, float working precision (8- and 16-bit destinations).
 template <class T>
 SpStatus float_to_small(const float* src, T* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
   const SpStatus st = check(len, src, dst);
   if (st != SP_OK) return st;
   const float maxv = static_cast<float>(std::numeric_limits<T>::max());
-  if (sf == 0) {
-    convert_each<T, float>(dst, len, rnd, maxv, [src](int32_t i) { return src[i]; });
-  } else {
-    const float f = sp::pow2_neg_f(sf);
-    convert_each<T, float>(dst, len, rnd, maxv, [src, f](int32_t i) { return f * src[i]; });
-  }
+  scaled_each<T, float>(dst, len, rnd, maxv, sf, [src](int32_t i) { return src[i]; });
   return SP_OK;
 }
 
@@ -178,13 +189,7 @@ SpStatus sp_convert_f32_u16_sfs(const float* src, uint16_t* dst, int32_t len, Sp
 SpStatus sp_convert_f64_i32_sfs(const double* src, int32_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
   const SpStatus st = check(len, src, dst);
   if (st != SP_OK) return st;
-  const double maxv = 2147483647.0;
-  if (sf == 0) {
-    convert_each<int32_t, double>(dst, len, rnd, maxv, [src](int32_t i) { return src[i]; });
-  } else {
-    const double f = sp::pow2_neg(sf);
-    convert_each<int32_t, double>(dst, len, rnd, maxv, [src, f](int32_t i) { return f * src[i]; });
-  }
+  scaled_each<int32_t, double>(dst, len, rnd, 2147483647.0, sf, [src](int32_t i) { return src[i]; });
   return SP_OK;
 }
 
@@ -195,9 +200,8 @@ SpStatus sp_convert_f32_i32_sfs(const float* src, int32_t* dst, int32_t len, SpR
     // 2147483647 is not a float; its nearest float 2^31 is the bound.
     convert_each<int32_t, double>(dst, len, rnd, 2147483648.0, [src](int32_t i) { return static_cast<double>(src[i]); });
   } else {
-    const double f = sp::pow2_neg(sf);
-    convert_each<int32_t, double>(dst, len, rnd, 2147483647.0,
-                                  [src, f](int32_t i) { return f * static_cast<double>(src[i]); });
+    scaled_each<int32_t, double>(dst, len, rnd, 2147483647.0, sf,
+                                 [src](int32_t i) { return static_cast<double>(src[i]); });
   }
   return SP_OK;
 }

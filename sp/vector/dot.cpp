@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "sp/core/sp_scale.h"
 #include "sp/vector/vector_kernels.h"
 
 using namespace sp::vec;
@@ -20,19 +21,8 @@ inline T scale_rule_a(int64_t v, int32_t sf) {
   return sp::shl_sat_to<T>(v, sf < -31 ? 31 : -sf);
 }
 
-// Double sums to int32: sf clamped to -31..93, the scaled value clamped to
-// the int32 range, then rounded to nearest with ties to even by adding one
-// half away from zero, truncating, and stepping an odd tie back toward zero.
-inline int32_t scale_rule_b(double d, int32_t sf) {
-  const int32_t s = sf < -31 ? -31 : (sf > 93 ? 93 : sf);
-  double x = d * std::ldexp(1.0, -s);
-  if (x < -2147483648.0) x = -2147483648.0;
-  if (x > 2147483647.0) x = 2147483647.0;
-  const double y = x < 0.0 ? x - 0.5 : x + 0.5;
-  int64_t t = static_cast<int64_t>(y);
-  if ((t & 1) != 0 && y == static_cast<double>(t)) t += t > 0 ? -1 : 1;
-  return static_cast<int32_t>(t);
-}
+// Double sums to int32 (sp/core/sp_scale.h).
+inline int32_t scale_rule_b(double d, int32_t sf) { return sp::scale_double_i32(d, sf); }
 
 template <class A, class B, class O>
 inline SpStatus check3(const A* a, const B* b, int32_t len, const O* out) {

@@ -90,6 +90,19 @@ std::vector<T> random_vec(size_t n, uint32_t seed) {
   return v;
 }
 
+// The 2^n interleaved complex points of x in bit-reversed order.
+template <typename T>
+std::vector<T> bit_reversed(const std::vector<T>& x, int32_t n) {
+  std::vector<T> y(x.size());
+  for (size_t i = 0; i < (size_t{1} << n); ++i) {
+    size_t j = 0;
+    for (int32_t b = 0; b < n; ++b) j |= ((i >> b) & 1u) << (n - 1 - b);
+    y[2 * i] = x[2 * j];
+    y[2 * i + 1] = x[2 * j + 1];
+  }
+  return y;
+}
+
 template <typename T>
 bool same_bits(const T* a, const T* b, size_t n) {
   return std::memcmp(a, b, n * sizeof(T)) == 0;

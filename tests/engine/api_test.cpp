@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "tests/engine/engine_test_util.h"
@@ -145,7 +147,21 @@ TEST(ApiConfigCheck, CodesInCheckOrder) {
       {"mode -1", [](EcChannelConfig& c) { c.EcMode = -1; }, KELVRA_EC_ERR_EC_MODE, KELVRA_EC_ERR_EC_MODE},
       {"mode before tone", [](EcChannelConfig& c) { c.EcMode = 9; c.ToneDetectEnable = 2; }, KELVRA_EC_ERR_EC_MODE, KELVRA_EC_ERR_EC_MODE},
       {"tone -1", [](EcChannelConfig& c) { c.ToneDetectEnable = -1; }, KELVRA_EC_ERR_TONE_DETECT_ENABLE, KELVRA_EC_ERR_TONE_DETECT_ENABLE},
-      {"unchecked fields", [](EcChannelConfig& c) { c.RinAnrRatio = 99; c.RinGainDb = 7; c.RinLevelTarget = -99; c.ReservedDb = -3; }, KELVRA_EC_OK, KELVRA_EC_OK},
+      {"tone before rin nlp", [](EcChannelConfig& c) { c.ToneDetectEnable = 2; c.RinNlpEnable = 2; }, KELVRA_EC_ERR_TONE_DETECT_ENABLE, KELVRA_EC_ERR_TONE_DETECT_ENABLE},
+      {"spc before rin nlp", [](EcChannelConfig& c) { c.SamplesPerCall = 3; c.RinNlpEnable = 2; }, KELVRA_EC_ERR_SAMPLES_PER_CALL, KELVRA_EC_ERR_RIN_NLP_ENABLE},
+      {"rin nlp before rin anr", [](EcChannelConfig& c) { c.RinNlpEnable = 2; c.RinAnrEnable = 2; }, KELVRA_EC_ERR_RIN_NLP_ENABLE, KELVRA_EC_ERR_RIN_NLP_ENABLE},
+      {"rin anr before rin ratio", [](EcChannelConfig& c) { c.RinAnrEnable = 2; c.RinAnrRatio = 0; }, KELVRA_EC_ERR_RIN_ANR_ENABLE, KELVRA_EC_ERR_RIN_ANR_ENABLE},
+      {"rin ratio before rin seg", [](EcChannelConfig& c) { c.RinAnrRatio = 0; c.RinAnrSegregation = 0; }, KELVRA_EC_ERR_RIN_ANR_RATIO, KELVRA_EC_ERR_RIN_ANR_RATIO},
+      {"rin seg before reserved", [](EcChannelConfig& c) { c.RinAnrSegregation = 0; c.ReservedDb = 1; }, KELVRA_EC_ERR_RIN_ANR_SEGREGATION, KELVRA_EC_ERR_RIN_ANR_SEGREGATION},
+      {"reserved before rin dc", [](EcChannelConfig& c) { c.ReservedDb = 1; c.RinDcRemoval = 2; }, KELVRA_EC_ERR_RESERVED_DB, KELVRA_EC_ERR_RESERVED_DB},
+      {"rin dc before sin dc", [](EcChannelConfig& c) { c.RinDcRemoval = 2; c.SinDcRemoval = 2; }, KELVRA_EC_ERR_RIN_DC_REMOVAL, KELVRA_EC_ERR_RIN_DC_REMOVAL},
+      {"sin dc before rin target", [](EcChannelConfig& c) { c.SinDcRemoval = 2; c.RinLevelTarget = 0; }, KELVRA_EC_ERR_SIN_DC_REMOVAL, KELVRA_EC_ERR_SIN_DC_REMOVAL},
+      {"rin target before sout target", [](EcChannelConfig& c) { c.RinLevelTarget = 0; c.SoutLevelTarget = 0; }, KELVRA_EC_ERR_RIN_LEVEL_TARGET, KELVRA_EC_ERR_RIN_LEVEL_TARGET},
+      {"sout target before rin gain", [](EcChannelConfig& c) { c.SoutLevelTarget = 0; c.RinGainDb = 1; }, KELVRA_EC_ERR_SOUT_LEVEL_TARGET, KELVRA_EC_ERR_SOUT_LEVEL_TARGET},
+      {"rin gain before sin gain", [](EcChannelConfig& c) { c.RinGainDb = 1; c.SinGainDb = 1; }, KELVRA_EC_ERR_RIN_GAIN_DB, KELVRA_EC_ERR_RIN_GAIN_DB},
+      {"sin gain before rout gain", [](EcChannelConfig& c) { c.SinGainDb = 1; c.RoutGainDb = 1; }, KELVRA_EC_ERR_SIN_GAIN_DB, KELVRA_EC_ERR_SIN_GAIN_DB},
+      {"rout gain before sout gain", [](EcChannelConfig& c) { c.RoutGainDb = 1; c.SoutGainDb = 1; }, KELVRA_EC_ERR_ROUT_GAIN_DB, KELVRA_EC_ERR_ROUT_GAIN_DB},
+      {"sout gain", [](EcChannelConfig& c) { c.SoutGainDb = 1; }, KELVRA_EC_ERR_SOUT_GAIN_DB, KELVRA_EC_ERR_SOUT_GAIN_DB},
   };
   for (const Case& c : cases) {
     EcChannelConfig cfg = DefaultConfig();
@@ -154,6 +170,84 @@ TEST(ApiConfigCheck, CodesInCheckOrder) {
     EXPECT_EQ(EcChannelConfigCheck(&cfg, 0), c.sizing) << c.what;
     EXPECT_EQ(EcChannelConfigCheck(&cfg, 1), c.runtime) << c.what;
     EXPECT_EQ(std::memcmp(&before, &cfg, sizeof cfg), 0) << c.what;
+  }
+}
+
+// Each run-time field at both ends of its range: the last value accepted and
+// the first refused, through the check, Initialize and Modify. A refused
+// Modify leaves the instance as it was; sizing never looks at these fields.
+TEST(ApiConfigCheck, RuntimeFieldEdges) {
+  const struct Field {
+    const char* name;
+    int32_t EcChannelConfig::*field;
+    KelvraStatus code;
+    std::vector<int32_t> valid, invalid;
+  } fields[] = {
+      {"RinNlpEnable", &EcChannelConfig::RinNlpEnable, KELVRA_EC_ERR_RIN_NLP_ENABLE, {0, 1}, {-1, 2}},
+      {"RinAnrEnable", &EcChannelConfig::RinAnrEnable, KELVRA_EC_ERR_RIN_ANR_ENABLE, {0, 1}, {-1, 2}},
+      {"RinAnrRatio", &EcChannelConfig::RinAnrRatio, KELVRA_EC_ERR_RIN_ANR_RATIO, {1, 4}, {0, 5, INT32_MIN}},
+      {"RinAnrSegregation", &EcChannelConfig::RinAnrSegregation, KELVRA_EC_ERR_RIN_ANR_SEGREGATION, {1, 30}, {0, 31}},
+      {"ReservedDb", &EcChannelConfig::ReservedDb, KELVRA_EC_ERR_RESERVED_DB, {0, 3, 765}, {-3, 1, 766, 768}},
+      {"RinDcRemoval", &EcChannelConfig::RinDcRemoval, KELVRA_EC_ERR_RIN_DC_REMOVAL, {0, 1}, {-1, 2}},
+      {"SinDcRemoval", &EcChannelConfig::SinDcRemoval, KELVRA_EC_ERR_SIN_DC_REMOVAL, {0, 1}, {-1, 2}},
+      {"RinLevelTarget", &EcChannelConfig::RinLevelTarget, KELVRA_EC_ERR_RIN_LEVEL_TARGET, {-18, -15, -3, 12},
+       {-21, -19, -16, -2, 0, 11, 13, 70000}},
+      {"SoutLevelTarget", &EcChannelConfig::SoutLevelTarget, KELVRA_EC_ERR_SOUT_LEVEL_TARGET, {-18, -3, 12},
+       {-21, 0, 11, 13}},
+      {"RinGainDb", &EcChannelConfig::RinGainDb, KELVRA_EC_ERR_RIN_GAIN_DB, {-24, -3, 24}, {-27, -25, 1, 25, 27}},
+      {"SinGainDb", &EcChannelConfig::SinGainDb, KELVRA_EC_ERR_SIN_GAIN_DB, {-24, 24}, {-25, 25, 100, -300}},
+      {"RoutGainDb", &EcChannelConfig::RoutGainDb, KELVRA_EC_ERR_ROUT_GAIN_DB, {-24, 24}, {-25, 25}},
+      {"SoutGainDb", &EcChannelConfig::SoutGainDb, KELVRA_EC_ERR_SOUT_GAIN_DB, {-24, 24}, {-25, 25}},
+  };
+  // A starting configuration away from every edge, so a refused Modify that
+  // wrote anything would show in the read-back.
+  EcChannelConfig base = DefaultConfig();
+  base.RinNlpEnable = 1;
+  base.RinAnrRatio = 3;
+  base.RinAnrSegregation = 12;
+  base.ReservedDb = 9;
+  base.RinLevelTarget = -9;
+  base.SoutLevelTarget = -6;
+  base.RinGainDb = 6;
+  base.SinGainDb = -6;
+  base.RoutGainDb = 3;
+  base.SoutGainDb = -3;
+  ASSERT_EQ(EcChannelConfigCheck(&base, 0), KELVRA_EC_OK);
+  for (const Field& f : fields) {
+    const auto run = [&](int32_t value, KelvraStatus want) {
+      const std::string what = std::string(f.name) + " = " + std::to_string(value);
+      EcChannelConfig cfg = base;
+      cfg.*f.field = value;
+      EXPECT_EQ(EcChannelConfigCheck(&cfg, 0), want) << what;
+      EXPECT_EQ(EcChannelConfigCheck(&cfg, 1), want) << what;
+
+      EcChannelSizeParams size{};
+      size.Config = cfg;
+      EXPECT_EQ(KelvraApiEcChannelGetInstanceSize(&size), KELVRA_EC_OK) << what;
+      EXPECT_EQ(size.InstanceSize, 27416u) << what;
+
+      Channel init(cfg);
+      EXPECT_EQ(init.initStatus, want) << what;
+      EcChannelConfig got{};
+      if (want == KELVRA_EC_OK) {
+        ASSERT_EQ(KelvraApiEcChannelConfigGet(init.inst(), &got), KELVRA_EC_OK) << what;
+        EXPECT_EQ(std::memcmp(&got, &cfg, sizeof got), 0) << what;
+      } else {
+        EXPECT_EQ(KelvraApiEcChannelConfigGet(init.inst(), &got), KELVRA_EC_ERR_NULL_INSTANCE) << what;
+      }
+
+      Channel ch(base);
+      ASSERT_EQ(ch.initStatus, KELVRA_EC_OK);
+      const std::vector<uint64_t> before = ch.memory;
+      EXPECT_EQ(KelvraApiEcChannelModify(ch.inst(), &cfg), want) << what;
+      ASSERT_EQ(KelvraApiEcChannelConfigGet(ch.inst(), &got), KELVRA_EC_OK) << what;
+      EXPECT_EQ(std::memcmp(&got, want == KELVRA_EC_OK ? &cfg : &base, sizeof got), 0) << what;
+      if (want != KELVRA_EC_OK) {
+        EXPECT_TRUE(ch.memory == before) << what;
+      }
+    };
+    for (int32_t v : f.valid) run(v, KELVRA_EC_OK);
+    for (int32_t v : f.invalid) run(v, f.code);
   }
 }
 
@@ -255,7 +349,7 @@ TEST(ApiConfig, ReadBackAndModifyRules) {
   cfg.SamplesPerCall = 160;
   cfg.DiagMode = 4;
   cfg.RinGainDb = -24;
-  cfg.SinGainDb = 5;  // unchecked: kept in dB, acts as 0 dB
+  cfg.SinGainDb = -3;
   cfg.RoutGainDb = 24;
   cfg.SoutGainDb = 3;
   cfg.RinLevelTarget = -18;
@@ -283,18 +377,6 @@ TEST(ApiConfig, ReadBackAndModifyRules) {
     EXPECT_EQ(std::memcmp(&got, &c, sizeof got), 0) << band;
   }
 
-  // ReservedDb reads back as its stored byte times 3.
-  EcChannelConfig r = DefaultConfig();
-  r.ReservedDb = 7;
-  Channel rc(r);
-  EcChannelConfig got{};
-  KelvraApiEcChannelConfigGet(rc.inst(), &got);
-  EXPECT_EQ(got.ReservedDb, 6);
-  r.ReservedDb = -3;
-  ASSERT_EQ(KelvraApiEcChannelInitialize(rc.inst(), &r), KELVRA_EC_OK);
-  KelvraApiEcChannelConfigGet(rc.inst(), &got);
-  EXPECT_NE(got.ReservedDb, -3);
-
   // Modify: run-time fields change, sizing fields keep their values.
   Channel ch(DefaultConfig());
   ASSERT_EQ(ch.initStatus, KELVRA_EC_OK);
@@ -311,6 +393,7 @@ TEST(ApiConfig, ReadBackAndModifyRules) {
   m.SoutGainDb = -9;
   m.SoutLevelTarget = -12;
   ASSERT_EQ(KelvraApiEcChannelModify(ch.inst(), &m), KELVRA_EC_OK);
+  EcChannelConfig got{};
   KelvraApiEcChannelConfigGet(ch.inst(), &got);
   EcChannelConfig want = m;
   want.TailLength = 64;

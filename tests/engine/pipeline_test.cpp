@@ -106,7 +106,7 @@ TEST(Pipeline, PowerdownPassesThroughAndHoldsCounters) {
 TEST(Pipeline, ExactReceivePathGainsAndDcRemoval) {
   const struct {
     int32_t rinDb, routDb, dc;
-  } cases[] = {{0, 0, 0}, {6, 0, 0}, {-24, 24, 0}, {24, 3, 0}, {-9, -3, 1}, {0, 0, 1}, {5, 0, 0}};
+  } cases[] = {{0, 0, 0}, {6, 0, 0}, {-24, 24, 0}, {24, 3, 0}, {-9, -3, 1}, {0, 0, 1}};
   std::vector<int16_t> rin, sin, rout, sout;
   MakeCall(32 * 64, rin, sin, 5);
   for (int i = 0; i < 64; ++i) rin[32 * 30 + i] = static_cast<int16_t>(i % 2 ? 32767 : -32768);

@@ -105,17 +105,18 @@ void run_scenarios(int bin_fd, const std::string& bin, Report* rep) {
   write_file("/etc/kelvrad.conf", "taillength=64\ndefaulterl=9\nchannel=1\n");
   int null_in = open("/dev/null", O_RDONLY);
 
-  /* Daemon mode: the node is made, the device cannot be opened, the
-   * channel never runs and the supervision ends the run with status 1. */
+  /* Daemon mode: the node is made, the device cannot be opened, no
+   * channel runs: the daemon ends with status 1 and so does the process
+   * that started it, with the reasons on its terminal. */
   pid_t parent = spawn(bin_fd, bin, {"-c", "1"}, null_in, "/tmp/ns/out_a");
   rep->add("a.parent", std::to_string(wait_exit(parent, 10000)));
-  std::string pidtext;
-  const int64_t end = now_ms() + 5000;
-  while (now_ms() < end && (pidtext = read_file("/var/run/kelvrad.pid")).empty()) sleep_ms(5);
-  rep->add("a.pidfile", pidtext.substr(0, pidtext.find('\n')));
-  pid_t daemon = static_cast<pid_t>(atoi(pidtext.c_str()));
-  int status = daemon > 0 ? wait_exit(daemon, 15000) : -3;
-  rep->add("a.status", std::to_string(status));
+  int daemon_status = 0;
+  pid_t daemon = -1;
+  const int64_t end = now_ms() + 15000;
+  while (now_ms() < end && (daemon = waitpid(-1, &daemon_status, WNOHANG)) <= 0) sleep_ms(5);
+  rep->add("a.daemon", std::to_string(daemon));
+  rep->add("a.status",
+           daemon > 0 && WIFEXITED(daemon_status) ? std::to_string(WEXITSTATUS(daemon_status)) : "-3");
   drain_log(log, rep, "a.log");
   rep->add("a.pidfile_after", file_exists("/var/run/kelvrad.pid") ? "present" : "removed");
   struct stat st;
@@ -130,15 +131,8 @@ void run_scenarios(int bin_fd, const std::string& bin, Report* rep) {
   rep->add("a.stdout", read_file("/tmp/ns/out_a"));
 
   /* Console mode with diagnostics: the node now exists but cannot be made
-   * again; the run goes on until a line is typed. */
-  int in[2];
-  if (pipe(in) != 0) return;
-  pid_t con = spawn(bin_fd, bin, {"-x", "-d", "-c", "1"}, in[0], "/tmp/ns/out_b");
-  close(in[0]);
-  wait_for_text("/tmp/ns/out_b", "Hit <enter>", 10000);
-  sleep_ms(100);
-  ssize_t w = write(in[1], "\n", 1);
-  (void)w;
+   * again; with no channel running the run ends by itself. */
+  pid_t con = spawn(bin_fd, bin, {"-x", "-d", "-c", "1"}, null_in, "/tmp/ns/out_b");
   rep->add("b.status", std::to_string(wait_exit(con, 10000)));
   rep->add("b.stdout", read_file("/tmp/ns/out_b"));
   if (lstat("/tmp/halvane", &st) == 0) {
@@ -190,16 +184,17 @@ TEST(KelvradNamespace, RealBinaryWithTheRealPaths) {
   SCOPED_TRACE(report);
   if (getenv("KELVRAD_NS_REPORT")) fprintf(stderr, "%s", report.c_str());
 
-  EXPECT_EQ(value_of(report, "a.parent"), "0");
-  EXPECT_NE(value_of(report, "a.pidfile"), "");
+  EXPECT_EQ(value_of(report, "a.parent"), "1");
   EXPECT_EQ(value_of(report, "a.status"), "1");
   EXPECT_EQ(value_of(report, "a.pidfile_after"), "removed");
   EXPECT_EQ(value_of(report, "a.node"), "c 240 0 600");
-  EXPECT_EQ(value_of(report, "a.stdout"), "\nHalvane echo canceller started (1 channel(s))\n");
+  EXPECT_EQ(value_of(report, "a.stdout"),
+            "ERROR:  could not open handle to device /dev/kelvra0 (kelvra module not loaded?)\n"
+            "\nERROR:  No channel could start, exiting...\n");
   /* Local5 (21): error 171, notice 173, informational 174. */
   /* Local5 (21): error 171, notice 173, informational 174. The first two
    * are logged before detaching, under the starting process's id. */
-  const std::string daemon_ident = "kelvrad[" + value_of(report, "a.pidfile") + "]: ";
+  const std::string daemon_ident = "kelvrad[" + value_of(report, "a.daemon") + "]: ";
   const struct {
     const char* prio;
     std::string text;
@@ -208,7 +203,7 @@ TEST(KelvradNamespace, RealBinaryWithTheRealPaths) {
       {"<174>", "]: starting KELVRA8-01.04.02-PR (x86-64), built on "},
       {"<174>", "]: using configuration file /etc/kelvrad.conf"},
       {"<171>", daemon_ident + "ERROR:  could not open handle to device /dev/kelvra0 (kelvra module not loaded?)"},
-      {"<171>", daemon_ident + "ERROR:  Channel thread #0 is not running, exiting..."},
+      {"<171>", daemon_ident + "ERROR:  No channel could start, exiting..."},
       {"<174>", daemon_ident + "terminating"},
   };
   for (const auto& m : expected) {
@@ -220,13 +215,13 @@ TEST(KelvradNamespace, RealBinaryWithTheRealPaths) {
     EXPECT_TRUE(found) << m.prio << m.text;
   }
 
-  EXPECT_EQ(value_of(report, "b.status"), "0");
+  EXPECT_EQ(value_of(report, "b.status"), "1");
   const std::string out = value_of(report, "b.stdout");
   EXPECT_NE(out.find("\nERROR:  mknod system call failed.  Do you have SU privilege?\n"), std::string::npos);
   EXPECT_NE(out.find("ERROR:  could not open handle to device /dev/kelvra0 (kelvra module not loaded?)\n"),
             std::string::npos);
-  EXPECT_NE(out.find("Diagnostic mode enabled, information logged in /tmp/halvane\n"), std::string::npos);
-  EXPECT_NE(out.find("Done!"), std::string::npos);
+  EXPECT_NE(out.find("\nERROR:  No channel could start, exiting...\n"), std::string::npos);
+  EXPECT_EQ(out.find("started"), std::string::npos);
   EXPECT_EQ(value_of(report, "b.diagdir"), "dir 750");
   EXPECT_EQ(report.find("b.log="), std::string::npos);
 }

@@ -585,9 +585,10 @@ TEST_F(SimProgram, RunDirectoryIsRemovedWhateverEndsTheRun) {
 }
 
 TEST_F(SimProgram, ChannelThatDoesNotStartFailsTheRun) {
-  const std::string conf = dir_ + "/tail0.conf";
-  write_file(conf, "channel=1\ntaillength=64\nchannel=2\n"); /* channel 1 keeps a tail of 0 */
-  Program p = run_sim({"--fast", "--seconds", "1", "--", "-c", "2", "-f", conf}, dir_);
+  const std::string conf = dir_ + "/erl0.conf";
+  write_file(conf, "taillength=64\ndefaulterl=0\nchannel=2\n");
+  /* Channel 0 cannot open its device. */
+  Program p = run_sim({"--fast", "--seconds", "1", "--fault", "0:0:open-fail", "--", "-c", "2", "-f", conf}, dir_);
   EXPECT_EQ(p.status, 1) << p.out;
   EXPECT_NE(p.out.find(channel_head(0) + "did not start (the service's messages above say why)\n"), std::string::npos)
       << p.out;

@@ -66,6 +66,9 @@ int count_lines(const std::string& s) {
 
 TEST(ServiceConfig, FilesGiveTheirValuesAndMessages) {
   const std::string long_line = "taillength=32" + std::string(287, ' ') + "\n";
+  /* A comment that fills the old 256-byte line buffer, with text after it. */
+  const char zero_line[] = "taillength=4\0" "8\nchannel=1\n";
+  const std::string long_comment = "#" + std::string(254, 'c') + "taillength=32\n";
   const Case cases[] = {
       {"order matters", "taillength=128\ndefaulterl=-6\nanr=yes\nchannels=1-4,7\ntaillength=32\nchannel=8\n", "",
        {{1, {128, -6, 1, 12, 18}},
@@ -74,32 +77,51 @@ TEST(ServiceConfig, FilesGiveTheirValuesAndMessages) {
         {4, {128, -6, 1, 12, 18}},
         {7, {128, -6, 1, 12, 18}},
         {8, {32, -6, 1, 12, 18}}}},
-      {"current values start at zero", "channel=2\n", "", {{2, {0, 0, 0, 12, 18}}}},
+      /* Before any value line the current values are the defaults, so a
+       * channel line there cannot hand a channel a tail length of 0. */
+      {"channel line first gives the defaults", "channel=2\ntaillength=32\nchannel=3\n", "",
+       {{2, {64, 9, 0, 12, 18}}, {3, {32, 9, 0, 12, 18}}}},
       {"keywords in any case", "TailLength=48\nDEFAULTERL=3\nAnrRatio=24\nanrSEGREGATION=30\nCHANNELS=16\n", "",
        {{16, {48, 3, 0, 24, 30}}}},
       {"blank before keyword", " taillength=64\n", "line 1: Unknown keyword ' taillength'\n", {}},
       {"anr words", "taillength=32\nanr=yes\nchannel=1\nanr=no\nchannel=2\nanr=YES\nchannel=3\nanr=1\nchannel=4\n"
                     "anr=off\nchannel=5\n",
        "",
-       {{1, {32, 0, 1, 12, 18}},
-        {2, {32, 0, 0, 12, 18}},
-        {3, {32, 0, 1, 12, 18}},
-        {4, {32, 0, 0, 12, 18}},
-        {5, {32, 0, 0, 12, 18}}}},
+       {{1, {32, 9, 1, 12, 18}},
+        {2, {32, 9, 0, 12, 18}},
+        {3, {32, 9, 1, 12, 18}},
+        {4, {32, 9, 0, 12, 18}},
+        {5, {32, 9, 0, 12, 18}}}},
       {"empty anr", "anr=\n",
        "line 1: Syntax error.  Should be <keyword>=<value>\n"
        "line 1: Invalid value '' for 'anr', should be 'yes' or 'no'.\n",
        {}},
-      {"number then text", "taillength=64ms\nchannel=1\n", "", {{1, {64, 0, 0, 12, 18}}}},
-      {"hex is not decimal", "taillength=0x40\n", "line 1: Invalid value '0x40' for tail length.\n", {}},
-      {"C notation in lists", "taillength=32\nchannel=0x10,010\n", "",
-       {{16, {32, 0, 0, 12, 18}}, {8, {32, 0, 0, 12, 18}}}},
+      /* A number is a whole decimal token: nothing of a malformed one is taken. */
+      {"malformed numbers",
+       "taillength=64ms\ntaillength=64abc\ntaillength=64.9\ntaillength=0x40\ntaillength=+64\ndefaulterl=6 3\n"
+       "channel=1\n",
+       "line 1: Invalid value '64ms', should be a number > 0.\n"
+       "line 2: Invalid value '64abc', should be a number > 0.\n"
+       "line 3: Invalid value '64.9', should be a number > 0.\n"
+       "line 4: Invalid value '0x40', should be a number > 0.\n"
+       "line 5: Invalid value '+64', should be a number > 0.\n"
+       "line 6: Invalid value '6 3', should be a number > 0.\n",
+       {{1, {64, 9, 0, 12, 18}}}},
+      {"malformed channel numbers", "channels=1x\nchannels=1 2\nchannel=0x10\nchannel=3-4x\nchannel=1.5-2\n",
+       "line 1: Syntax error.  Channel should be a number from 1 to 16, not '1x'\n"
+       "line 2: Syntax error.  Channel should be a number from 1 to 16, not '1 2'\n"
+       "line 3: Syntax error.  Channel should be a number from 1 to 16, not '0x10'\n"
+       "line 4: Syntax error.  End of range '3-4x' should be a number from 1 to 16\n"
+       "line 5: Syntax error.  Start of range '1.5-2' should be a number from 1 to 16\n",
+       {}},
+      {"channel numbers are decimal", "taillength=32\nchannel=08,010\ntaillength=48\nchannel=1 - 2\n", "",
+       {{8, {32, 9, 0, 12, 18}}, {10, {32, 9, 0, 12, 18}}, {1, {48, 9, 0, 12, 18}}, {2, {48, 9, 0, 12, 18}}}},
       {"one value only", "taillength=64,128\nchannel=1\n", "line 1: Keyword 'taillength' takes exactly one value.\n",
-       {{1, {64, 0, 0, 12, 18}}}},
+       {{1, {64, 9, 0, 12, 18}}}},
       {"empty list item", "taillength=32\nchannel=1,,2\n",
        "line 2: Syntax error.  Channel should be a number from 1 to 16, not ''\n", {}},
-      {"trailing comma", "taillength=32\nchannel=1,2,\n", "", {{1, {32, 0, 0, 12, 18}}, {2, {32, 0, 0, 12, 18}}}},
-      {"list blanks", "taillength=32\nchannel= 3 , 4\n", "", {{3, {32, 0, 0, 12, 18}}, {4, {32, 0, 0, 12, 18}}}},
+      {"trailing comma", "taillength=32\nchannel=1,2,\n", "", {{1, {32, 9, 0, 12, 18}}, {2, {32, 9, 0, 12, 18}}}},
+      {"list blanks", "taillength=32\nchannel= 3 , 4\n", "", {{3, {32, 9, 0, 12, 18}}, {4, {32, 9, 0, 12, 18}}}},
       {"range backwards", "channel=5-3\n", "line 1: Range '5-3' should start before it ends\n", {}},
       {"range without start", "channel=-3\n",
        "line 1: Syntax error.  Start of range '-3' should be a number from 1 to 16\n", {}},
@@ -110,7 +132,7 @@ TEST(ServiceConfig, FilesGiveTheirValuesAndMessages) {
       {"range end not number", "channel=1-x\n",
        "line 1: Syntax error.  End of range '1-x' should be a number from 1 to 16\n", {}},
       {"range end out", "channel=2-17\n", "line 1: end of range '2-17' must be between 1 and 16 (not '17')\n", {}},
-      {"one-channel range", "taillength=96\nchannel=9-9\n", "", {{9, {96, 0, 0, 12, 18}}}},
+      {"one-channel range", "taillength=96\nchannel=9-9\n", "", {{9, {96, 9, 0, 12, 18}}}},
       {"channel out", "channel=17\n", "line 1: Channel must be between 1 and 16 (not '17')\n", {}},
       {"channel not number", "channel=x\n",
        "line 1: Syntax error.  Channel should be a number from 1 to 16, not 'x'\n", {}},
@@ -119,14 +141,14 @@ TEST(ServiceConfig, FilesGiveTheirValuesAndMessages) {
       {"failed list changes nothing", "taillength=32\nchannel=1,x\n",
        "line 2: Syntax error.  Channel should be a number from 1 to 16, not 'x'\n", {}},
       {"comment ends the line", "# header\n\ntaillength=80 # tail\nchannel=1 # first\n", "",
-       {{1, {80, 0, 0, 12, 18}}}},
+       {{1, {80, 9, 0, 12, 18}}}},
       {"keyword alone", "taillength\n",
        "line 1: Syntax error.  Should be <keyword>=<value>\n"
        "line 1: Invalid value '', should be a number > 0.\n",
        {}},
       {"blank before empty value", "taillength =\n",
        "line 1: Syntax error.  Should be <keyword>=<value>\nline 1: Unknown keyword 'taillength '\n", {}},
-      {"blanks around value", "taillength=   112   \nchannel=1\n", "", {{1, {112, 0, 0, 12, 18}}}},
+      {"blanks around value", "taillength=   112   \nchannel=1\n", "", {{1, {112, 9, 0, 12, 18}}}},
       {"ranges of values",
        "taillength=20\ntaillength=136\ntaillength=72\ndefaulterl=22\ndefaulterl=20\nanrratio=10\nanrratio=30\n"
        "anrsegregation=0\nanrsegregation=31\ntaillength=99999999999999999999\ndefaulterl=-24\n",
@@ -146,11 +168,26 @@ TEST(ServiceConfig, FilesGiveTheirValuesAndMessages) {
                           "defaulterl=21\nanrsegregation=30\nchannel=2\n",
        "", {{1, {128, -21, 0, 6, 1}}, {2, {128, 21, 0, 6, 30}}}},
       {"not a number", "defaulterl=abc\n", "line 1: Invalid value 'abc', should be a number > 0.\n", {}},
-      {"long line counts twice", long_line + "bogus=1\n", "line 3: Unknown keyword 'bogus'\n", {}},
+      /* Lines are read whole, however long. */
+      {"long line is one line", long_line + "bogus=1\n", "line 2: Unknown keyword 'bogus'\n", {}},
+      {"long comment is all comment", long_comment + "channel=1\n", "", {{1, {64, 9, 0, 12, 18}}}},
+      {"long value line", "taillength=48\nchannels=" + std::string(400, ' ') + "3,4\n", "",
+       {{3, {48, 9, 0, 12, 18}}, {4, {48, 9, 0, 12, 18}}}},
+      {"long list", "channels=" + std::string(300, '1') + ",2\n",
+       "line 1: Channel must be between 1 and 16 (not '2147483647')\n", {}},
+      /* Keywords and values are ASCII: other bytes are errors, not blanks,
+       * and are shown escaped; comments may hold them. */
+      {"bytes beyond ASCII", "taillength\xa0=128\nchannels=1\xff\ntaillength=48 # caf\xc3\xa9\nchannel=2\n",
+       "line 1: Byte 0xa0 at column 11 is not ASCII text; the line is not read.\n"
+       "line 2: Byte 0xff at column 11 is not ASCII text; the line is not read.\n",
+       {{2, {48, 9, 0, 12, 18}}}},
+      {"zero byte", std::string(zero_line, sizeof zero_line - 1),
+       "line 1: Byte 0x00 at column 13 is not ASCII text; the line is not read.\n", {{1, {64, 9, 0, 12, 18}}}},
+      {"control bytes shown escaped", "\x1b[2Jkey\x07x=1\n", "line 1: Unknown keyword '\\x1b[2Jkey\\x07x'\n", {}},
       {"line numbers count every line", "\n# c\n\nbogus=1\n", "line 4: Unknown keyword 'bogus'\n", {}},
       {"no equals", "hello world\n",
        "line 1: Syntax error.  Should be <keyword>=<value>\nline 1: Unknown keyword 'hello world'\n", {}},
-      {"control bytes trimmed", "taillength=64\r\nchannel=1\r\n", "", {{1, {64, 0, 0, 12, 18}}}},
+      {"control bytes trimmed", "taillength=64\r\nchannel=1\r\n", "", {{1, {64, 9, 0, 12, 18}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -210,10 +247,11 @@ TEST(ServiceConfig, SplitArgs) {
   }
 }
 
-TEST(ServiceConfig, TrimRightRemovesControlAndHighBytes) {
+TEST(ServiceConfig, TrimRightRemovesBlanksAndControlBytesOnly) {
   struct Case {
     std::string in, out;
-  } cases[] = {{"abc \t\r\n", "abc"}, {"abc\x01\x1f ", "abc"}, {"abc\xc3\xa9", "abc"}, {"  ", ""}, {"a b", "a b"}};
+  } cases[] = {{"abc \t\r\n", "abc"}, {"abc\x01\x1f ", "abc"}, {"abc\xc3\xa9", "abc\xc3\xa9"}, {"abc\xa0", "abc\xa0"},
+               {"  ", ""}, {"a b", "a b"}};
   for (const Case& c : cases) {
     std::string s = c.in;
     svc_trim_right(s.data());

@@ -23,6 +23,7 @@ const char kUsage[] =
     "      -v         display the version information for this program\n"
     "      -x         run kelvrad in debug mode, the server will not detach from the console\n\n";
 
+const std::string kNeedNumber = "ERROR:  Need valid number to 'c' option, 1 to 16 channels\n";
 const char kVersionHead[] = "\nService version:  KELVRA8-01.04.02-PR (x86-64), built on ";
 const char kVersionTail[] = "KELVRA echo canceller version:  KELVRA-01.04.00-PR\n";
 
@@ -76,8 +77,14 @@ TEST_F(ServiceMain, OptionsThatEndTheProgram) {
   } cases[] = {
       {{"-c", "17"}, "ERROR:  Cannot open more then 16 channels\n", false, ""},
       {{"-c", "99999999999999999999999"}, "ERROR:  Cannot open more then 16 channels\n", false, ""},
-      {{"-c", "-1"}, "ERROR:  Need valid number to 'c' option, 1 to 16 channels\n", false, ""},
-      {{"-c", "x4"}, "ERROR:  Need valid number to 'c' option, 1 to 16 channels\n", false, ""},
+      {{"-c", "-1"}, kNeedNumber + "  (not '-1')\n", false, ""},
+      {{"-c", "x4"}, kNeedNumber + "  (not 'x4')\n", false, ""},
+      /* A number is the whole argument, in decimal. */
+      {{"-c", "5abc"}, kNeedNumber + "  (not '5abc')\n", false, ""},
+      {{"-c", "1.5"}, kNeedNumber + "  (not '1.5')\n", false, ""},
+      {{"-c", "0x4"}, kNeedNumber + "  (not '0x4')\n", false, ""},
+      {{"-c", " 4"}, kNeedNumber + "  (not ' 4')\n", false, ""},
+      {{"-c", ""}, kNeedNumber + "  (not '')\n", false, ""},
       {{"-h"}, kUsage, false, ""},
       {{"-?"}, kUsage, false, ""},
       {{"-q"}, kUsage, false, "invalid option"},
@@ -89,11 +96,16 @@ TEST_F(ServiceMain, OptionsThatEndTheProgram) {
       {{"-v", "-c", "17"}, "", true, ""},
       {{"-c", "17", "-v"}, "ERROR:  Cannot open more then 16 channels\n", false, ""},
       {{"-f", "/nonexistent/kelvrad.conf"},
-       "\nERROR:  Channel configuration file '/nonexistent/kelvrad.conf' could not be opened!\n", false, ""},
+       "\nERROR:  Channel configuration file '/nonexistent/kelvrad.conf' could not be opened!\n"
+       "  (No such file or directory)\n",
+       false, ""},
       {{"-x", "-f", bad_conf}, "\nERROR: configuration file '" + bad_conf + "'\n", false,
        "line 1: Invalid value '20' for tail length.\n"},
       /* A directory is not an empty configuration. */
-      {{"-x", "-f", dir_}, "\nERROR:  Channel configuration file '" + dir_ + "' could not be opened!\n", false, ""},
+      {{"-x", "-f", dir_},
+       "\nERROR:  Channel configuration file '" + dir_ + "' could not be opened!\n  (Is a directory)\n", false, ""},
+      {{"-x", "-f", "/dev/null"},
+       "\nERROR:  Channel configuration file '/dev/null' could not be opened!\n  (not a regular file)\n", false, ""},
       /* A regular file whose read fails at once (EIO): not an empty file either. */
       {{"-x", "-f", "/proc/self/mem"}, "\nERROR: configuration file '/proc/self/mem'\n", false,
        "line 1: Read error (errno 5 - "},
@@ -121,11 +133,83 @@ TEST_F(ServiceMain, OptionsThatEndTheProgram) {
   }
 }
 
+TEST(ServiceOptions, CommandLineIsReadAsGetoptReadsIt) {
+  struct Case {
+    std::vector<std::string> args;
+    int action;
+    int channels;
+    int daemon, diag, realtime;
+    const char* config;  /* null: none */
+    std::string message; /* part of it */
+  } cases[] = {
+      {{}, SVC_OPTIONS_RUN, 16, 1, 0, 0, nullptr, ""},
+      /* Grouped flags, a value attached or in the next argument. */
+      {{"-xc", "1"}, SVC_OPTIONS_RUN, 1, 0, 0, 0, nullptr, ""},
+      {{"-xc1"}, SVC_OPTIONS_RUN, 1, 0, 0, 0, nullptr, ""},
+      {{"-drxf", "a.conf"}, SVC_OPTIONS_RUN, 16, 0, 1, 1, "a.conf", ""},
+      {{"-fb.conf", "-x"}, SVC_OPTIONS_RUN, 16, 0, 0, 0, "b.conf", ""},
+      /* The last of a repeated option counts. */
+      {{"-c", "3", "-c", "1"}, SVC_OPTIONS_RUN, 1, 1, 0, 0, nullptr, ""},
+      {{"-c3", "-c", "0"}, SVC_OPTIONS_RUN, 16, 1, 0, 0, nullptr, ""},
+      {{"-f", "a", "-f", "b"}, SVC_OPTIONS_RUN, 16, 1, 0, 0, "b", ""},
+      /* Other arguments are skipped; "--" ends the options. */
+      {{"extra", "-", "-c", "2"}, SVC_OPTIONS_RUN, 2, 1, 0, 0, nullptr, ""},
+      {{"-x", "--", "-c", "2"}, SVC_OPTIONS_RUN, 16, 0, 0, 0, nullptr, ""},
+      /* A value is the next argument whatever it looks like. */
+      {{"-c", "-x"}, SVC_OPTIONS_ERROR, 16, 1, 0, 0, nullptr, "(not '-x')"},
+      {{"-xv"}, SVC_OPTIONS_VERSION, 16, 0, 0, 0, nullptr, ""},
+      {{"-v", "-c", "17"}, SVC_OPTIONS_VERSION, 16, 1, 0, 0, nullptr, ""},
+      {{"-c", "17", "-v"}, SVC_OPTIONS_ERROR, 16, 1, 0, 0, nullptr, "more then 16"},
+      {{"-xq"}, SVC_OPTIONS_USAGE, 16, 0, 0, 0, nullptr, "kelvrad: invalid option -- 'q'\n"},
+      {{"-x", "-c"}, SVC_OPTIONS_USAGE, 16, 0, 0, 0, nullptr, "kelvrad: option requires an argument -- 'c'\n"},
+      {{"-x?"}, SVC_OPTIONS_USAGE, 16, 0, 0, 0, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::vector<std::string> keep = c.args;
+    keep.insert(keep.begin(), "kelvrad");
+    std::vector<char*> argv;
+    for (std::string& a : keep) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    SvcOptions o;
+    EXPECT_EQ(svc_parse_options(static_cast<int>(keep.size()), argv.data(), &o), c.action);
+    EXPECT_EQ(o.action, c.action);
+    if (c.action == SVC_OPTIONS_RUN) {
+      EXPECT_EQ(o.channel_count, c.channels);
+      EXPECT_EQ(o.daemon, c.daemon);
+      EXPECT_EQ(o.diag, c.diag);
+      EXPECT_EQ(o.realtime, c.realtime);
+      EXPECT_STREQ(o.config_path, c.config);
+    }
+    if (c.message.empty())
+      EXPECT_STREQ(o.message, "");
+    else
+      EXPECT_NE(std::string(o.message).find(c.message), std::string::npos) << o.message;
+  }
+}
+
+// The simulator expects the channels the service runs: with options it once
+// read differently it waited for channels that never came and ended with 1.
+TEST_F(ServiceMain, SimulatorExpectsTheChannelsTheServiceRuns) {
+  const std::string sim = built_program("kelvrad-sim");
+  if (access(sim.c_str(), X_OK) != 0) GTEST_SKIP() << "kelvrad-sim not built";
+  const std::vector<std::string> service_args[] = {{"-xc", "1"}, {"-c", "3", "-c", "1"}};
+  for (const std::vector<std::string>& svc : service_args) {
+    SCOPED_TRACE(::testing::PrintToString(svc));
+    std::vector<std::string> args = {"--fast", "--seconds", "0.5", "--"};
+    args.insert(args.end(), svc.begin(), svc.end());
+    const ProgramResult p = run_program(sim, args, sub("sim" + std::to_string(svc.size())));
+    EXPECT_EQ(p.status, 0) << p.out;
+    EXPECT_NE(p.out.find("started (1 channel(s))"), std::string::npos) << p.out;
+    EXPECT_EQ(p.out.find("did not start"), std::string::npos) << p.out;
+  }
+}
+
 TEST_F(ServiceMain, ConsoleRunsTheChosenChannelsUntilALineIsTyped) {
   struct Case {
     std::vector<std::string> args;
     int channels;
-  } cases[] = {{{"-x"}, 16}, {{"-x", "-c", "0"}, 16}, {{"-x", "-c", "16"}, 16}, {{"-x", "-c", "4x"}, 4}};
+  } cases[] = {{{"-x"}, 16}, {{"-x", "-c", "0"}, 16}, {{"-x", "-c", "16"}, 16}, {{"-xc", "4"}, 4}};
   int i = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -298,16 +382,16 @@ TEST_F(ServiceMain, SecondInstanceIsRefusedAndTheLockFileKept) {
   ServiceRun second;
   init_run(&second, first.dir, {"-c", "1"}); /* the same lock file */
   start_run(&second);
-  EXPECT_EQ(finish_run(&second), 0);
+  /* The start failed: its starting process says so, after the reason. */
+  EXPECT_EQ(finish_run(&second), 1);
   const std::string refused = "Kelvrad is already running under PID " + std::to_string(daemon) + "\n";
-  EXPECT_TRUE(wait_for_text(first.out_path(), refused, 10000)) << first.stdout_text();
+  EXPECT_NE(first.stdout_text().find(refused), std::string::npos) << first.stdout_text();
   EXPECT_NE(first.log_text().find("3|" + refused), std::string::npos) << first.log_text();
-  /* The refused child ends with 0. */
   int st = 0;
   const pid_t reaped = reap_any_child(&st, 10000);
   ASSERT_GT(reaped, 0);
   EXPECT_NE(reaped, daemon);
-  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1);
   EXPECT_EQ(read_file(first.pid_path()), std::to_string(daemon) + "\n");
 
   kill(daemon, SIGTERM);
@@ -335,8 +419,8 @@ TEST_F(ServiceMain, LockFileThatIsASymlinkIsRefused) {
   write_file(target, "keep\n");
   ASSERT_EQ(symlink(target.c_str(), run.pid_path().c_str()), 0);
   start_run(&run);
-  EXPECT_EQ(finish_run(&run), 0);
-  EXPECT_TRUE(wait_for_text(run.out_path(), "unable to create lock file " + run.pid_path() + ", code=", 10000))
+  EXPECT_EQ(finish_run(&run), 1);
+  EXPECT_NE(run.stdout_text().find("unable to create lock file " + run.pid_path() + ", code="), std::string::npos)
       << run.stdout_text();
   int st = 0;
   const pid_t reaped = reap_any_child(&st, 10000);
@@ -406,13 +490,87 @@ TEST_F(ServiceMain, DiagnosticDirectoryIsMadePrivateAndMustBeOwned) {
   EXPECT_NE(linked.stdout_text().find("is not a directory owned by this user"), std::string::npos);
 }
 
-TEST_F(ServiceMain, ConfigurationPathThatIsNotAFileEndsTheStart) {
+// A default configuration file that is there but cannot be read is refused
+// with the reason, not silently replaced by the defaults.
+TEST_F(ServiceMain, DefaultConfigurationThatCannotBeReadEndsTheStart) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    const char* reason;
+  } cases[] = {
+      {"directory", [](const std::string& p) { mkdir(p.c_str(), 0755); }, "Is a directory"},
+      {"link loop", [](const std::string& p) { ASSERT_EQ(symlink(p.c_str(), p.c_str()), 0); },
+       "Too many levels of symbolic links"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServiceRun run;
+    init_run(&run, sub(c.name), {"-x", "-c", "1"});
+    const std::string path = run.dir + "/kelvrad.conf"; /* the default path */
+    c.make(path);
+    start_run(&run);
+    EXPECT_EQ(finish_run(&run), 1);
+    EXPECT_EQ(run.stdout_text(),
+              "\nERROR:  Channel configuration file '" + path + "' could not be opened!\n  (" + c.reason + ")\n");
+  }
+}
+
+// A configuration whose channel line comes before any value line runs that
+// channel with the defaults; it once handed the engine a tail length of 0.
+TEST_F(ServiceMain, ChannelLineBeforeAnyValueRunsWithTheDefaults) {
   ServiceRun run;
-  init_run(&run, sub("confdir"), {"-x", "-c", "1"});
-  mkdir((run.dir + "/kelvrad.conf").c_str(), 0755); /* the default path */
+  init_run(&run, sub("novalues"), {"-x", "-c", "2"});
+  write_file(run.dir + "/kelvrad.conf", "channels=1-2\n");
+  start_run(&run);
+  ASSERT_TRUE(wait_for_text(run.out_path(), "Hit <enter> to terminate..\n", 10000)) << run.stdout_text();
+  ASSERT_EQ(write(run.stdin_fd, "\n", 1), 1);
+  EXPECT_EQ(finish_run(&run), 0);
+  EXPECT_EQ(run.stdout_text().find("ERROR"), std::string::npos) << run.stdout_text();
+}
+
+// No channel can open its device (no module): the run ends by itself with
+// 1 after the channels' messages, and never says it started.
+TEST_F(ServiceMain, ConsoleRunEndsWithFailureWhenNoChannelOpens) {
+  ServiceRun run;
+  init_run(&run, sub("nodev"), {"-x", "-c", "2"});
+  run.sim.faults[0] = SimFault{0, 0, SIM_FAULT_OPEN_FAIL, ENODEV};
+  run.sim.faults[1] = SimFault{1, 0, SIM_FAULT_OPEN_FAIL, ENODEV};
+  run.sim.fault_count = 2;
+  start_run(&run);
+  EXPECT_EQ(finish_run(&run, 10000), 1); /* nobody types a line */
+  const std::string out = run.stdout_text();
+  for (int c = 0; c < 2; c++)
+    EXPECT_NE(out.find("ERROR:  could not open handle to device /sim-dev/kelvra" + std::to_string(c)),
+              std::string::npos)
+        << out;
+  EXPECT_NE(out.find("\nERROR:  No channel could start, exiting...\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("started"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Hit <enter>"), std::string::npos) << out;
+}
+
+// The starting process of a daemon ends with the daemon's start: 0 only once
+// a channel runs, else the daemon's status, its reasons on the terminal.
+TEST_F(ServiceMain, DaemonStartThatFailsEndsTheStartingProcessWithFailure) {
+  ServiceRun run;
+  init_run(&run, sub("dnodev"), {"-c", "2"});
+  run.sim.faults[0] = SimFault{0, 0, SIM_FAULT_OPEN_FAIL, ENODEV};
+  run.sim.faults[1] = SimFault{1, 0, SIM_FAULT_OPEN_FAIL, ENODEV};
+  run.sim.fault_count = 2;
   start_run(&run);
   EXPECT_EQ(finish_run(&run), 1);
-  EXPECT_EQ(run.stdout_text(), "\nERROR:  Channel configuration file '" + run.dir + "/kelvrad.conf' could not be opened!\n");
+  /* The daemon had ended by then too. */
+  int st = 0;
+  ASSERT_GT(reap_any_child(&st, 10000), 0);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1);
+  const std::string out = run.stdout_text();
+  EXPECT_NE(out.find("ERROR:  could not open handle to device /sim-dev/kelvra1 (kelvra module not loaded?)\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("\nERROR:  No channel could start, exiting...\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("started"), std::string::npos) << out;
+  EXPECT_NE(run.log_text().find("3|ERROR:  No channel could start, exiting...\n"), std::string::npos)
+      << run.log_text();
+  EXPECT_FALSE(file_exists(run.pid_path()));
 }
 
 // Started with descriptors 0 to 2 closed, the pid file would be opened as
@@ -431,7 +589,7 @@ TEST_F(ServiceMain, LockHoldsWhenStartedWithStandardDescriptorsClosed) {
   ServiceRun second;
   init_run(&second, first.dir, {"-c", "1"});
   start_run(&second);
-  EXPECT_EQ(finish_run(&second), 0);
+  EXPECT_EQ(finish_run(&second), 1);
   EXPECT_TRUE(wait_for_text(second.out_path(), "Kelvrad is already running under PID " + std::to_string(daemon) + "\n",
                             10000))
       << second.stdout_text();
@@ -501,11 +659,17 @@ TEST_F(ServiceMain, DaemonLogsASchedulingFailure) {
   init_run(&run, sub("rtd"), {"-r", "-c", "1"});
   run.drop_sys_nice = true;
   start_run(&run);
-  EXPECT_EQ(finish_run(&run), 0);
+  EXPECT_EQ(finish_run(&run), 1); /* the daemon's start failed */
   int st = 0;
   ASSERT_GT(reap_any_child(&st, 10000), 0); /* the daemon, which starts no channel */
   EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1);
-  EXPECT_NE(run.log_text().find("3|ERROR:  Unable to set high priority\n"), std::string::npos) << run.log_text();
+  EXPECT_NE(run.log_text().find("3|ERROR:  Unable to set high priority (Operation not permitted)\n"),
+            std::string::npos)
+      << run.log_text();
+  /* The reason reaches the terminal that started it. */
+  EXPECT_NE(run.stdout_text().find("\nERROR:  Unable to set high priority\n  (Operation not permitted)\n"),
+            std::string::npos)
+      << run.stdout_text();
 }
 
 TEST_F(ServiceMain, SchedulingPolicyIsReported) {
@@ -526,7 +690,7 @@ TEST_F(ServiceMain, SchedulingPolicyIsReported) {
     ASSERT_EQ(write(run.stdin_fd, "\n", 1), 1);
     EXPECT_EQ(finish_run(&run), 0);
   } else {
-    EXPECT_NE(out.find("\nERROR:  Unable to set high priority\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nERROR:  Unable to set high priority\n  ("), std::string::npos) << out;
     EXPECT_EQ(out.find("Hit <enter>"), std::string::npos);
     EXPECT_EQ(finish_run(&run), 1);
   }

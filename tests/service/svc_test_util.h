@@ -118,6 +118,7 @@ inline SvcContext* new_context(const SvcSetup* setup) {
   SvcContext* ctx = new (mem) SvcContext();
   ctx->setup = setup;
   ctx->lock_fd = -1;
+  ctx->ready_fd.store(-1);
   return ctx;
 }
 inline void free_context(SvcContext* ctx) {
@@ -261,6 +262,40 @@ inline int finish_run(ServiceRun* run, int timeout_ms = 20000) {
   if (run->stdin_fd >= 0) close(run->stdin_fd);
   run->stdin_fd = -1;
   return rc;
+}
+
+/* A program's exit status and everything it wrote to standard output and
+ * standard error; standard input is the null device. */
+struct ProgramResult {
+  int status;
+  std::string out;
+};
+
+inline ProgramResult run_program(const std::string& path, const std::vector<std::string>& args, const std::string& dir,
+                           int timeout_ms = 120000) {
+  const std::string out_path = dir + "/out";
+  unlink(out_path.c_str());
+  fflush(stdout);
+  fflush(stderr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int o = open(out_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    int n = open("/dev/null", O_RDONLY);
+    dup2(n, 0);
+    dup2(o, 1);
+    dup2(o, 2);
+    std::vector<std::string> a = args;
+    a.insert(a.begin(), path);
+    std::vector<char*> argv;
+    for (std::string& s : a) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(126);
+  }
+  ProgramResult p;
+  p.status = wait_exit(pid, timeout_ms);
+  p.out = read_file(out_path);
+  return p;
 }
 
 }  // namespace svctest

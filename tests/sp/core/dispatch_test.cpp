@@ -6,6 +6,7 @@
 #include "sp/core/sp_cpu.h"
 #include "sp/core/sp_dispatch.h"
 #include "sp/core/sp_variant_rows.h"
+#include "tests/common/variant_bench.h"
 
 namespace {
 
@@ -56,6 +57,9 @@ TEST(DispatchDeathTest, FreshProcessRunsBaselineUntilSelection) {
 TEST(Dispatch, EntriesPassArgumentsThrough) {
   const SpVariant saved = sp_get_variant();
   for (SpCpuType code : {SP_CPU_DEFAULT, SP_CPU_X64, SP_CPU_SSSE3}) {
+    // A processor model without SSE3 or SSSE3 (the emulated runs) cannot run
+    // that column.
+    if (!vb::cpu_runs(sp_variant_for_code(code))) continue;
     ASSERT_EQ(sp_set_variant(code), SP_OK);
     uint8_t* block = sp_malloc_u8(64);
     ASSERT_NE(block, nullptr);

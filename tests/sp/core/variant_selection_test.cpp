@@ -14,11 +14,9 @@
 
 namespace {
 
-TEST(VariantSelection, MatchesTheProcessorTheRunNames) {
-  const char* code_text = std::getenv("KELVRAD_EXPECT_CPU_CODE");
-  const char* variant_text = std::getenv("KELVRAD_EXPECT_VARIANT");
+void check_named_processor(const char* code_text, const char* variant_text) {
   if (code_text == nullptr || variant_text == nullptr) {
-    GTEST_SKIP() << "set KELVRAD_EXPECT_CPU_CODE and KELVRAD_EXPECT_VARIANT to check a named processor";
+    FAIL() << "set both KELVRAD_EXPECT_CPU_CODE and KELVRAD_EXPECT_VARIANT";
   }
   const auto code = static_cast<SpCpuType>(std::strtol(code_text, nullptr, 0));
   const auto variant = static_cast<SpVariant>(std::strtol(variant_text, nullptr, 0));
@@ -41,5 +39,21 @@ TEST(VariantSelection, MatchesTheProcessorTheRunNames) {
   for (int i = 61; i < 77; ++i) EXPECT_EQ(dst[i], 0);
   sp_set_variant(SP_CPU_DEFAULT);
 }
+
+struct NamedProcessor : ::testing::Test {
+  void TestBody() override {
+    check_named_processor(std::getenv("KELVRAD_EXPECT_CPU_CODE"), std::getenv("KELVRAD_EXPECT_VARIANT"));
+  }
+};
+
+// Registered only in a run that names a processor: a plain run has nothing
+// to compare against, and a skipped test would be listed as one that "did
+// not run" in every plain test run.
+[[maybe_unused]] const bool kNamedProcessorRegistered = [] {
+  if (!std::getenv("KELVRAD_EXPECT_CPU_CODE") && !std::getenv("KELVRAD_EXPECT_VARIANT")) return false;
+  ::testing::RegisterTest("VariantSelection", "MatchesTheProcessorTheRunNames", nullptr, nullptr, __FILE__, __LINE__,
+                          []() -> ::testing::Test* { return new NamedProcessor; });
+  return true;
+}();
 
 }  // namespace

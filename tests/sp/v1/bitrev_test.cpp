@@ -1,7 +1,8 @@
-// Index table and block permutations of both processor variants: the
-// table's entries, and every member (in place and copying, 4-, 8- and
+// Bit-reversal tables and permutations of both processor variants. The index
+// table's entries, and every block member (in place and copying, 4-, 8- and
 // 16-byte elements) against the plain definition result[i] = x[rev(i)], on
 // aligned and unaligned arrays, on both sides of the copies' traversal limit.
+// The swap-pair table and its members against the baseline's, bit for bit.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "common/test_data.h"
 #include "common/variant_bench.h"
+#include "sp/fft/bitrev.h"
 #include "sp/v1/bitrev.h"
 
 namespace {
@@ -114,6 +116,76 @@ TEST(VariantBitrevPermute, EveryMemberIsTheBitReversal) {
       }
     }
   }
+}
+
+// ---- Swap-pair table members ---------------------------------------------------
+
+TEST(VariantBitrevSwapTable, IsTheBaselines) {
+  for (int v = 1; v <= 2; ++v) {
+    if (!vb::cpu_runs(v)) continue;
+    const auto init = VB_PICK_PLAIN(sp_bitrev_table_init, v);
+    for (int order = 0; order <= 20; ++order) {
+      const size_t room = (size_t{1} << order) / 4 + 8;
+      std::vector<int32_t> want(room, 0x5a5a5a5a), got(room, 0x5a5a5a5a);
+      const uint8_t* want_end = sp_bitrev_table_init(order, want.data());
+      const uint8_t* got_end = init(order, got.data());
+      EXPECT_EQ(got_end - reinterpret_cast<const uint8_t*>(got.data()),
+                want_end - reinterpret_cast<const uint8_t*>(want.data()))
+          << "v" << v << " order " << order;
+      EXPECT_EQ(got, want) << "v" << v << " order " << order;
+    }
+  }
+}
+
+// Each member of each variant runs, with its variant's own table, on the
+// data the baseline member permutes with the baseline's table: every order
+// from 0 to 16 (to 12 under emulation), in place and copying, on every
+// placement of source and destination and under every rounding and DAZ/FTZ
+// state (the data hold subnormals, infinities and NaNs).
+template <class T>
+std::string sweep_swap_members(Inplace base_inplace, Copy base_copy, const Inplace inplace[2], const Copy copy[2]) {
+  const int top = vb::quick_sweeps() ? 12 : 16;
+  vb::Sweep s;
+  for (int order = 0; order <= top; ++order) s.lens.push_back(int32_t{1} << order);
+  s.offs = vb::placements({sizeof(T), sizeof(T)});
+  s.all_placements_upto = 1 << 10;
+  td::Rng rng(30);
+  const std::vector<T> x = td::random_vector<T>(rng, size_t{1} << top, 0.25, true);
+  return vb::run_cases(s, [&](const vb::Case& c) -> std::string {
+    const int32_t n = c.len;
+    int order = 0;
+    while ((int32_t{1} << order) < n) ++order;
+    std::vector<int32_t> table(static_cast<size_t>(n) / 4 + 1), own(table.size());
+    sp_bitrev_table_init(order, table.data());
+    VB_PICK_PLAIN(sp_bitrev_table_init, c.variant)(order, own.data());
+    const std::vector<T> data(x.begin(), x.begin() + n);
+
+    td::Guarded<T> want(static_cast<size_t>(n), 0xA5, c.off[0]), got(static_cast<size_t>(n), 0xA5, c.off[0]);
+    want.load(data);
+    got.load(data);
+    base_inplace(want.data(), n, table.data());
+    inplace[c.variant - 1](got.data(), n, own.data());
+    std::string bad = vb::same_dest(want, got);
+    if (!bad.empty()) return "in place: " + bad;
+
+    td::Guarded<T> src(static_cast<size_t>(n), 0xA5, c.off[1]);
+    src.load(data);
+    td::Guarded<T> want_dst(static_cast<size_t>(n), 0x5A, c.off[0]), got_dst(static_cast<size_t>(n), 0x5A, c.off[0]);
+    base_copy(src.data(), want_dst.data(), n, table.data());
+    copy[c.variant - 1](src.data(), got_dst.data(), n, own.data());
+    if (!src.unchanged()) return "copy: the source changed";
+    bad = vb::same_dest(want_dst, got_dst);
+    return bad.empty() ? "" : "copy: " + bad;
+  });
+}
+
+TEST(VariantBitrevSwapTable, MembersMatchTheBaselineBitForBit) {
+  const Inplace ip4[2] = {sp_bitrev_inplace_e4_v1, sp_bitrev_inplace_e4_v2};
+  const Copy cp4[2] = {sp_bitrev_copy_e4_v1, sp_bitrev_copy_e4_v2};
+  EXPECT_EQ(sweep_swap_members<float>(sp_bitrev_inplace_e4, sp_bitrev_copy_e4, ip4, cp4), "") << "e4";
+  const Inplace ip8[2] = {sp_bitrev_inplace_e8_v1, sp_bitrev_inplace_e8_v2};
+  const Copy cp8[2] = {sp_bitrev_copy_e8_v1, sp_bitrev_copy_e8_v2};
+  EXPECT_EQ(sweep_swap_members<sp_cf32>(sp_bitrev_inplace_e8, sp_bitrev_copy_e8, ip8, cp8), "") << "e8";
 }
 
 }  // namespace

@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "sp/core/sp_dispatch.h"
 #include "sp/vector/convert.h"
 #include "tests/common/test_data.h"
 #include "tests/common/variant_bench.h"
@@ -228,6 +231,116 @@ TEST(ConvertVariants, EveryFloatMidpointToHalf) {
     vals.push_back(-x);
   }
   exhaustive<float, sp_f16>(CONV_RND(sp_convert_f32_f16), vals, {0});
+}
+
+// Very large scale factors in both directions: a zero stays zero (never
+// 0 x infinity), an infinity saturates by its sign (never inf x 0), the
+// smallest subnormal scales exactly, and a NaN gives the minimum. The same
+// stored values from the baseline and both variants, under nearest and
+// truncating rounding.
+TEST(ConvertVariants, ZeroAndSpecialsAtExtremeScaleFactors) {
+  constexpr int16_t kHi16 = INT16_MAX, kLo16 = INT16_MIN;
+  constexpr int32_t kHi = INT32_MAX, kLo = INT32_MIN;
+  const float tf = std::numeric_limits<float>::denorm_min();  // 2^-149
+  const double td = std::numeric_limits<double>::denorm_min();  // 2^-1074
+  const float nf = NAN, inf = INFINITY;
+  // Values: 0, -0, tiny, -tiny, 1, -1, NaN, +inf, -inf.
+  const float fvals[] = {0.0f, -0.0f, tf, -tf, 1.0f, -1.0f, nf, inf, -inf};
+  const double dvals[] = {0.0, -0.0, td, -td, 1.0, -1.0, nf, inf, -inf};
+  struct Row {
+    int32_t sf;
+    int16_t f32_i16[9];
+    int32_t f32_i32[9];
+    int32_t f64_i32[9];
+  };
+  const Row rows[] = {
+      {-127, {0, 0, 0, 0, kHi16, kLo16, kLo16, kHi16, kLo16}, {0, 0, 0, 0, kHi, kLo, kLo, kHi, kLo},
+       {0, 0, 0, 0, kHi, kLo, kLo, kHi, kLo}},
+      // 2^-149 x 2^128 = 2^-21 and 2^-149 x 2^160 = 2^11: exact, not saturated.
+      {-128, {0, 0, 0, 0, kHi16, kLo16, kLo16, kHi16, kLo16}, {0, 0, 0, 0, kHi, kLo, kLo, kHi, kLo},
+       {0, 0, 0, 0, kHi, kLo, kLo, kHi, kLo}},
+      {-160, {0, 0, 2048, -2048, kHi16, kLo16, kLo16, kHi16, kLo16}, {0, 0, 2048, -2048, kHi, kLo, kLo, kHi, kLo},
+       {0, 0, 0, 0, kHi, kLo, kLo, kHi, kLo}},
+      {-1024, {0, 0, kHi16, kLo16, kHi16, kLo16, kLo16, kHi16, kLo16}, {0, 0, kHi, kLo, kHi, kLo, kLo, kHi, kLo},
+       {0, 0, 0, 0, kHi, kLo, kLo, kHi, kLo}},
+      // 2^-1074 x 2^1084 = 1024.
+      {-1084, {0, 0, kHi16, kLo16, kHi16, kLo16, kLo16, kHi16, kLo16}, {0, 0, kHi, kLo, kHi, kLo, kLo, kHi, kLo},
+       {0, 0, 1024, -1024, kHi, kLo, kLo, kHi, kLo}},
+      {-1280, {0, 0, kHi16, kLo16, kHi16, kLo16, kLo16, kHi16, kLo16}, {0, 0, kHi, kLo, kHi, kLo, kLo, kHi, kLo},
+       {0, 0, kHi, kLo, kHi, kLo, kLo, kHi, kLo}},
+      {INT32_MIN, {0, 0, kHi16, kLo16, kHi16, kLo16, kLo16, kHi16, kLo16}, {0, 0, kHi, kLo, kHi, kLo, kLo, kHi, kLo},
+       {0, 0, kHi, kLo, kHi, kLo, kLo, kHi, kLo}},
+      {200, {0, 0, 0, 0, 0, 0, kLo16, kHi16, kLo16}, {0, 0, 0, 0, 0, 0, kLo, kHi, kLo}, {0, 0, 0, 0, 0, 0, kLo, kHi, kLo}},
+      {1100, {0, 0, 0, 0, 0, 0, kLo16, kHi16, kLo16}, {0, 0, 0, 0, 0, 0, kLo, kHi, kLo}, {0, 0, 0, 0, 0, 0, kLo, kHi, kLo}},
+      {INT32_MAX, {0, 0, 0, 0, 0, 0, kLo16, kHi16, kLo16}, {0, 0, 0, 0, 0, 0, kLo, kHi, kLo},
+       {0, 0, 0, 0, 0, 0, kLo, kHi, kLo}},
+  };
+  for (int v = 0; v <= 2; ++v) {
+    for (const Row& r : rows) {
+      for (SpRoundMode rnd : {SP_RND_NEAR, SP_RND_ZERO}) {
+        int16_t o16[9];
+        int32_t o32[9], d32[9];
+        ASSERT_EQ(PICK(sp_convert_f32_i16_sfs, v)(fvals, o16, 9, rnd, r.sf), SP_OK);
+        ASSERT_EQ(PICK(sp_convert_f32_i32_sfs, v)(fvals, o32, 9, rnd, r.sf), SP_OK);
+        ASSERT_EQ(PICK(sp_convert_f64_i32_sfs, v)(dvals, d32, 9, rnd, r.sf), SP_OK);
+        for (int i = 0; i < 9; ++i) {
+          EXPECT_EQ(o16[i], r.f32_i16[i]) << "f32->i16 variant " << v << " sf " << r.sf << " value " << i;
+          EXPECT_EQ(o32[i], r.f32_i32[i]) << "f32->i32 variant " << v << " sf " << r.sf << " value " << i;
+          EXPECT_EQ(d32[i], r.f64_i32[i]) << "f64->i32 variant " << v << " sf " << r.sf << " value " << i;
+        }
+      }
+      // The narrow and unsigned destinations: zeros stay zero, the rest
+      // saturate by sign (NaN to the minimum, 0 for the unsigned ones).
+      int8_t o8[9];
+      uint8_t u8[9];
+      uint16_t u16[9];
+      ASSERT_EQ(PICK(sp_convert_f32_i8_sfs, v)(fvals, o8, 9, SP_RND_NEAR, r.sf), SP_OK);
+      ASSERT_EQ(PICK(sp_convert_f32_u8_sfs, v)(fvals, u8, 9, SP_RND_NEAR, r.sf), SP_OK);
+      ASSERT_EQ(PICK(sp_convert_f32_u16_sfs, v)(fvals, u16, 9, SP_RND_NEAR, r.sf), SP_OK);
+      for (int i = 0; i < 9; ++i) {
+        const int32_t want = r.f32_i16[i];  // the int16 result: saturated there or in range
+        EXPECT_EQ(o8[i], std::clamp(want, -128, 127)) << "i8 variant " << v << " sf " << r.sf << " value " << i;
+        EXPECT_EQ(u8[i], std::clamp(want, 0, 255)) << "u8 variant " << v << " sf " << r.sf << " value " << i;
+        EXPECT_EQ(u16[i], want == kHi16 ? 65535 : std::max(want, 0)) << "u16 variant " << v << " sf " << r.sf;
+      }
+    }
+  }
+}
+
+// The transforms scale through the same conversions: an all-zero input
+// transforms to all zeros at a huge negative scale factor, in every variant
+// (the 16-bit real transform on its float path, the 32-bit real inverse).
+TEST(ConvertVariants, ZeroTransformsToZeroAtHugeNegativeScale) {
+  using Init16 = SpStatus (*)(SpFftSpecI16**, int32_t, int32_t, SpAlgHint);
+  using Fwd16 = SpStatus (*)(int16_t*, const SpFftSpecI16*, int32_t, uint8_t*);
+  using Free16 = SpStatus (*)(SpFftSpecI16*);
+  using Init32 = SpStatus (*)(SpFftSpecI32**, int32_t, int32_t, SpAlgHint);
+  using Inv32 = SpStatus (*)(int32_t*, const SpFftSpecI32*, int32_t, uint8_t*);
+  using Free32 = SpStatus (*)(SpFftSpecI32*);
+  const Init16 init16[] = {sp_fft_init_alloc_real_i16_v0, sp_fft_init_alloc_real_i16_v1,
+                           sp_fft_init_alloc_real_i16_v2};
+  const Fwd16 fwd16[] = {sp_fft_fwd_pk2_i16_ip_sfs_v0, sp_fft_fwd_pk2_i16_ip_sfs_v1, sp_fft_fwd_pk2_i16_ip_sfs_v2};
+  const Free16 free16[] = {sp_fft_free_real_i16_v0, sp_fft_free_real_i16_v1, sp_fft_free_real_i16_v2};
+  const Init32 init32[] = {sp_fft_init_alloc_real_i32_v0, sp_fft_init_alloc_real_i32_v1,
+                           sp_fft_init_alloc_real_i32_v2};
+  const Inv32 inv32[] = {sp_fft_inv_pk2_i32_ip_sfs_v0, sp_fft_inv_pk2_i32_ip_sfs_v1, sp_fft_inv_pk2_i32_ip_sfs_v2};
+  const Free32 free32[] = {sp_fft_free_real_i32_v0, sp_fft_free_real_i32_v1, sp_fft_free_real_i32_v2};
+  for (int v = 0; v <= 2; ++v) {
+    for (int32_t sf : {-128, -200, -1280, INT32_MIN}) {
+      SpFftSpecI16* s16 = nullptr;
+      ASSERT_EQ(init16[v](&s16, 8, 8, SP_HINT_ACCURATE), SP_OK);
+      std::vector<int16_t> x16(256, 0);
+      ASSERT_EQ(fwd16[v](x16.data(), s16, sf, nullptr), SP_OK);
+      EXPECT_EQ(std::count(x16.begin(), x16.end(), 0), 256) << "16-bit variant " << v << " sf " << sf;
+      free16[v](s16);
+      SpFftSpecI32* s32 = nullptr;
+      ASSERT_EQ(init32[v](&s32, 8, 8, SP_HINT_ACCURATE), SP_OK);
+      std::vector<int32_t> x32(256, 0);
+      ASSERT_EQ(inv32[v](x32.data(), s32, sf, nullptr), SP_OK);
+      EXPECT_EQ(std::count(x32.begin(), x32.end(), 0), 256) << "32-bit variant " << v << " sf " << sf;
+      free32[v](s32);
+    }
+  }
 }
 
 // Null pointers and sizes give the baseline's status (pointers first) and

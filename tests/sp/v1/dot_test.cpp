@@ -1,6 +1,7 @@
 // Dot products, variants 1 and 2 against the baseline. 16-bit data give the
 // baseline's exact sums bit for bit at every length, placement, scale factor
-// and processor state. The double-summed integer members equal the baseline
+// and processor state, and so do 16-by-32-bit data (double sums). The other
+// double-summed integer members equal the baseline
 // wherever their partial sums stay exact, and everywhere equal a model of
 // their own partial sums under round-to-nearest (whatever the caller's
 // rounding). Float members: see the float section below.
@@ -153,22 +154,71 @@ TEST(VariantDot, MostNegativeDataGiveExactSums) {
 
 // Bounds that keep every product and partial sum exact up to 65537 elements.
 TEST(VariantDot, DoubleSummedMembersMatchBaselineWhileExact) {
-  check_member(ROW_SFS(sp_dot_i16_i32_i32_sfs, int16_t, int32_t, int32_t), 0, 1 << 20);
   check_member(ROW_SFS(sp_dot_i32_sfs, int32_t, int32_t, int32_t), 1 << 18, 1 << 18);
   check_member(CALL_SFS(sp_dot_ci32_sfs, sp_ci32, sp_ci32, sp_ci32), 1 << 18, 1 << 18);
   check_member(CALL_SFS(sp_dot_i32_ci32_ci32_sfs, int32_t, sp_ci32, sp_ci32), 1 << 18, 1 << 18);
 }
 
-// Short 16-by-32-bit vectors are exact for any data.
-TEST(VariantDot, SixteenByThirtyTwoUpTo128MatchesBaselineForAnyData) {
+// 16-by-32-bit data give the baseline's bits for any data, length, scale
+// factor and processor state (the full ranges mix in the extremes).
+TEST(VariantDot, SixteenByThirtyTwoMatchesBaselineForAnyData) {
+  check_member(ROW_SFS(sp_dot_i16_i32_i32_sfs, int16_t, int32_t, int32_t), 0, 0);
   vb::Sweep s;
-  s.lens = vb::lengths({8, 16}, 24, {127, 128});
+  s.lens = vb::lengths({8, 16}, 24, {127, 128, 129});
   s.offs = rc::result_and({2, 4});
   EXPECT_EQ((sweep<int16_t, int32_t, int32_t>(s, ROW_SFS(sp_dot_i16_i32_i32_sfs, int16_t, int32_t, int32_t), 0, 0)),
             "");
 }
 
-// Model of the double-summed kernels: products in double, added into the
+// Where the baseline's own arithmetic rounds, the variants round the same
+// way under every rounding mode: (1) the sum passes 2^53, so the index-order
+// additions of 3 round (to +4 at nearest, +2 toward zero): 2^53 from 128
+// products of 2^46, 64 products of 3, then 256 of -2^45; (2) the exact sum
+// 2^52 + 1 at sf 53 scales to 1/2 + 2^-53, whose rounding half-addition is
+// itself inexact (0 at nearest, 1 rounding up).
+TEST(VariantDot, SixteenByThirtyTwoRoundsAsTheBaselineDoes) {
+  std::vector<int16_t> a1;
+  std::vector<int32_t> b1;
+  auto put = [](std::vector<int16_t>& a, std::vector<int32_t>& b, int n, int16_t x, int32_t y) {
+    a.insert(a.end(), static_cast<size_t>(n), x);
+    b.insert(b.end(), static_cast<size_t>(n), y);
+  };
+  put(a1, b1, 128, -32768, INT32_MIN);
+  put(a1, b1, 64, 3, 1);
+  put(a1, b1, 256, -32768, 1 << 30);
+  std::vector<int16_t> a2;
+  std::vector<int32_t> b2;
+  put(a2, b2, 64, -32768, INT32_MIN);
+  put(a2, b2, 1, 1, 1);
+  struct Case {
+    const std::vector<int16_t>* a;
+    const std::vector<int32_t>* b;
+    int32_t sf;
+    int32_t near, zero;  // the baseline's results at nearest and toward zero
+  };
+  const Case cases[] = {{&a1, &b1, 0, 256, 128}, {&a1, &b1, 1, 128, 64}, {&a2, &b2, 53, 0, 0}};
+  for (const Case& c : cases) {
+    const int32_t n = static_cast<int32_t>(c.a->size());
+    for (const vb::FpMode& m : vb::fp_modes()) {
+      const std::string bad = vb::under_mode(m, [&] {
+        int32_t want = 0;
+        sp_dot_i16_i32_i32_sfs_v0(c.a->data(), c.b->data(), n, &want, c.sf);
+        const uint32_t rc = _mm_getcsr() & 0x6000;
+        if (rc == 0 && want != c.near) return "baseline at nearest gave " + std::to_string(want);
+        if (rc == 0x6000 && want != c.zero) return "baseline toward zero gave " + std::to_string(want);
+        for (int v : vb::variants()) {
+          int32_t got = 0;
+          VB_PICK(sp_dot_i16_i32_i32_sfs, v)(c.a->data(), c.b->data(), n, &got, c.sf);
+          if (got != want) return "v" + std::to_string(v) + " " + std::to_string(got) + ", baseline " + std::to_string(want);
+        }
+        return std::string();
+      });
+      EXPECT_EQ(bad, "") << m.name << " sf " << c.sf << " len " << n;
+    }
+  }
+}
+
+// Model of the double-summed 32-bit kernel: products in double, added into the
 // lanes a, b of two accumulators A and B as the kernel prescribes, then
 // ((A.a + B.a) + (A.b + B.b)) times 2^-sf, clamped and rounded to nearest;
 // all under round-to-nearest.
@@ -192,28 +242,6 @@ auto at_nearest(F f) {
   const auto r = f();
   _mm_setcsr(saved);
   return r;
-}
-
-// Head into A.a until the 16-bit source is 16-byte aligned; rounds of 8.
-int32_t model_i16_i32(const int16_t* x, const int32_t* y, int32_t n, int32_t sf) {
-  return at_nearest([&] {
-    Lanes l;
-    auto p = [&](int64_t i) { return static_cast<double>(x[i]) * static_cast<double>(y[i]); };
-    int64_t i = 0;
-    while (i < n && (reinterpret_cast<uintptr_t>(x + i) & 15) != 0) l.aa += p(i++);
-    for (; n - i >= 8; i += 8) {
-      l.aa += p(i);
-      l.ab += p(i + 1);
-      l.ba += p(i + 2);
-      l.bb += p(i + 3);
-      l.aa += p(i + 4);
-      l.ab += p(i + 5);
-      l.ba += p(i + 6);
-      l.bb += p(i + 7);
-    }
-    for (; i < n; ++i) l.aa += p(i);
-    return model_round(l.sum(), sf);
-  });
 }
 
 // Rounds of 6 while 12 or more remain.
@@ -257,11 +285,6 @@ std::string against_model(Model model, Fn fn) {
 }
 
 TEST(VariantDot, DoubleSummedMembersFollowTheirPartialSums) {
-  EXPECT_EQ(against_model<int16_t>(model_i16_i32,
-                                   [](int v, const int16_t* a, const int32_t* b, int32_t n, int32_t* o, int32_t sf) {
-                                     return VB_PICK(sp_dot_i16_i32_i32_sfs, v)(a, b, n, o, sf);
-                                   }),
-            "");
   EXPECT_EQ(against_model<int32_t>(model_i32,
                                    [](int v, const int32_t* a, const int32_t* b, int32_t n, int32_t* o, int32_t sf) {
                                      return VB_PICK(sp_dot_i32_sfs, v)(a, b, n, o, sf);

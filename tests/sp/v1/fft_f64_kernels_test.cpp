@@ -20,6 +20,7 @@
 
 namespace {
 
+using fftapi::bit_reversed;
 using fftapi::Guarded;
 using fftapi::random_vec;
 using fftapi::same_bits;
@@ -72,22 +73,6 @@ struct Tables {
     a.index_table(n, rev.data());
   }
 };
-
-size_t bit_reverse(size_t i, int32_t bits) {
-  size_t r = 0;
-  for (int32_t b = 0; b < bits; ++b) r |= ((i >> b) & 1u) << (bits - 1 - b);
-  return r;
-}
-
-std::vector<double> reversed(const std::vector<double>& x, int32_t n) {
-  std::vector<double> y(x.size());
-  for (size_t i = 0; i < (size_t{1} << n); ++i) {
-    const size_t j = bit_reverse(i, n);
-    y[2 * i] = x[2 * j];
-    y[2 * i + 1] = x[2 * j + 1];
-  }
-  return y;
-}
 
 // Interleaved points from the pair-split layout.
 std::vector<double> from_units(const double* u, size_t points) {
@@ -183,7 +168,7 @@ TEST_P(VariantFft64Kernels, EveryRoadGivesTheSameBits) {
     const size_t points = size_t{1} << n;
     const Tables t(a, n);
     const std::vector<double> x = random_vec<double>(2 * points, 3100 + n);
-    const std::vector<double> xr = reversed(x, n);
+    const std::vector<double> xr = bit_reversed(x, n);
     for (int inv = 0; inv < 2; ++inv) {
       SCOPED_TRACE(inv);
       Guarded<uint8_t> work(16 * points);

@@ -476,6 +476,7 @@ TEST(MulVariants, FloatToInt16Halves) {
 TEST(MulVariants, Signed32LastBit) {
   const int32_t a[4] = {2147483647, -2147483647 - 1, 1073741823, -1073741825};
   for (int v = 1; v <= 2; ++v) {
+    if (!vb::cpu_runs(v)) continue;
     for (int32_t sf = -33; sf <= 64; ++sf) {
       int32_t want[4], got[4], w2[4], g2[4];
       ASSERT_EQ(sp_mulc_i32_sfs(a, 1073741823, want, 4, sf), PICK(sp_mulc_i32_sfs, v)(a, 1073741823, got, 4, sf));

@@ -451,7 +451,12 @@ TEST_P(SqrtVariants, MatchBaselineBitForBit) {
 
 TEST_P(SqrtVariants, ArgumentErrorsMatchBaseline) {
   const Entry& e = kEntries[GetParam()];
-  for (const td::ArgCase& c : e.args) EXPECT_EQ(td::check_arg_errors(c), "") << e.name;
+  // args[v] calls variant v; a processor model without its instructions
+  // leaves it out (the final good call runs the kernel).
+  for (int v = 0; v < 3; ++v) {
+    if (!vb::cpu_runs(v)) continue;
+    EXPECT_EQ(td::check_arg_errors(e.args[v]), "") << e.name << " v" << v;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(All, SqrtVariants, testing::Range<size_t>(0, std::size(kEntries)),

@@ -65,6 +65,10 @@ T ref_round(double v, SpRoundMode rnd, double maxv) {
   return static_cast<T>(std::clamp(r, static_cast<double>(L::min()), static_cast<double>(L::max())));
 }
 
+// x times 2^-sf exactly (only results beyond double's range round, to 0 or
+// infinity, where the stored value no longer depends on them).
+double scaled_exact(double x, int32_t sf) { return std::ldexp(x, sf < -4000 ? 4000 : (sf > 4000 ? -4000 : -sf)); }
+
 std::vector<float> float_samples(td::Rng& r, size_t n, double scale) {
   std::vector<float> v = td::float_specials<float>();
   for (float x : {0.5f, 1.5f, 2.5f, -2.5f, 3.5f, 127.5f, 128.5f, 254.5f, 255.5f, 32766.5f, 32767.5f, -32768.5f,
@@ -97,13 +101,11 @@ void check_float_to(SpStatus (*fn)(const float*, T*, int32_t, SpRoundMode, int32
   const std::vector<float> src = float_samples(r, 2000, 80000.0);
   const int32_t n = static_cast<int32_t>(src.size());
   std::vector<T> got(src.size());
-  for (int32_t sf : td::sf_around({-130, -16, -8, -1, 1, 8, 16, 150})) {
-    // The factor is a float, as the working precision.
-    const float f = sf == 0 ? 1.0f : std::ldexp(1.0f, sf < -300 ? 300 : (sf > 300 ? -300 : -sf));
+  for (int32_t sf : td::sf_around({-254, -165, -150, -128, -16, -8, -1, 1, 8, 16, 127, 150, 252})) {
     for (SpRoundMode rnd : {SP_RND_NEAR, SP_RND_ZERO, 7}) {
       ASSERT_EQ(fn(src.data(), got.data(), n, rnd, sf), SP_OK);
       for (int32_t i = 0; i < n; ++i) {
-        const float v = sf == 0 ? src[i] : f * src[i];
+        const double v = scaled_exact(src[i], sf);
         const T want = ref_round<T>(v, rnd, static_cast<double>(std::numeric_limits<T>::max()));
         ASSERT_EQ(got[i], want) << name << " x=" << src[i] << " sf=" << sf << " rnd=" << rnd;
       }
@@ -127,17 +129,16 @@ TEST(Convert, ToInt32MatchesReference) {
     dsrc.push_back(x);
   for (int i = 0; i < 500; ++i) dsrc.push_back(r.uniform(-3e9, 3e9));
   std::vector<int32_t> got(std::max(fsrc.size(), dsrc.size()));
-  for (int32_t sf : td::sf_around({-1100, -32, -1, 1, 31, 1100})) {
-    const double f = sf == 0 ? 1.0 : std::ldexp(1.0, sf < -2000 ? 2000 : (sf > 2000 ? -2000 : -sf));
+  for (int32_t sf : td::sf_around({-2046, -1100, -1024, -32, -1, 1, 31, 1022, 1100, 2044})) {
     for (SpRoundMode rnd : {SP_RND_NEAR, SP_RND_ZERO}) {
       ASSERT_EQ(sp_convert_f64_i32_sfs(dsrc.data(), got.data(), static_cast<int32_t>(dsrc.size()), rnd, sf), SP_OK);
       for (size_t i = 0; i < dsrc.size(); ++i) {
-        const double v = sf == 0 ? dsrc[i] : f * dsrc[i];
+        const double v = scaled_exact(dsrc[i], sf);
         ASSERT_EQ(got[i], ref_round<int32_t>(v, rnd, 2147483647.0)) << "f64 x=" << dsrc[i] << " sf=" << sf;
       }
       ASSERT_EQ(sp_convert_f32_i32_sfs(fsrc.data(), got.data(), static_cast<int32_t>(fsrc.size()), rnd, sf), SP_OK);
       for (size_t i = 0; i < fsrc.size(); ++i) {
-        const double v = sf == 0 ? fsrc[i] : f * static_cast<double>(fsrc[i]);
+        const double v = scaled_exact(fsrc[i], sf);
         ASSERT_EQ(got[i], ref_round<int32_t>(v, rnd, 2147483647.0)) << "f32 x=" << fsrc[i] << " sf=" << sf;
       }
     }
@@ -159,8 +160,8 @@ TEST(Convert, KnownRoundingCases) {
       {2.9f, SP_RND_ZERO, 0, 2},          {-2.9f, SP_RND_ZERO, 0, -2},      {5.0f, SP_RND_NEAR, 1, 2},
       {20000.0f, SP_RND_NEAR, -1, 32767}, {1.0f, SP_RND_NEAR, INT32_MAX, 0}, {1.0f, SP_RND_NEAR, INT32_MIN, 32767},
       {0.50000006f, SP_RND_NEAR, 0, 1},   {-0.50000006f, SP_RND_NEAR, 0, -1}, {0.5f, SP_RND_NEAR, 0, 0},
-      // A zero times the infinite factor of a huge negative sf is NaN: MIN.
-      {0.0f, SP_RND_NEAR, INT32_MIN, -32768},
+      // A zero stays zero at any sf.
+      {0.0f, SP_RND_NEAR, INT32_MIN, 0},
   };
   for (const Case& c : cases) {
     int16_t out = 99;
