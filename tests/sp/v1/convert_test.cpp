@@ -276,6 +276,7 @@ TEST(ConvertVariants, ZeroAndSpecialsAtExtremeScaleFactors) {
        {0, 0, 0, 0, 0, 0, kLo, kHi, kLo}},
   };
   for (int v = 0; v <= 2; ++v) {
+    if (!vb::cpu_runs(v)) continue;
     for (const Row& r : rows) {
       for (SpRoundMode rnd : {SP_RND_NEAR, SP_RND_ZERO}) {
         int16_t o16[9];
@@ -326,6 +327,7 @@ TEST(ConvertVariants, ZeroTransformsToZeroAtHugeNegativeScale) {
   const Inv32 inv32[] = {sp_fft_inv_pk2_i32_ip_sfs_v0, sp_fft_inv_pk2_i32_ip_sfs_v1, sp_fft_inv_pk2_i32_ip_sfs_v2};
   const Free32 free32[] = {sp_fft_free_real_i32_v0, sp_fft_free_real_i32_v1, sp_fft_free_real_i32_v2};
   for (int v = 0; v <= 2; ++v) {
+    if (!vb::cpu_runs(v)) continue;
     for (int32_t sf : {-128, -200, -1280, INT32_MIN}) {
       SpFftSpecI16* s16 = nullptr;
       ASSERT_EQ(init16[v](&s16, 8, 8, SP_HINT_ACCURATE), SP_OK);
@@ -354,6 +356,7 @@ TEST(ConvertVariants, ArgumentErrors) {
   const float one[4] = {1, 2, 3, 4};
   const Row rows[] = {{nullptr, true, 4}, {one, false, 4}, {nullptr, false, 0}, {one, true, 0}, {one, true, -5}};
   for (int v = 1; v <= 2; ++v) {
+    if (!vb::cpu_runs(v)) continue;
     for (const Row& r : rows) {
       int16_t d16[4] = {7, 7, 7, 7};
       int32_t d32[4] = {7, 7, 7, 7};
