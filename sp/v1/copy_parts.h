@@ -19,7 +19,7 @@ constexpr int64_t kStreamBlock = 262144;
 // while 64 or more remain (variant 1 loads with LDDQU); returns the bytes
 // left, s and d advanced past the copied ones.
 template <bool Lddqu>
-inline int64_t copy_rounds_unaligned_src(const u8*& s, u8*& d, int64_t n) {
+[[gnu::always_inline]] inline int64_t copy_rounds_unaligned_src(const u8*& s, u8*& d, int64_t n) {
   for (; n >= 64; n -= 64, s += 64, d += 64) {
 #pragma GCC unroll 4
     for (int k = 0; k < 64; k += 16) {
@@ -37,7 +37,7 @@ inline int64_t copy_rounds_unaligned_src(const u8*& s, u8*& d, int64_t n) {
 // too. True when the copy is done; otherwise the destination is aligned and
 // at least 64 bytes remain.
 template <class ShortCopy, class AlignedCopy>
-inline bool copy_opening(const u8*& s, u8*& d, int64_t& n, ShortCopy short_copy, AlignedCopy aligned_copy) {
+[[gnu::always_inline]] inline bool copy_opening(const u8*& s, u8*& d, int64_t& n, ShortCopy short_copy, AlignedCopy aligned_copy) {
   if (n < 64) {
     if (n > 0) short_copy(s, d, n);
     return true;
