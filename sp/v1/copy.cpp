@@ -1,7 +1,10 @@
 // Copy, zero and fill, written once for both processor variants.
 //
 // The entries check as the baseline does and hand a byte count (copy, zero)
-// or an element count (fill) to a kernel. Blocks that fit in the cache are
+// or an element count (fill) to a kernel, inlined: the engine's short calls
+// would otherwise spend more on the calls and frames than on the stores, so
+// the kernels' paths for large blocks (cache lookup, streaming) stay out of
+// line and the ones for cached blocks need no frame. Blocks that fit in the cache are
 // written with aligned 16-byte stores in 64-byte rounds; only blocks of the
 // order of the largest cache the processor names (looked up at every such
 // call) go out with non-temporal stores and a store fence, so one large call
@@ -15,10 +18,13 @@
 
 #include "sp/core/sp_dispatch.h"
 #include "sp/v1/copy_parts.h"
+#if SP_VARIANT == 2
+#include "sp/v2/copy_bytes.h"  // variant 2's own copy kernel
+#endif
 
 namespace {
 
-// ---- The copy kernel: variant 1's here, variant 2's its own design ----
+// ---- Variant 1's copy kernel (variant 2's is its own design) ----
 
 #if SP_VARIANT == 1
 // Below 64 bytes. Under 8: byte by byte from the last. Otherwise the last 8
@@ -72,27 +78,14 @@ namespace {
   }
 }
 
-// From 524288 bytes on an aligned destination the per-core cache size
-// decides. Out of line, so that the lookup's call costs short calls no frame.
-[[gnu::noinline]] void copy_large(const u8* s, u8* d, int64_t n) {
-  const uint64_t per_core = cache_size_bytes(true);
-  if (per_core != 0 && static_cast<uint64_t>(n) >= per_core / 2) {
-    stream_copy(s, d, n, 128, [](const u8* a, u8* b, int64_t k) { short_copy(a, b, k); });
-    return;
-  }
-  copy_cached(s, d, n);
-}
-
-[[gnu::always_inline]] inline void copy_kernel(const u8* s, u8* d, int64_t n) {
-  if (copy_opening(s, d, n, [](const u8* a, u8* b, int64_t k) { short_copy(a, b, k); },
-                   [](const u8* a, u8* b, int64_t k) { copy_aligned(a, b, k); })) {
-    return;
-  }
-  if (n >= kLargeBytes) copy_large(s, d, n);
-  else copy_cached(s, d, n);
-}
-#else
-#include "sp/v2/copy_bytes.h"
+struct Copy {
+  static constexpr int64_t kStreamFrom = kLargeBytes;
+  static constexpr bool kPerCore = true;
+  static constexpr int64_t kTouchStep = 128;
+  [[gnu::always_inline]] static void short_copy(const u8* s, u8* d, int64_t n) { ::short_copy(s, d, n); }
+  [[gnu::always_inline]] static void copy_aligned(const u8* s, u8* d, int64_t n) { ::copy_aligned(s, d, n); }
+  [[gnu::always_inline]] static void copy_cached(const u8* s, u8* d, int64_t n) { ::copy_cached(s, d, n); }
+};
 #endif
 
 // ---- Zero and fill ----
@@ -318,7 +311,7 @@ inline void set_ci64(const void* pattern, u8* d, int64_t count) {
 [[gnu::always_inline]] inline SpStatus copy_elems(const void* src, void* dst, int32_t len, int64_t elem) {
   if (src == nullptr || dst == nullptr) return SP_ERR_NULL;
   if (len < 1) return SP_ERR_SIZE;
-  copy_kernel(static_cast<const u8*>(src), static_cast<u8*>(dst), static_cast<int64_t>(len) * elem);
+  copy_kernel<Copy>(static_cast<const u8*>(src), static_cast<u8*>(dst), static_cast<int64_t>(len) * elem);
   return SP_OK;
 }
 
@@ -336,7 +329,7 @@ extern "C" {
 // ---- Kernels ----
 
 void* SPV(sp_copy_bytes)(const void* src, void* dst, int64_t nbytes) {
-  copy_kernel(static_cast<const u8*>(src), static_cast<u8*>(dst), nbytes);
+  copy_kernel<Copy>(static_cast<const u8*>(src), static_cast<u8*>(dst), nbytes);
   return dst;
 }
 

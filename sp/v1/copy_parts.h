@@ -92,6 +92,33 @@ inline void stream_copy(const u8* s, u8* d, int64_t n, int64_t touch_step, Short
   short_copy(s + whole, d + whole, n - whole);
 }
 
+// How both copy kernels run, K giving the variant's pieces: K::short_copy
+// (below 64 bytes), K::copy_cached (aligned destination, 64 bytes or more,
+// not streamed), K::kStreamFrom (the count from which the cache size is
+// asked), K::kPerCore (the size divided by the package's cores) and
+// K::kTouchStep (the touch pass's stride).
+template <class K>
+[[gnu::noinline]] void copy_large(const u8* s, u8* d, int64_t n) {
+  const uint64_t size = cache_size_bytes(K::kPerCore);
+  if (size != 0 && static_cast<uint64_t>(n) >= size / 2) {
+    stream_copy(s, d, n, K::kTouchStep, [](const u8* a, u8* b, int64_t k) { K::short_copy(a, b, k); });
+    return;
+  }
+  K::copy_cached(s, d, n);
+}
+
+// Inlined into every entry; the large-block path stays out of line, so the
+// short calls need no frame for the lookup's call.
+template <class K>
+[[gnu::always_inline]] inline void copy_kernel(const u8* s, u8* d, int64_t n) {
+  if (copy_opening(s, d, n, [](const u8* a, u8* b, int64_t k) { K::short_copy(a, b, k); },
+                   [](const u8* a, u8* b, int64_t k) { K::copy_aligned(a, b, k); })) {
+    return;
+  }
+  if (n >= K::kStreamFrom) copy_large<K>(s, d, n);
+  else K::copy_cached(s, d, n);
+}
+
 }  // namespace
 
 #endif  // SP_V1_COPY_PARTS_H

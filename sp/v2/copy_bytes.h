@@ -109,27 +109,17 @@ template <int Off>
   short_copy(s, d, n);
 }
 
-// From 1 MiB on an aligned destination the cache size decides. Out of
-// line, so that the lookup's call costs short calls no frame.
-[[gnu::noinline]] void copy_large(const u8* s, u8* d, int64_t n) {
-  const uint64_t size = cache_size_bytes(false);
-  if (size != 0 && static_cast<uint64_t>(n) >= size / 2) {
-    stream_copy(s, d, n, 64, [](const u8* a, u8* b, int64_t k) { short_copy(a, b, k); });
-    return;
+struct Copy {
+  static constexpr int64_t kStreamFrom = 1048576;
+  static constexpr bool kPerCore = false;
+  static constexpr int64_t kTouchStep = 64;
+  [[gnu::always_inline]] static void short_copy(const u8* s, u8* d, int64_t n) { ::short_copy(s, d, n); }
+  [[gnu::always_inline]] static void copy_aligned(const u8* s, u8* d, int64_t n) { ::copy_aligned(s, d, n); }
+  [[gnu::always_inline]] static void copy_cached(const u8* s, u8* d, int64_t n) {
+    if (aligned16(s)) ::copy_aligned(s, d, n);
+    else copy_misaligned_src(s, d, n);
   }
-  if (aligned16(s)) copy_aligned(s, d, n);
-  else copy_misaligned_src(s, d, n);
-}
-
-[[gnu::always_inline]] inline void copy_kernel(const u8* s, u8* d, int64_t n) {
-  if (copy_opening(s, d, n, [](const u8* a, u8* b, int64_t k) { short_copy(a, b, k); },
-                   [](const u8* a, u8* b, int64_t k) { copy_aligned(a, b, k); })) {
-    return;
-  }
-  if (n >= 1048576) copy_large(s, d, n);
-  else if (aligned16(s)) copy_aligned(s, d, n);
-  else copy_misaligned_src(s, d, n);
-}
+};
 
 }  // namespace
 
