@@ -369,41 +369,15 @@ TEST(SimModule, NearEndTalkIsTakenFromTheNearEndSignal) {
   remove_tree(dir);
 }
 
-struct Program {
-  int status;
-  std::string out;
-};
+using Program = ProgramResult;
 
 /* Starts kelvrad-sim with its output in dir/out; TMPDIR set when tmp is. */
 pid_t start_sim(const std::vector<std::string>& args, const std::string& dir, const std::string& tmp = "") {
-  const std::string out_path = dir + "/out";
-  unlink(out_path.c_str());
-  fflush(stdout);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int o = open(out_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    int n = open("/dev/null", O_RDONLY);
-    dup2(n, 0);
-    dup2(o, 1);
-    dup2(o, 2);
-    if (!tmp.empty()) setenv("TMPDIR", tmp.c_str(), 1);
-    std::vector<std::string> a = args;
-    a.insert(a.begin(), built_program("kelvrad-sim"));
-    std::vector<char*> argv;
-    for (std::string& s : a) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(126);
-  }
-  return pid;
+  return start_program(built_program("kelvrad-sim"), args, dir, tmp);
 }
 
 Program run_sim(const std::vector<std::string>& args, const std::string& dir, const std::string& tmp = "") {
-  const pid_t pid = start_sim(args, dir, tmp);
-  Program p;
-  p.status = wait_exit(pid, 120000);
-  p.out = read_file(dir + "/out");
-  return p;
+  return run_program(built_program("kelvrad-sim"), args, dir, 120000, tmp);
 }
 
 class SimProgram : public ::testing::Test {

@@ -271,8 +271,11 @@ struct ProgramResult {
   std::string out;
 };
 
-inline ProgramResult run_program(const std::string& path, const std::vector<std::string>& args, const std::string& dir,
-                           int timeout_ms = 120000) {
+/* Starts path with args, its standard output and error appended to dir/out
+ * (emptied first) and its standard input the null device; TMPDIR is set in
+ * its environment when tmpdir is not empty. */
+inline pid_t start_program(const std::string& path, const std::vector<std::string>& args, const std::string& dir,
+                           const std::string& tmpdir = "") {
   const std::string out_path = dir + "/out";
   unlink(out_path.c_str());
   fflush(stdout);
@@ -284,6 +287,7 @@ inline ProgramResult run_program(const std::string& path, const std::vector<std:
     dup2(n, 0);
     dup2(o, 1);
     dup2(o, 2);
+    if (!tmpdir.empty()) setenv("TMPDIR", tmpdir.c_str(), 1);
     std::vector<std::string> a = args;
     a.insert(a.begin(), path);
     std::vector<char*> argv;
@@ -292,9 +296,15 @@ inline ProgramResult run_program(const std::string& path, const std::vector<std:
     execv(argv[0], argv.data());
     _exit(126);
   }
+  return pid;
+}
+
+inline ProgramResult run_program(const std::string& path, const std::vector<std::string>& args, const std::string& dir,
+                                 int timeout_ms = 120000, const std::string& tmpdir = "") {
+  const pid_t pid = start_program(path, args, dir, tmpdir);
   ProgramResult p;
   p.status = wait_exit(pid, timeout_ms);
-  p.out = read_file(out_path);
+  p.out = read_file(dir + "/out");
   return p;
 }
 
