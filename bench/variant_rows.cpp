@@ -13,6 +13,7 @@
 // is subtracted. Buffers are 16-byte aligned, as the engine's are; the
 // arguments are the engine's (scale factors, constants).
 #include <benchmark/benchmark.h>
+#include <emmintrin.h>
 #include <time.h>
 
 #include <algorithm>
@@ -159,6 +160,42 @@ ROW(row47_max_i32, kNone, sp_max_i32, (d.a32, n, &d.o32));
 ROW(row48_mul_i16_sfs, kNone, sp_mul_i16_sfs, (d.a16, d.b16, d.d16, n, 15));
 
 // ---- The engine's shift, copy, zero and fill rows ----
+//
+// Copy, zero and fill (rows 09, 13, 19, 27, 28, 31) cannot be faster than
+// the baseline on a processor with 32-byte vectors: the baseline is the C
+// library's memcpy/memset, which there moves 32 bytes per load and store
+// (and uses `rep movsb` from a few KiB), while the variants are held to
+// 16-byte SSE2/SSE3 moves, so from a few hundred bytes they need twice the
+// stores for the same bytes; below that the call itself dominates and the
+// variants' entries (which inline their kernels, the large-block paths out
+// of line) are on a par or ahead. Measured on the development machine (v1/v0
+// and v2/v0, least times; the machine is shared, so +-15%):
+//
+//   row           default C library                C library held to 16-byte moves
+//                 32         256        64Ki       32         256        64Ki
+//   09 zero_i16   1.44/1.30  0.76/0.77  0.78/0.78  1.56/1.40  1.03/1.03  1.00/1.00
+//   13 zero_i32   1.26/1.19  0.68/0.68  0.79/0.78  1.36/1.30  1.02/1.01  1.00/1.00
+//   19 zero_u8    0.99/1.14  1.22/1.22  0.78/0.78  1.00/1.14  1.13/1.13  1.00/1.00
+//   27 copy_i16   1.55/1.11  0.55/0.58  0.77/0.79  1.67/1.19  1.04/1.08  1.00/1.03
+//   28 copy_i32   1.23/0.92  0.55/0.60  0.77/0.84  1.52/1.14  1.04/1.15  1.00/1.11
+//   31 set_i16    0.70/0.70  1.35/1.35  1.00/1.00  0.70/0.70  1.35/1.35  1.00/1.00
+//
+// The plain 16-byte loop (ref rows) reaches only 0.58-0.72 at 256 and about
+// 0.8 at 64Ki against the default library for the same rows, so those
+// figures are the cost of 16-byte moves, not of the kernels. The fill row
+// (31) at 32 stays behind: its first 16 bytes go out unaligned before the
+// aligned stores start at the next boundary, four stores and their tests
+// for 64 bytes where the baseline's inlined pattern copy writes four with
+// no test.
+//
+// The second block is the same binary run with the C library held to its
+// SSE2 paths, which is what a processor of the variants' own class gets:
+//   GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-AVX,-ERMS,-AVX512F,-Fast_Unaligned_Copy,-AVX_Fast_Unaligned_Load
+//   build/bench/bench_variant_rows --benchmark_filter='row(09|13|19|27|28|31)|ref'
+// (the first line as the environment of the second).
+// The ref rows time, in the v1 and v2 columns, a plain 16-byte loop with no
+// checks and no alignment steps (aligned buffers, whole 16-byte units):
+// the ceiling of any 16-byte kernel against the same baseline.
 ROW(row04_rshift_i32, kNone, sp_rshift_i32, (d.a32, 3, d.d32, n));
 ROW(row20_rshift_i16_ip, kD16, sp_rshift_i16_ip, (3, d.d16, n));
 ROW(row22_rshift_i16, kNone, sp_rshift_i16, (d.a16, 3, d.d16, n));
@@ -172,5 +209,38 @@ ROW(row19_zero_u8, kNone, sp_zero_u8, (d.d8, n));
 ROW(row27_copy_i16, kNone, sp_copy_i16, (d.a16, d.d16, n));
 ROW(row28_copy_i32, kNone, sp_copy_i32, (d.a32, d.d32, n));
 ROW(row31_set_i16, kNone, sp_set_i16, (5, d.d16, n));
+
+// The 16-byte ceiling: aligned 16-byte loads and stores, unrolled by four,
+// nothing else (n * element size is a multiple of 16 at every length here).
+[[gnu::noinline]] SpStatus sse2_copy(const void* src, void* dst, int64_t nbytes) {
+  const auto* s = static_cast<const __m128i*>(src);
+  auto* d = static_cast<__m128i*>(dst);
+#pragma GCC unroll 4
+  for (int64_t i = 0; i < nbytes / 16; ++i) _mm_store_si128(d + i, _mm_load_si128(s + i));
+  return SP_OK;
+}
+[[gnu::noinline]] SpStatus sse2_fill(__m128i p, void* dst, int64_t nbytes) {
+  auto* d = static_cast<__m128i*>(dst);
+  asm("" : "+x"(p));  // keeps a zero pattern from becoming a memset call
+#pragma GCC unroll 4
+  for (int64_t i = 0; i < nbytes / 16; ++i) _mm_store_si128(d + i, p);
+  return SP_OK;
+}
+
+// v0 the baseline row, v1 and v2 the ceiling loop.
+#define REF_ROW(label, base, ref_call, args)                                            \
+  void BM_##label(benchmark::State& s) {                                               \
+    Interleaved(s, kNone, [](auto v, Data& d, int32_t n) {                             \
+      if constexpr (decltype(v)::value == 0) return base##_v0 args;                    \
+      else return ref_call;                                                            \
+    });                                                                                \
+  }                                                                                     \
+  BENCHMARK(BM_##label)->Arg(32)->Arg(256)->Arg(65536)->Iterations(1)->Unit(benchmark::kMillisecond)
+
+REF_ROW(ref09_zero_i16, sp_zero_i16, sse2_fill(_mm_setzero_si128(), d.d16, 2 * int64_t{n}), (d.d16, n));
+REF_ROW(ref19_zero_u8, sp_zero_u8, sse2_fill(_mm_setzero_si128(), d.d8, n), (d.d8, n));
+REF_ROW(ref27_copy_i16, sp_copy_i16, sse2_copy(d.a16, d.d16, 2 * int64_t{n}), (d.a16, d.d16, n));
+REF_ROW(ref28_copy_i32, sp_copy_i32, sse2_copy(d.a32, d.d32, 4 * int64_t{n}), (d.a32, d.d32, n));
+REF_ROW(ref31_set_i16, sp_set_i16, sse2_fill(_mm_set1_epi16(5), d.d16, 2 * int64_t{n}), (5, d.d16, n));
 
 }  // namespace

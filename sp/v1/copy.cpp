@@ -1,7 +1,10 @@
 // Copy, zero and fill, written once for both processor variants.
 //
 // The entries check as the baseline does and hand a byte count (copy, zero)
-// or an element count (fill) to a kernel. Blocks that fit in the cache are
+// or an element count (fill) to a kernel, inlined: the engine's short calls
+// would otherwise spend more on the calls and frames than on the stores, so
+// the kernels' paths for large blocks (cache lookup, streaming) stay out of
+// line and the ones for cached blocks need no frame. Blocks that fit in the cache are
 // written with aligned 16-byte stores in 64-byte rounds; only blocks of the
 // order of the largest cache the processor names (looked up at every such
 // call) go out with non-temporal stores and a store fence, so one large call
@@ -15,16 +18,19 @@
 
 #include "sp/core/sp_dispatch.h"
 #include "sp/v1/copy_parts.h"
+#if SP_VARIANT == 2
+#include "sp/v2/copy_bytes.h"  // variant 2's own copy kernel
+#endif
 
 namespace {
 
-// ---- Variant 1's copy kernel (variant 2 has its own) ----
+// ---- Variant 1's copy kernel (variant 2's is its own design) ----
 
 #if SP_VARIANT == 1
 // Below 64 bytes. Under 8: byte by byte from the last. Otherwise the last 8
 // bytes, then the 8-byte units at the destination's 8-byte boundaries going
 // down, then the first 8 bytes when the units left any of them.
-void short_copy(const u8* s, u8* d, int64_t n) {
+[[gnu::always_inline]] inline void short_copy(const u8* s, u8* d, int64_t n) {
   if (n < 8) {
     for (int64_t i = n - 1; i >= 0; --i) d[i] = s[i];
     return;
@@ -42,7 +48,7 @@ void short_copy(const u8* s, u8* d, int64_t n) {
 
 // Both 16-byte aligned: 64-byte rounds of four loads then four stores, up to
 // three 16-byte moves, the short copy of the last 0..15 bytes.
-void copy_aligned(const u8* s, u8* d, int64_t n) {
+[[gnu::always_inline]] inline void copy_aligned(const u8* s, u8* d, int64_t n) {
   for (; n >= 64; n -= 64, s += 64, d += 64) {
     const __m128i a = lda(s), b = lda(s + 16), c = lda(s + 32), e = lda(s + 48);
     sta(d, a);
@@ -50,9 +56,36 @@ void copy_aligned(const u8* s, u8* d, int64_t n) {
     sta(d + 32, c);
     sta(d + 48, e);
   }
-  for (; n >= 16; n -= 16, s += 16, d += 16) sta(d, lda(s));
-  short_copy(s, d, n);
+  if (n == 0) [[likely]] return;  // the engine's blocks are whole rounds
+  if (n >= 16) {
+    sta(d, lda(s));
+    if (n >= 32) sta(d + 16, lda(s + 16));
+    if (n >= 48) sta(d + 32, lda(s + 32));
+    s += n & 48;
+    d += n & 48;
+    n &= 15;
+  }
+  if (n != 0) short_copy(s, d, n);
 }
+
+// Destination aligned, at least 64 bytes, not streamed.
+[[gnu::always_inline]] inline void copy_cached(const u8* s, u8* d, int64_t n) {
+  if (aligned16(s)) {
+    copy_aligned(s, d, n);
+  } else {
+    n = copy_rounds_unaligned_src<true>(s, d, n);
+    short_copy(s, d, n);
+  }
+}
+
+struct Copy {
+  static constexpr int64_t kStreamFrom = kLargeBytes;
+  static constexpr bool kPerCore = true;
+  static constexpr int64_t kTouchStep = 128;
+  [[gnu::always_inline]] static void short_copy(const u8* s, u8* d, int64_t n) { ::short_copy(s, d, n); }
+  [[gnu::always_inline]] static void copy_aligned(const u8* s, u8* d, int64_t n) { ::copy_aligned(s, d, n); }
+  [[gnu::always_inline]] static void copy_cached(const u8* s, u8* d, int64_t n) { ::copy_cached(s, d, n); }
+};
 #endif
 
 // ---- Zero and fill ----
@@ -63,7 +96,7 @@ void copy_aligned(const u8* s, u8* d, int64_t n) {
 // 1) or one 2-byte element (E 2). Elements of E bytes keep their phase since
 // n is a multiple of E.
 template <int E>
-inline void small_fill(u8* d, int64_t n, uint64_t p8) {
+[[gnu::always_inline]] inline void small_fill(u8* d, int64_t n, uint64_t p8) {
   if (n >= 8) {
     if (n > 8) st8(d, p8);
     st8(d + n - 8, p8);
@@ -80,15 +113,25 @@ inline void small_fill(u8* d, int64_t n, uint64_t p8) {
 // d 16-byte aligned, n bytes (a multiple of E): 64-byte rounds of aligned
 // stores, up to three 16-byte stores, the overlapping small stores.
 template <int E>
-inline void fill_rounds(u8* d, int64_t n, __m128i p) {
+[[gnu::always_inline]] inline void fill_rounds(u8* d, int64_t n, __m128i p) {
+  // An inlined zero pattern would let the compiler turn these loops into a
+  // library call; the empty asm keeps the pattern's value out of its sight.
+  asm("" : "+x"(p));
   for (; n >= 64; n -= 64, d += 64) {
     sta(d, p);
     sta(d + 16, p);
     sta(d + 32, p);
     sta(d + 48, p);
   }
-  for (; n >= 16; n -= 16, d += 16) sta(d, p);
-  small_fill<E>(d, n, static_cast<uint64_t>(_mm_cvtsi128_si64(p)));
+  if (n == 0) [[likely]] return;  // the engine's blocks are whole rounds
+  if (n >= 16) {
+    sta(d, p);
+    if (n >= 32) sta(d + 16, p);
+    if (n >= 48) sta(d + 32, p);
+    d += n & 48;
+    n &= 15;
+  }
+  if (n != 0) small_fill<E>(d, n, static_cast<uint64_t>(_mm_cvtsi128_si64(p)));
 }
 
 // d 16-byte aligned: MOVNTDQ over the whole 16-byte units, the store fence,
@@ -101,11 +144,19 @@ inline void fill_stream(u8* d, int64_t n, __m128i p) {
   small_fill<E>(d + whole, n - whole, static_cast<uint64_t>(_mm_cvtsi128_si64(p)));
 }
 
+// More than 524288 bytes left on an aligned destination: streaming when a
+// cache size is known that they reach, the 64-byte rounds otherwise. Out of
+// line, so that the lookup's call costs short calls no frame.
+[[gnu::noinline]] void fill_bytes_large(u8* d, int64_t n, __m128i p) {
+  const uint64_t size = cache_size_bytes(false);
+  if (size != 0 && size <= static_cast<uint64_t>(n)) fill_stream<1>(d, n, p);
+  else fill_rounds<1>(d, n, p);
+}
+
 // Zero and byte fill: small stores below 16 bytes; else 1-, 2-, 4- and
-// 8-byte stores up to the 16-byte boundary, then streaming when more than
-// 524288 bytes remain and a cache size is known that they reach, the 64-byte
-// rounds otherwise.
-inline void fill_bytes(u8* d, int64_t n, __m128i p) {
+// 8-byte stores up to the 16-byte boundary, then the large path or the
+// 64-byte rounds.
+[[gnu::always_inline]] inline void fill_bytes(u8* d, int64_t n, __m128i p) {
   const uint64_t p8 = static_cast<uint64_t>(_mm_cvtsi128_si64(p));
   if (n < 16) {
     small_fill<1>(d, n, p8);
@@ -120,14 +171,8 @@ inline void fill_bytes(u8* d, int64_t n, __m128i p) {
     n -= static_cast<int64_t>(head);
     if (n == 0) return;
   }
-  if (n > kLargeBytes) {
-    const uint64_t size = cache_size_bytes(false);
-    if (size != 0 && size <= static_cast<uint64_t>(n)) {
-      fill_stream<1>(d, n, p);
-      return;
-    }
-  }
-  fill_rounds<1>(d, n, p);
+  if (n > kLargeBytes) fill_bytes_large(d, n, p);
+  else fill_rounds<1>(d, n, p);
 }
 
 // Single elements of E bytes (unaligned stores).
@@ -142,24 +187,11 @@ inline void fill_each(u8* d, int64_t count, __m128i p) {
   }
 }
 
-// 2-, 4- and 8-byte fills on an address that is a multiple of E, pattern p in
-// phase with d. Up to `large` elements: small stores below 16 bytes, else one
-// unaligned 16-byte store, on from the next 16-byte boundary with the 64-byte
-// rounds. Above: single elements up to the 16-byte boundary, then streaming
-// when the remaining count exceeds the cache size in elements.
+// Above `large` elements: single elements up to the 16-byte boundary, then
+// streaming when the remaining count exceeds the cache size in elements, the
+// 64-byte rounds otherwise. Out of line like the other large paths.
 template <int E>
-inline void fill_typed(u8* d, int64_t count, __m128i p, int64_t large) {
-  if (count <= large) {
-    int64_t n = count * E;
-    if (n < 16) {
-      small_fill<E>(d, n, static_cast<uint64_t>(_mm_cvtsi128_si64(p)));
-      return;
-    }
-    stu(d, p);
-    const int64_t step = 16 - static_cast<int64_t>(addr(d) & 15u);
-    fill_rounds<E>(d + step, n - step, p);
-    return;
-  }
+[[gnu::noinline]] void fill_typed_large(u8* d, int64_t count, __m128i p) {
   for (; (addr(d) & 15u) != 0 && count > 0; --count, d += E) fill_each<E>(d, 1, p);
   const uint64_t size = cache_size_bytes(false);
   if (size != 0 && static_cast<uint64_t>(count) > size / E) {
@@ -167,6 +199,26 @@ inline void fill_typed(u8* d, int64_t count, __m128i p, int64_t large) {
     return;
   }
   fill_rounds<E>(d, count * E, p);
+}
+
+// 2-, 4- and 8-byte fills on an address that is a multiple of E, pattern p in
+// phase with d. Up to `large` elements: small stores below 16 bytes, else one
+// unaligned 16-byte store, on from the next 16-byte boundary with the 64-byte
+// rounds.
+template <int E>
+[[gnu::always_inline]] inline void fill_typed(u8* d, int64_t count, __m128i p, int64_t large) {
+  if (count > large) {
+    fill_typed_large<E>(d, count, p);
+    return;
+  }
+  const int64_t n = count * E;
+  if (n < 16) {
+    small_fill<E>(d, n, static_cast<uint64_t>(_mm_cvtsi128_si64(p)));
+    return;
+  }
+  stu(d, p);
+  const int64_t step = 16 - static_cast<int64_t>(addr(d) & 15u);
+  fill_rounds<E>(d + step, n - step, p);
 }
 
 // The 16-byte pattern of one E-byte value (its bytes repeated).
@@ -194,19 +246,79 @@ inline bool half_exchange(u8*& d, int64_t& count, __m128i& p) {
   return count > 0;
 }
 
+// ---- Fill kernels of 2-, 4-, 8- and 16-byte patterns ----
+
+[[gnu::always_inline]] inline void set_i16(const void* pattern, u8* d, int64_t count) {
+  const __m128i p = repeat<2>(pattern);
+  if (addr(d) & 1u) fill_each<2>(d, count, p);
+  else fill_typed<2>(d, count, p, 524288);
+}
+
+[[gnu::always_inline]] inline void set_i32(const void* pattern, u8* d, int64_t count) {
+  __m128i p = repeat<4>(pattern);
+  if (addr(d) & 1u) {
+    fill_each<4>(d, count, p);
+    return;
+  }
+  if ((addr(d) & 3u) == 2 && !half_exchange<4>(d, count, p)) return;
+  fill_typed<4>(d, count, p, 262144);
+}
+
+[[gnu::always_inline]] inline void set_i64(const void* pattern, u8* d, int64_t count) {
+  __m128i p = repeat<8>(pattern);
+  if (addr(d) & 3u) {
+    fill_each<8>(d, count, p);
+    return;
+  }
+  if ((addr(d) & 7u) == 4 && !half_exchange<8>(d, count, p)) return;
+  fill_typed<8>(d, count, p, 131072);
+}
+
+inline void set_ci64(const void* pattern, u8* d, int64_t count) {
+  __m128i p = repeat<16>(pattern);
+  if (addr(d) & 7u) {
+    fill_each<16>(d, count, p);
+    return;
+  }
+  if ((addr(d) & 15u) == 8) {
+    // The pair's first value at the start, its second in the last 8 bytes,
+    // then count - 1 exchanged pairs from 8 bytes on.
+    st8(d, static_cast<uint64_t>(_mm_cvtsi128_si64(p)));
+    p = _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 0, 3, 2));
+    st8(d + count * 16 - 8, static_cast<uint64_t>(_mm_cvtsi128_si64(p)));
+    d += 8;
+    if (--count == 0) return;
+  }
+  if (count > 65536) {
+    const uint64_t size = cache_size_bytes(false);
+    if (size != 0 && static_cast<uint64_t>(count) > size / 16) {
+      for (; count > 0; --count, d += 16) stnt(d, p);
+      _mm_sfence();
+      return;
+    }
+  }
+  for (; count >= 4; count -= 4, d += 64) {
+    sta(d, p);
+    sta(d + 16, p);
+    sta(d + 32, p);
+    sta(d + 48, p);
+  }
+  for (; count > 0; --count, d += 16) sta(d, p);
+}
+
 // ---- Entry helpers ----
 
-inline SpStatus copy_elems(const void* src, void* dst, int32_t len, int64_t elem) {
+[[gnu::always_inline]] inline SpStatus copy_elems(const void* src, void* dst, int32_t len, int64_t elem) {
   if (src == nullptr || dst == nullptr) return SP_ERR_NULL;
   if (len < 1) return SP_ERR_SIZE;
-  SPV(sp_copy_bytes)(src, dst, static_cast<int64_t>(len) * elem);
+  copy_kernel<Copy>(static_cast<const u8*>(src), static_cast<u8*>(dst), static_cast<int64_t>(len) * elem);
   return SP_OK;
 }
 
-inline SpStatus zero_elems(void* dst, int32_t len, int64_t elem) {
+[[gnu::always_inline]] inline SpStatus zero_elems(void* dst, int32_t len, int64_t elem) {
   if (dst == nullptr) return SP_ERR_NULL;
   if (len < 1) return SP_ERR_SIZE;
-  SPV(sp_zero_bytes)(dst, static_cast<int64_t>(len) * elem);
+  fill_bytes(static_cast<u8*>(dst), static_cast<int64_t>(len) * elem, _mm_setzero_si128());
   return SP_OK;
 }
 
@@ -216,28 +328,10 @@ extern "C" {
 
 // ---- Kernels ----
 
-#if SP_VARIANT == 1
 void* SPV(sp_copy_bytes)(const void* src, void* dst, int64_t nbytes) {
-  const u8* s = static_cast<const u8*>(src);
-  u8* d = static_cast<u8*>(dst);
-  int64_t n = nbytes;
-  if (copy_opening(s, d, n, short_copy, copy_aligned)) return dst;
-  if (n >= kLargeBytes) {
-    const uint64_t per_core = cache_size_bytes(true);
-    if (per_core != 0 && static_cast<uint64_t>(n) >= per_core / 2) {
-      stream_copy(s, d, n, 128, short_copy);
-      return dst;
-    }
-  }
-  if (aligned16(s)) {
-    copy_aligned(s, d, n);
-  } else {
-    n = copy_rounds_unaligned_src<true>(s, d, n);
-    short_copy(s, d, n);
-  }
+  copy_kernel<Copy>(static_cast<const u8*>(src), static_cast<u8*>(dst), nbytes);
   return dst;
 }
-#endif
 
 void* SPV(sp_zero_bytes)(void* dst, int64_t nbytes) {
   fill_bytes(static_cast<u8*>(dst), nbytes, _mm_setzero_si128());
@@ -250,68 +344,19 @@ void* SPV(sp_set_bytes_k1)(const void* pattern, void* dst, int64_t nbytes) {
 }
 
 void* SPV(sp_set_kernel_i16_k1)(const void* pattern, void* dst, int64_t count) {
-  u8* d = static_cast<u8*>(dst);
-  const __m128i p = repeat<2>(pattern);
-  if (addr(d) & 1u) fill_each<2>(d, count, p);
-  else fill_typed<2>(d, count, p, 524288);
+  set_i16(pattern, static_cast<u8*>(dst), count);
   return dst;
 }
-
 void* SPV(sp_set_kernel_i32_k1)(const void* pattern, void* dst, int64_t count) {
-  u8* d = static_cast<u8*>(dst);
-  __m128i p = repeat<4>(pattern);
-  if (addr(d) & 1u) {
-    fill_each<4>(d, count, p);
-    return dst;
-  }
-  if ((addr(d) & 3u) == 2 && !half_exchange<4>(d, count, p)) return dst;
-  fill_typed<4>(d, count, p, 262144);
+  set_i32(pattern, static_cast<u8*>(dst), count);
   return dst;
 }
-
 void* SPV(sp_set_kernel_i64_k1)(const void* pattern, void* dst, int64_t count) {
-  u8* d = static_cast<u8*>(dst);
-  __m128i p = repeat<8>(pattern);
-  if (addr(d) & 3u) {
-    fill_each<8>(d, count, p);
-    return dst;
-  }
-  if ((addr(d) & 7u) == 4 && !half_exchange<8>(d, count, p)) return dst;
-  fill_typed<8>(d, count, p, 131072);
+  set_i64(pattern, static_cast<u8*>(dst), count);
   return dst;
 }
-
 void* SPV(sp_set_kernel_ci64_k1)(const void* pattern, void* dst, int64_t count) {
-  u8* d = static_cast<u8*>(dst);
-  __m128i p = repeat<16>(pattern);
-  if (addr(d) & 7u) {
-    fill_each<16>(d, count, p);
-    return dst;
-  }
-  if ((addr(d) & 15u) == 8) {
-    // The pair's first value at the start, its second in the last 8 bytes,
-    // then count - 1 exchanged pairs from 8 bytes on.
-    st8(d, static_cast<uint64_t>(_mm_cvtsi128_si64(p)));
-    p = _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 0, 3, 2));
-    st8(d + count * 16 - 8, static_cast<uint64_t>(_mm_cvtsi128_si64(p)));
-    d += 8;
-    if (--count == 0) return dst;
-  }
-  if (count > 65536) {
-    const uint64_t size = cache_size_bytes(false);
-    if (size != 0 && static_cast<uint64_t>(count) > size / 16) {
-      for (; count > 0; --count, d += 16) stnt(d, p);
-      _mm_sfence();
-      return dst;
-    }
-  }
-  for (; count >= 4; count -= 4, d += 64) {
-    sta(d, p);
-    sta(d + 16, p);
-    sta(d + 32, p);
-    sta(d + 48, p);
-  }
-  for (; count > 0; --count, d += 16) sta(d, p);
+  set_ci64(pattern, static_cast<u8*>(dst), count);
   return dst;
 }
 
@@ -369,13 +414,13 @@ SpStatus SPV(sp_zero_ci64)(sp_ci64* dst, int32_t len) { return zero_elems(dst, l
 
 SpStatus SPV(sp_set_u8)(int32_t val, uint8_t* dst, int32_t len) { SP_SET_BODY(SPV(sp_set_bytes)(val, dst, len)); }
 SpStatus SPV(sp_set_i16)(int16_t val, int16_t* dst, int32_t len) {
-  SP_SET_BODY(SPV(sp_set_kernel_i16)(val, dst, len));
+  SP_SET_BODY(set_i16(&val, reinterpret_cast<u8*>(dst), len));
 }
 SpStatus SPV(sp_set_ci16)(sp_ci16 val, sp_ci16* dst, int32_t len) {
   SP_SET_BODY(SPV(sp_set_kernel_i32)(std::bit_cast<int32_t>(val), dst, len));
 }
 SpStatus SPV(sp_set_i32)(int32_t val, int32_t* dst, int32_t len) {
-  SP_SET_BODY(SPV(sp_set_kernel_i32)(val, dst, len));
+  SP_SET_BODY(set_i32(&val, reinterpret_cast<u8*>(dst), len));
 }
 SpStatus SPV(sp_set_f32)(float val, float* dst, int32_t len) {
   SP_SET_BODY(SPV(sp_set_kernel_i32)(std::bit_cast<int32_t>(val), dst, len));
@@ -387,7 +432,7 @@ SpStatus SPV(sp_set_ci32)(sp_ci32 val, sp_ci32* dst, int32_t len) {
   SP_SET_BODY(SPV(sp_set_kernel_i64)(std::bit_cast<int64_t>(val), dst, len));
 }
 SpStatus SPV(sp_set_i64)(int64_t val, int64_t* dst, int32_t len) {
-  SP_SET_BODY(SPV(sp_set_kernel_i64)(val, dst, len));
+  SP_SET_BODY(set_i64(&val, reinterpret_cast<u8*>(dst), len));
 }
 SpStatus SPV(sp_set_f64)(double val, double* dst, int32_t len) {
   SP_SET_BODY(SPV(sp_set_kernel_i64)(std::bit_cast<int64_t>(val), dst, len));

@@ -61,7 +61,7 @@ SP_VARIANT_DECL(void, sp_set_kernel_ci64, (int64_t re, int64_t im, void* dst, in
 
 // ---- Kernels: check nothing, count at least 1, return dst ----
 // Copy: source and destination must not overlap. Variant 2's copy kernel is
-// its own design (sp/v2/copy_bytes.cpp); both leave the same bytes.
+// its own design (sp/v2/copy_bytes.h); both leave the same bytes.
 SP_VARIANT_DECL(void*, sp_copy_bytes, (const void* src, void* dst, int64_t nbytes))
 SP_VARIANT_DECL(void*, sp_zero_bytes, (void* dst, int64_t nbytes))
 SP_VARIANT_DECL(void*, sp_set_bytes_k1, (const void* pattern, void* dst, int64_t nbytes))

@@ -19,7 +19,7 @@ constexpr int64_t kStreamBlock = 262144;
 // while 64 or more remain (variant 1 loads with LDDQU); returns the bytes
 // left, s and d advanced past the copied ones.
 template <bool Lddqu>
-inline int64_t copy_rounds_unaligned_src(const u8*& s, u8*& d, int64_t n) {
+[[gnu::always_inline]] inline int64_t copy_rounds_unaligned_src(const u8*& s, u8*& d, int64_t n) {
   for (; n >= 64; n -= 64, s += 64, d += 64) {
 #pragma GCC unroll 4
     for (int k = 0; k < 64; k += 16) {
@@ -37,7 +37,7 @@ inline int64_t copy_rounds_unaligned_src(const u8*& s, u8*& d, int64_t n) {
 // too. True when the copy is done; otherwise the destination is aligned and
 // at least 64 bytes remain.
 template <class ShortCopy, class AlignedCopy>
-inline bool copy_opening(const u8*& s, u8*& d, int64_t& n, ShortCopy short_copy, AlignedCopy aligned_copy) {
+[[gnu::always_inline]] inline bool copy_opening(const u8*& s, u8*& d, int64_t& n, ShortCopy short_copy, AlignedCopy aligned_copy) {
   if (n < 64) {
     if (n > 0) short_copy(s, d, n);
     return true;
@@ -90,6 +90,33 @@ inline void stream_copy(const u8* s, u8* d, int64_t n, int64_t touch_step, Short
   for (int64_t i = 0; i < whole; i += 16) stnt(d + i, ldu(s + i));
   _mm_sfence();
   short_copy(s + whole, d + whole, n - whole);
+}
+
+// How both copy kernels run, K giving the variant's pieces: K::short_copy
+// (below 64 bytes), K::copy_cached (aligned destination, 64 bytes or more,
+// not streamed), K::kStreamFrom (the count from which the cache size is
+// asked), K::kPerCore (the size divided by the package's cores) and
+// K::kTouchStep (the touch pass's stride).
+template <class K>
+[[gnu::noinline]] void copy_large(const u8* s, u8* d, int64_t n) {
+  const uint64_t size = cache_size_bytes(K::kPerCore);
+  if (size != 0 && static_cast<uint64_t>(n) >= size / 2) {
+    stream_copy(s, d, n, K::kTouchStep, [](const u8* a, u8* b, int64_t k) { K::short_copy(a, b, k); });
+    return;
+  }
+  K::copy_cached(s, d, n);
+}
+
+// Inlined into every entry; the large-block path stays out of line, so the
+// short calls need no frame for the lookup's call.
+template <class K>
+[[gnu::always_inline]] inline void copy_kernel(const u8* s, u8* d, int64_t n) {
+  if (copy_opening(s, d, n, [](const u8* a, u8* b, int64_t k) { K::short_copy(a, b, k); },
+                   [](const u8* a, u8* b, int64_t k) { K::copy_aligned(a, b, k); })) {
+    return;
+  }
+  if (n >= K::kStreamFrom) copy_large<K>(s, d, n);
+  else K::copy_cached(s, d, n);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "sp/sp.h"
 #include "sp/v1/copy.h"
 #include "sp/vector/copy.h"
+#include "sp/vector/vector_kernels.h"
 #include "tests/common/fake_cpuid.h"
 #include "tests/common/test_data.h"
 #include "tests/common/variant_bench.h"
@@ -21,9 +23,12 @@
 namespace {
 
 // Byte lengths where a kernel changes path: short-copy pieces, the 16-byte
-// head, the 64-byte rounds, the 80 bytes of the joined-block loop.
+// head, the 64-byte rounds, the 80 bytes of the joined-block loop. Every
+// element count up to kEveryLen runs too (past 64 bytes for each element
+// size, so every tail after whole rounds is met).
 constexpr std::initializer_list<int32_t> kByteEdges = {4, 8, 16, 32, 48, 64, 80, 96, 128, 144, 160, 256};
 
+constexpr int32_t kEveryLen = 80;
 constexpr int32_t kV1Stream = 524288;   // variant 1 copy and every zero/fill consider streaming
 constexpr int32_t kV2Stream = 1048576;  // variant 2 copy considers streaming
 constexpr int32_t kBlock = 262144;      // streaming block of the copies
@@ -49,7 +54,7 @@ vb::Sweep short_sweep(int32_t elem, std::vector<vb::Offsets> offs, std::vector<v
   std::vector<int32_t> edges;
   for (int32_t b : kByteEdges) edges.push_back(b / elem > 0 ? b / elem : 1);
   vb::Sweep s;
-  s.lens = vb::lengths({}, 40);
+  s.lens = vb::lengths({}, kEveryLen);
   for (int32_t t : edges) {
     for (int32_t n : {t - 1, t, t + 1}) {
       if (n >= 1) s.lens.push_back(n);
@@ -306,6 +311,84 @@ TEST(SetVariants, StreamingSizesMatchBaselineOnEveryProcessor) {
               return sweep_set(SET_ENTRY(sp_cf64, sp_cf64, sp_set_cf64), long_sweep({65539}));
             }),
             "");
+}
+
+// ---- Kernels called by address ----
+
+// The kernels the entries inline are also members of their own; each one
+// against the baseline kernel, every count up to kEveryLen elements (and a
+// few past the rounds) at every destination offset (copies: every source
+// offset too), in a guarded buffer: same bytes inside, nothing written
+// outside.
+TEST(CopyVariants, KernelsMatchBaselineKernels) {
+  struct Kernel {
+    const char* name;
+    int32_t elem;  // bytes per counted unit
+    // variant 0 (baseline), 1 or 2; src may be unused
+    std::function<void(int, const uint8_t* src, uint8_t* dst, int64_t count)> run;
+  };
+  const Kernel kernels[] = {
+      {"copy_bytes", 1,
+       [](int v, const uint8_t* s, uint8_t* d, int64_t n) {
+         if (v == 0) sp_copy_bytes(s, d, n);
+         else (v == 1 ? sp_copy_bytes_v1 : sp_copy_bytes_v2)(s, d, n);
+       }},
+      {"zero_bytes", 1,
+       [](int v, const uint8_t*, uint8_t* d, int64_t n) {
+         if (v == 0) sp_zero_bytes(d, n);
+         else (v == 1 ? sp_zero_bytes_v1 : sp_zero_bytes_v2)(d, n);
+       }},
+      {"set_bytes", 1,
+       [](int v, const uint8_t*, uint8_t* d, int64_t n) {
+         (v == 0 ? sp_set_bytes : v == 1 ? sp_set_bytes_v1 : sp_set_bytes_v2)(0x1C3, d, n);
+       }},
+      {"set_kernel_i16", 2,
+       [](int v, const uint8_t*, uint8_t* d, int64_t n) {
+         (v == 0 ? sp_set_kernel_i16 : v == 1 ? sp_set_kernel_i16_v1 : sp_set_kernel_i16_v2)(-12345, d, n);
+       }},
+      {"set_kernel_i32", 4,
+       [](int v, const uint8_t*, uint8_t* d, int64_t n) {
+         (v == 0 ? sp_set_kernel_i32 : v == 1 ? sp_set_kernel_i32_v1 : sp_set_kernel_i32_v2)(0x12345678, d, n);
+       }},
+      {"set_kernel_i64", 8,
+       [](int v, const uint8_t*, uint8_t* d, int64_t n) {
+         (v == 0 ? sp_set_kernel_i64 : v == 1 ? sp_set_kernel_i64_v1 : sp_set_kernel_i64_v2)(
+             0x0102030405060708, d, n);
+       }},
+      {"set_kernel_ci64", 16,
+       [](int v, const uint8_t*, uint8_t* d, int64_t n) {
+         (v == 0 ? sp_set_kernel_ci64 : v == 1 ? sp_set_kernel_ci64_v1 : sp_set_kernel_ci64_v2)(
+             0x1112131415161718, -2, d, n);
+       }},
+  };
+  std::vector<int64_t> counts;
+  for (int64_t n = 1; n <= kEveryLen; ++n) counts.push_back(n);
+  for (int64_t n : {127, 128, 129, 300, 1000}) counts.push_back(n);
+  td::Rng r(31);
+  for (const Kernel& k : kernels) {
+    const bool copy = std::string(k.name) == "copy_bytes";
+    for (int v : vb::variants()) {
+      for (int64_t n : counts) {
+        const size_t bytes = static_cast<size_t>(n * k.elem);
+        std::vector<uint8_t> src_area(bytes + 64), want_area(bytes + 64), got_area(bytes + 64);
+        for (auto& b : src_area) b = static_cast<uint8_t>(r.bits());
+        uint8_t* src0 = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(src_area.data()) + 15) & ~uintptr_t{15});
+        for (int doff = 0; doff < 16; ++doff) {
+          for (int soff = 0; soff < (copy ? 16 : 1); ++soff) {
+            std::fill(want_area.begin(), want_area.end(), uint8_t{0xA5});
+            std::fill(got_area.begin(), got_area.end(), uint8_t{0xA5});
+            const auto at = [&](std::vector<uint8_t>& a) {
+              return reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(a.data()) + 15) & ~uintptr_t{15}) + doff;
+            };
+            k.run(0, src0 + soff, at(want_area), n);
+            k.run(v, src0 + soff, at(got_area), n);
+            ASSERT_EQ(got_area, want_area) << k.name << " v" << v << " count " << n << " dst +" << doff
+                                           << " src +" << soff;
+          }
+        }
+      }
+    }
+  }
 }
 
 // ---- Argument errors ----

@@ -1,20 +1,21 @@
-// Variant 2's own copy kernel. It leaves the bytes the other copies leave,
-// but reads a source 4, 8 or 12 bytes off alignment as aligned blocks joined
-// by PALIGNR, picks the direction of an aligned copy by the page offsets (so
-// loads do not alias the stores just issued), and streams only from 1 MiB.
-#define SP_VARIANT 2
-#include "sp/v1/variant.h"
+// Variant 2's own copy kernel, included by the variant-2 build of the copy
+// source (sp/v2/copy.cpp) so that its entries inline the short paths. It
+// leaves the bytes the other copies leave, but reads a source 4, 8 or 12
+// bytes off alignment as aligned blocks joined by PALIGNR, picks the
+// direction of an aligned copy by the page offsets (so loads do not alias
+// the stores just issued), and streams only from 1 MiB.
+#ifndef SP_V2_COPY_BYTES_H
+#define SP_V2_COPY_BYTES_H
 
 #include <tmmintrin.h>
 
-#include "sp/v1/copy.h"
 #include "sp/v1/copy_parts.h"
 
 namespace {
 
 // Below 64 bytes: 32-, 16-, 8- and 4-byte pieces forward by the count's bits,
 // then the last 1..3 bytes from the highest down.
-void short_copy(const u8* s, u8* d, int64_t n) {
+[[gnu::always_inline]] inline void short_copy(const u8* s, u8* d, int64_t n) {
   for (int64_t piece = 32; piece >= 8; piece >>= 1) {
     if (n & piece) {
 #pragma GCC unroll 4
@@ -34,7 +35,7 @@ void short_copy(const u8* s, u8* d, int64_t n) {
 // Source and destination 16-byte aligned. Forward when the source's offset in
 // its page is 1..160 bytes above the destination's or more than 3936 below
 // it, backward from the end otherwise.
-void copy_aligned(const u8* s, u8* d, int64_t n) {
+[[gnu::always_inline]] inline void copy_aligned(const u8* s, u8* d, int64_t n) {
   const int64_t delta = static_cast<int64_t>(addr(s) & 4095u) - static_cast<int64_t>(addr(d) & 4095u);
   if ((delta >= 1 && delta <= 160) || delta < -3936) {
     for (; n >= 64; n -= 64, s += 64, d += 64) {
@@ -77,7 +78,7 @@ void copy_aligned(const u8* s, u8* d, int64_t n) {
 // per round while at least 80 remain, so the block loaded last ends within
 // the source. The caller has already copied the 16 bytes before s.
 template <int Off>
-SP_SSSE3_FN void copy_joined(const u8*& s, u8*& d, int64_t& n) {
+[[gnu::noinline]] SP_SSSE3_FN void copy_joined(const u8*& s, u8*& d, int64_t& n) {
   const u8* b = s - Off;
   __m128i cur = lda(b);
   for (; n >= 80; n -= 64, b += 64, d += 64) {
@@ -91,8 +92,9 @@ SP_SSSE3_FN void copy_joined(const u8*& s, u8*& d, int64_t& n) {
   s = b + Off;
 }
 
-// Destination aligned, source not.
-void copy_misaligned_src(const u8* s, u8* d, int64_t n) {
+// Destination aligned, source not (out of line: the engine's buffers are
+// aligned).
+[[gnu::noinline]] void copy_misaligned_src(const u8* s, u8* d, int64_t n) {
   const uintptr_t off = addr(s) & 15u;
   if ((off & 3u) == 0) {
     sta(d, ldu(s));
@@ -107,21 +109,18 @@ void copy_misaligned_src(const u8* s, u8* d, int64_t n) {
   short_copy(s, d, n);
 }
 
+struct Copy {
+  static constexpr int64_t kStreamFrom = 1048576;
+  static constexpr bool kPerCore = false;
+  static constexpr int64_t kTouchStep = 64;
+  [[gnu::always_inline]] static void short_copy(const u8* s, u8* d, int64_t n) { ::short_copy(s, d, n); }
+  [[gnu::always_inline]] static void copy_aligned(const u8* s, u8* d, int64_t n) { ::copy_aligned(s, d, n); }
+  [[gnu::always_inline]] static void copy_cached(const u8* s, u8* d, int64_t n) {
+    if (aligned16(s)) ::copy_aligned(s, d, n);
+    else copy_misaligned_src(s, d, n);
+  }
+};
+
 }  // namespace
 
-extern "C" void* sp_copy_bytes_v2(const void* src, void* dst, int64_t nbytes) {
-  const u8* s = static_cast<const u8*>(src);
-  u8* d = static_cast<u8*>(dst);
-  int64_t n = nbytes;
-  if (copy_opening(s, d, n, short_copy, copy_aligned)) return dst;
-  if (n >= 1048576) {
-    const uint64_t size = cache_size_bytes(false);
-    if (size != 0 && static_cast<uint64_t>(n) >= size / 2) {
-      stream_copy(s, d, n, 64, short_copy);
-      return dst;
-    }
-  }
-  if (aligned16(s)) copy_aligned(s, d, n);
-  else copy_misaligned_src(s, d, n);
-  return dst;
-}
+#endif  // SP_V2_COPY_BYTES_H
