@@ -518,7 +518,7 @@ void NlpUpdateBandErl(EcInstance* inst) {
   }
   if (again) f.FilterInstallKind = 10;
 
-  for (int b = 0; b < 32; ++b) s.PublishedErl[b] = s.FilterErl[b] < 10 ? s.FilterErl[b] : 10;
+  for (int b = 0; b < 32; ++b) s.PublishedErl[b] = s.FilterErl[b] < kPublishedErlMost ? s.FilterErl[b] : kPublishedErlMost;
   int32_t sum = 0;
   for (int b = 16; b < 24; ++b) sum += s.FilterErl[b];
   const int32_t mean = sum >> 3;

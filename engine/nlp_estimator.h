@@ -13,6 +13,10 @@ struct EcInstance;
 // Marks "no partition" in EchoHalfPartition, Cand1 and Cand2.
 inline constexpr int8_t kNlpNoPartition = -10;
 
+// The most ERL (steps) a running filter publishes; the expected echo of
+// near-end talk before any filter runs is taken with it too.
+inline constexpr int8_t kPublishedErlMost = 10;
+
 // Level history. The byte rings live in the instance's variable region;
 // initialisation carves them and stores their addresses here.
 struct NlpLevelRings {

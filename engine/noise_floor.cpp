@@ -4,6 +4,7 @@
 #include "engine/dsp.h"
 #include "engine/ec_instance.h"
 #include "engine/fx.h"
+#include "engine/nlp_estimator.h"
 #include "sp/core/sp_exact.h"
 
 #include <algorithm>
@@ -39,7 +40,7 @@ constexpr int32_t kStartTalkEchoMargin = 8;
 constexpr int32_t kStartTalkNoiseMargin = 16;
 constexpr int32_t kStartTalkBands = 4;
 constexpr uint8_t kStartTalkHoldFrames = 8;
-constexpr int32_t kStartTalkErlSteps = 10;
+constexpr int32_t kStartTalkErlSteps = kPublishedErlMost;
 
 // A level code less an ERL of `steps` (3 dB each, 4 codes; the ERL's code
 // 1 is no loss).
