@@ -188,14 +188,18 @@ void print_settings(FILE* out, const SimConfig& cfg) {
 
 /* The settings a channel received, in the words of the configuration file. */
 void settings_text(const SimChannel* ch, char* text, size_t size) {
-  const uint32_t want = 1u << 0 | 1u << 2 | 1u << 3 | 1u << 4 | 1u << 11;
-  if ((ch->setting_seen & want) != want) {
-    snprintf(text, size, "settings not received");
-    return;
+  const unsigned long shown[] = {KELVRA_IOC_TAIL_LENGTH, KELVRA_IOC_DEFAULT_ERL, KELVRA_IOC_ANR_ENABLE,
+                                 KELVRA_IOC_ANR_RATIO, KELVRA_IOC_ANR_SEGREGATION};
+  for (unsigned long r : shown) {
+    if ((ch->setting_seen >> sim_setting_index(r) & 1u) == 0) {
+      snprintf(text, size, "settings not received");
+      return;
+    }
   }
+  auto value = [ch](unsigned long r) { return static_cast<int>(ch->setting[sim_setting_index(r)]); };
   snprintf(text, size, "taillength=%d defaulterl=%d anr=%s anrratio=%d anrsegregation=%d",
-           static_cast<int>(ch->setting[0]), static_cast<int>(ch->setting[2]), ch->setting[4] ? "yes" : "no",
-           static_cast<int>(ch->setting[3]), static_cast<int>(ch->setting[11]));
+           value(KELVRA_IOC_TAIL_LENGTH), value(KELVRA_IOC_DEFAULT_ERL), value(KELVRA_IOC_ANR_ENABLE) ? "yes" : "no",
+           value(KELVRA_IOC_ANR_RATIO), value(KELVRA_IOC_ANR_SEGREGATION));
 }
 
 /* The report of the channels; false when one of them never started. */
