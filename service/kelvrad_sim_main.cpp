@@ -405,12 +405,10 @@ int main(int argc, char** argv) {
     hup.sa_flags = SA_RESETHAND;
     sigaction(SIGHUP, &hup, nullptr);
   }
-  const std::string pid_file = g_pid_file;
-  const std::string diag_dir = g_diag_dir;
   SvcSetup setup = svc_default_setup();
   setup.dev = &g_ops;
-  setup.paths.pid_file = pid_file.c_str();
-  setup.paths.diag_dir = diag_dir.c_str();
+  setup.paths.pid_file = g_pid_file;
+  setup.paths.diag_dir = g_diag_dir;
   /* Typed lines reach the service (see forward_stdin); without a terminal
    * nobody types, and the run ends with its audio. */
   setup.no_enter_prompt = isatty(0) ? 0 : 1;
@@ -451,7 +449,7 @@ int main(int argc, char** argv) {
     /* The process that started: the service goes on in the background. */
     if (rc == 0)
       printf("kelvrad-sim: the service runs detached (pid file %s); its report follows at the end of the audio\n",
-             pid_file.c_str());
+             g_pid_file);
     else
       tidy_run_dir(); /* the service did not start: nothing of it is left */
     fflush(stdout);
@@ -464,8 +462,8 @@ int main(int argc, char** argv) {
     if (out) {
       if (!report(out, g_sim->cfg) && rc == 0) rc = 1;
       struct stat st;
-      if (lstat(diag_dir.c_str(), &st) == 0 && rmdir(diag_dir.c_str()) != 0)
-        fprintf(out, "kelvrad-sim: diagnostic files are in %s\n", diag_dir.c_str());
+      if (lstat(g_diag_dir, &st) == 0 && rmdir(g_diag_dir) != 0)
+        fprintf(out, "kelvrad-sim: diagnostic files are in %s\n", g_diag_dir);
       fflush(out);
     }
     if (!sim_finish(g_sim)) {
