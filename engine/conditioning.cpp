@@ -30,7 +30,7 @@ int32_t DcRemove(const int16_t* input, int16_t* output, int16_t* prevInput, int1
 
 int32_t GainDbToQ8(int32_t db) {
   static const int16_t kQ8[17] = {16, 22, 32, 45, 64, 90, 128, 181, 256, 362, 512, 724, 1024, 1448, 2048, 2896, 4096};
-  if (db < -24 || db > 24 || db % 3 != 0) return 256;
+  if (!IsGainDb(db)) return 256;
   return kQ8[(db + 24) / 3];
 }
 

@@ -43,6 +43,9 @@ inline constexpr int32_t kTrackerInitialMin = 6400;
 // so the outputs add up to the exact filter's: plain truncation inside the
 // recursion leaves an offset of about -8 (half a unit divided by 1 - 0.94).
 int32_t DcRemove(const int16_t* input, int16_t* output, int16_t* prevInput, int16_t* prevOutput, int16_t* residue);
+// The gains in dB the gain table holds: -24..24 in 3 dB steps.
+inline constexpr bool IsGainDb(int32_t db) { return db >= -24 && db <= 24 && db % 3 == 0; }
+// Q8 factor of a gain in dB; 256 (0 dB) for a gain the table does not hold.
 int32_t GainDbToQ8(int32_t db);
 int32_t LevelLimitInit(LevelLimiter* limiter);
 // path 0: Rin (RinLimiter, RinLevelTarget); 1: Sout (SoutLimiter, SoutLevelTarget).

@@ -21,9 +21,6 @@ constexpr uint32_t u32(int32_t v) { return static_cast<uint32_t>(v); }
 // lo..hi tested as unsigned numbers, so a negative value fails.
 constexpr bool InRangeU(int32_t v, uint32_t lo, uint32_t hi) { return u32(v) - lo <= hi - lo; }
 
-// The gains GainDbToQ8 knows; any other value would silently act as 0 dB.
-constexpr bool IsGainDb(int32_t db) { return db >= -24 && db <= 24 && db % 3 == 0; }
-
 // Off, or a target the limiter has thresholds for; any other target would
 // give it zero thresholds.
 bool IsLevelTarget(int32_t target) {
@@ -46,7 +43,7 @@ extern "C" KelvraStatus KelvraApiVersionGet(char* text) {
 extern "C" KelvraStatus EcChannelConfigCheck(const EcChannelConfig* c, int32_t runtimeOnly) {
   if (c == nullptr) return KELVRA_EC_ERR_NULL_ARGUMENT;
   if (runtimeOnly == 0) {
-    if (u32(c->BandMode) > 1) return KELVRA_EC_ERR_BAND_MODE;
+    if (!InRangeU(c->BandMode, 0, 1)) return KELVRA_EC_ERR_BAND_MODE;
     // Signed 64-bit sum: a negative length or offset cannot wrap its way in.
     const int64_t span = static_cast<int64_t>(c->TailLength) + c->TailOffset;
     if (span > (c->BandMode == 0 ? 256 : 128)) return KELVRA_EC_ERR_TAIL_LENGTH;
@@ -59,14 +56,14 @@ extern "C" KelvraStatus EcChannelConfigCheck(const EcChannelConfig* c, int32_t r
     const uint32_t spc = u32(c->SamplesPerCall);
     if (spc == 0 || (spc != 1 && spc % 4 != 0) || spc > 32767) return KELVRA_EC_ERR_SAMPLES_PER_CALL;
   }
-  if (u32(c->NlpEnable) > 1) return KELVRA_EC_ERR_NLP_ENABLE;
-  if (u32(c->SoutAnrEnable) > 1) return KELVRA_EC_ERR_SOUT_ANR_ENABLE;
-  if (u32(c->SoutAnrRatio) - 1u > 3u) return KELVRA_EC_ERR_SOUT_ANR_RATIO;
-  if (u32(c->SoutAnrSegregation) - 1u > 29u) return KELVRA_EC_ERR_SOUT_ANR_SEGREGATION;
+  if (!InRangeU(c->NlpEnable, 0, 1)) return KELVRA_EC_ERR_NLP_ENABLE;
+  if (!InRangeU(c->SoutAnrEnable, 0, 1)) return KELVRA_EC_ERR_SOUT_ANR_ENABLE;
+  if (!InRangeU(c->SoutAnrRatio, 1, 4)) return KELVRA_EC_ERR_SOUT_ANR_RATIO;
+  if (!InRangeU(c->SoutAnrSegregation, 1, 30)) return KELVRA_EC_ERR_SOUT_ANR_SEGREGATION;
   if (c->DefaultErl < -21 || c->DefaultErl > 21 || c->DefaultErl % 3 != 0) return KELVRA_EC_ERR_DEFAULT_ERL;
-  if (u32(c->CnEnable) > 1) return KELVRA_EC_ERR_CN_ENABLE;
-  if (u32(c->EcMode) > 3) return KELVRA_EC_ERR_EC_MODE;
-  if (u32(c->ToneDetectEnable) > 1) return KELVRA_EC_ERR_TONE_DETECT_ENABLE;
+  if (!InRangeU(c->CnEnable, 0, 1)) return KELVRA_EC_ERR_CN_ENABLE;
+  if (!InRangeU(c->EcMode, 0, 3)) return KELVRA_EC_ERR_EC_MODE;
+  if (!InRangeU(c->ToneDetectEnable, 0, 1)) return KELVRA_EC_ERR_TONE_DETECT_ENABLE;
   // The instance keeps these in a few bits or bytes: an out-of-range value
   // would be cut to another setting rather than refused.
   if (!InRangeU(c->RinNlpEnable, 0, 1)) return KELVRA_EC_ERR_RIN_NLP_ENABLE;
@@ -78,6 +75,7 @@ extern "C" KelvraStatus EcChannelConfigCheck(const EcChannelConfig* c, int32_t r
   if (!InRangeU(c->SinDcRemoval, 0, 1)) return KELVRA_EC_ERR_SIN_DC_REMOVAL;
   if (!IsLevelTarget(c->RinLevelTarget)) return KELVRA_EC_ERR_RIN_LEVEL_TARGET;
   if (!IsLevelTarget(c->SoutLevelTarget)) return KELVRA_EC_ERR_SOUT_LEVEL_TARGET;
+  // GainDbToQ8 would take any other gain silently as 0 dB.
   if (!IsGainDb(c->RinGainDb)) return KELVRA_EC_ERR_RIN_GAIN_DB;
   if (!IsGainDb(c->SinGainDb)) return KELVRA_EC_ERR_SIN_GAIN_DB;
   if (!IsGainDb(c->RoutGainDb)) return KELVRA_EC_ERR_ROUT_GAIN_DB;

@@ -210,6 +210,9 @@ void CountTalk(bool hit, uint8_t* run, uint8_t* hold, uint8_t frames) {
 // (StartTalkHold) runs beside it.
 void TrackNearTalk(EcInstance* inst, const int8_t* errEntry) {
   NoiseFloorState& nf = inst->Nf;
+  // The start-up bands are counted only while that rule can act (no filter
+  // runs, the far end talks), not on every frame of the call.
+  const bool startup = inst->Filter.FilterInstalled == 0 && inst->Nlp.FarActive == 1;
   const uint32_t firstWindow = static_cast<uint16_t>(inst->Cfg.FloorFrameMask0) + 1u;
   const bool floorSettled = nf.SendFloorCount > firstWindow;
   int32_t above = 0, clear = 0;
@@ -218,12 +221,11 @@ void TrackNearTalk(EcInstance* inst, const int8_t* errEntry) {
     const int32_t noise = LearnedFloor(nf.SendFloorSlotsA, b);
     const bool learned = noise != kBgNoComfortNoise;
     above += learned && errEntry[b] > pathEcho + kNearTalkEchoMargin && errEntry[b] > noise + kNearTalkNoiseMargin;
-    clear += errEntry[b] > pathEcho + kStartTalkEchoMargin &&
+    clear += startup && errEntry[b] > pathEcho + kStartTalkEchoMargin &&
              (!learned || !floorSettled || errEntry[b] > noise + kStartTalkNoiseMargin);
   }
   CountTalk(above >= 2, &nf.NearTalkRun, &nf.NearTalkHold, kNearTalkHoldFrames);
-  const bool startup = inst->Filter.FilterInstalled == 0 && inst->Nlp.FarActive == 1;
-  CountTalk(startup && clear >= kStartTalkBands, &nf.StartTalkRun, &nf.StartTalkHold, kStartTalkHoldFrames);
+  CountTalk(clear >= kStartTalkBands, &nf.StartTalkRun, &nf.StartTalkHold, kStartTalkHoldFrames);
 }
 
 // The ERL (steps) the expected echo of this frame is taken with: the

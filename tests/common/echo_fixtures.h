@@ -86,6 +86,19 @@ inline std::vector<EchoModel> ReadEchoModels(const std::string& path) {
   return models;
 }
 
+// The two recordings, read once: 0 the male speaker, 1 the female one.
+inline const std::vector<int16_t>& Speech(int which) {
+  static const std::vector<int16_t> male = ReadWav(DataPath("speech_male.wav"));
+  static const std::vector<int16_t> female = ReadWav(DataPath("speech_female.wav"));
+  return which == 0 ? male : female;
+}
+
+// The eight standard models D.2 to D.9, read once.
+inline const std::vector<EchoModel>& StandardModels() {
+  static const std::vector<EchoModel> m = ReadEchoModels(DataPath("g168_models.txt"));
+  return m;
+}
+
 }  // namespace fixtures
 
 #endif  // TESTS_COMMON_ECHO_FIXTURES_H

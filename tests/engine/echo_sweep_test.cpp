@@ -87,21 +87,10 @@ int RunSeconds() {
   return std::clamp(s, 6, 60);
 }
 
-const std::vector<int16_t>& Speech(int which) {
-  static const std::vector<int16_t> male = fixtures::ReadWav(fixtures::DataPath("speech_male.wav"));
-  static const std::vector<int16_t> female = fixtures::ReadWav(fixtures::DataPath("speech_female.wav"));
-  return which == 0 ? male : female;
-}
-
-const std::vector<fixtures::EchoModel>& Models() {
-  static const std::vector<fixtures::EchoModel> m = fixtures::ReadEchoModels(fixtures::DataPath("g168_models.txt"));
-  return m;
-}
-
 // Far end: n samples of one of the recordings from a case-dependent start,
 // scaled to kFarDbfs.
 std::vector<int16_t> FarEnd(size_t n, int which, size_t start) {
-  const std::vector<int16_t>& src = Speech(which);
+  const std::vector<int16_t>& src = fixtures::Speech(which);
   std::vector<int16_t> far(n, 0);
   if (src.size() < n) return far;
   start %= src.size() - n + 1;
@@ -143,7 +132,7 @@ DelayResult Measure(const SweepCase& sc, int delayMs, int seconds) {
   const std::vector<int16_t> far = FarEnd(n, which, static_cast<size_t>(delayMs * 3 + sc.model * 5) * kRate / 4);
   sig::EchoPath path;
   path.delay = delayMs * kRate / 1000;
-  path.h = Models()[static_cast<size_t>(sc.model)].Response(sc.erlDb);
+  path.h = fixtures::StandardModels()[static_cast<size_t>(sc.model)].Response(sc.erlDb);
   const std::vector<double> echo = sig::Echo(far, path, 0, n);
 
   DelayResult r;
@@ -185,9 +174,9 @@ class EchoSweep : public ::testing::TestWithParam<SweepCase> {};
 
 TEST_P(EchoSweep, CancelsAtEveryBulkDelay) {
   const SweepCase sc = GetParam();
-  ASSERT_FALSE(Speech(0).empty());
-  ASSERT_FALSE(Speech(1).empty());
-  ASSERT_EQ(Models().size(), 8u);
+  ASSERT_FALSE(fixtures::Speech(0).empty());
+  ASSERT_FALSE(fixtures::Speech(1).empty());
+  ASSERT_EQ(fixtures::StandardModels().size(), 8u);
   const int seconds = RunSeconds();
   const bool steady = seconds >= kSteadySeconds;
   const int step = KELVRAD_TEST_SANITIZED ? 12 : 4;

@@ -24,7 +24,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <random>
 #include <vector>
 
 #include "engine/ec_instance.h"
@@ -53,18 +52,12 @@ struct StartCase {
   double nearStart;  // s
 };
 
-const std::vector<int16_t>& Speech(int which) {
-  static const std::vector<int16_t> male = fixtures::ReadWav(fixtures::DataPath("speech_male.wav"));
-  static const std::vector<int16_t> female = fixtures::ReadWav(fixtures::DataPath("speech_female.wav"));
-  return which == 0 ? male : female;
-}
-
 double FrameDb(const std::vector<double>& x, size_t f) { return sig::Db(sig::Power(x, f * kFrame, (f + 1) * kFrame)); }
 
 // Samples of the recording from `start`, its power over its loud 32 ms
 // frames (within kActiveWithinDb of the loudest) at `dbfs`.
 std::vector<double> Talk(int which, size_t start, size_t n, double dbfs) {
-  const std::vector<int16_t>& src = Speech(which);
+  const std::vector<int16_t>& src = fixtures::Speech(which);
   std::vector<double> x(n, 0.0);
   for (size_t i = 0; i < n && start + i < src.size(); ++i) x[i] = src[start + i];
   const size_t frames = n / kFrame;
@@ -88,18 +81,7 @@ struct NearLoss {
   int frames = 0;
 };
 
-const std::vector<fixtures::EchoModel>& Models() {
-  static const std::vector<fixtures::EchoModel> m = fixtures::ReadEchoModels(fixtures::DataPath("g168_models.txt"));
-  return m;
-}
-
-std::vector<double> LineNoise(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::normal_distribution<double> g(0.0, 32768.0 * std::pow(10.0, kNoiseDbfs / 20.0));
-  std::vector<double> noise(n);
-  for (double& v : noise) v = g(rng);
-  return noise;
-}
+double NoiseRms() { return 32768.0 * std::pow(10.0, kNoiseDbfs / 20.0); }
 
 NearLoss Measure(const StartCase& sc) {
   const size_t nearFrom = static_cast<size_t>(sc.nearStart * kRate);
@@ -114,9 +96,10 @@ NearLoss Measure(const StartCase& sc) {
 
   sig::EchoPath path;
   path.delay = sc.delayMs * kRate / 1000;
-  path.h = Models().at(3).Response(sc.erlDb);
+  path.h = fixtures::StandardModels().at(3).Response(sc.erlDb);
   const std::vector<double> echo = sig::Echo(rin, path, 0, n);
-  const std::vector<double> noise = LineNoise(n, static_cast<uint32_t>(sc.erlDb * 1000 + sc.delayMs * 10 + sc.tailMs));
+  const uint32_t seed = static_cast<uint32_t>(sc.erlDb * 1000 + sc.delayMs * 10 + sc.tailMs);
+  const std::vector<double> noise = sig::Noise(n, seed, NoiseRms());
 
   EcChannelConfig c = et::DefaultConfig();
   c.TailLength = sc.tailMs;
@@ -149,8 +132,8 @@ NearLoss Measure(const StartCase& sc) {
 }
 
 TEST(NearEndAtCallStart, PassesBeforeAnyFilterRuns) {
-  ASSERT_FALSE(Speech(0).empty());
-  ASSERT_FALSE(Speech(1).empty());
+  ASSERT_FALSE(fixtures::Speech(0).empty());
+  ASSERT_FALSE(fixtures::Speech(1).empty());
   for (double start : {0.2, 0.0})
     for (int tail : {64, 128})
       for (int delay : {20, 60})
@@ -174,7 +157,7 @@ TEST(NearEndAtCallStart, PassesBeforeAnyFilterRuns) {
 // count), until a filter runs. Measured with 4 s runs at 6 and 10 dB over
 // every 12 ms of delay: not once.
 TEST(NearEndAtCallStart, EchoAloneNeverCountsAsNearEndTalk) {
-  ASSERT_EQ(Models().size(), 8u);
+  ASSERT_EQ(fixtures::StandardModels().size(), 8u);
   const size_t n = 3 * kRate;
   for (int which : {0, 1})
     for (int model = 0; model < 8; ++model)
@@ -187,9 +170,10 @@ TEST(NearEndAtCallStart, EchoAloneNeverCountsAsNearEndTalk) {
           for (size_t i = 0; i < n; ++i) rin[i] = sig::Clip(far[i]);
           sig::EchoPath path;
           path.delay = delay * kRate / 1000;
-          path.h = Models()[static_cast<size_t>(model)].Response(6.0);
+          path.h = fixtures::StandardModels()[static_cast<size_t>(model)].Response(6.0);
           const std::vector<double> echo = sig::Echo(rin, path, 0, n);
-          const std::vector<double> noise = LineNoise(n, static_cast<uint32_t>(100 * model + delay + tail));
+          const uint32_t seed = static_cast<uint32_t>(100 * model + delay + tail);
+          const std::vector<double> noise = sig::Noise(n, seed, NoiseRms());
           const std::vector<int16_t> sin = sig::Mix(n, {&echo, &noise});
           EcChannelConfig c = et::DefaultConfig();
           c.TailLength = tail;
