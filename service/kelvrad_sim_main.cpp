@@ -188,14 +188,18 @@ void print_settings(FILE* out, const SimConfig& cfg) {
 
 /* The settings a channel received, in the words of the configuration file. */
 void settings_text(const SimChannel* ch, char* text, size_t size) {
-  const uint32_t want = 1u << 0 | 1u << 2 | 1u << 3 | 1u << 4 | 1u << 11;
-  if ((ch->setting_seen & want) != want) {
-    snprintf(text, size, "settings not received");
-    return;
+  const unsigned long shown[] = {KELVRA_IOC_TAIL_LENGTH, KELVRA_IOC_DEFAULT_ERL, KELVRA_IOC_ANR_ENABLE,
+                                 KELVRA_IOC_ANR_RATIO, KELVRA_IOC_ANR_SEGREGATION};
+  for (unsigned long r : shown) {
+    if ((ch->setting_seen >> sim_setting_index(r) & 1u) == 0) {
+      snprintf(text, size, "settings not received");
+      return;
+    }
   }
+  auto value = [ch](unsigned long r) { return static_cast<int>(ch->setting[sim_setting_index(r)]); };
   snprintf(text, size, "taillength=%d defaulterl=%d anr=%s anrratio=%d anrsegregation=%d",
-           static_cast<int>(ch->setting[0]), static_cast<int>(ch->setting[2]), ch->setting[4] ? "yes" : "no",
-           static_cast<int>(ch->setting[3]), static_cast<int>(ch->setting[11]));
+           value(KELVRA_IOC_TAIL_LENGTH), value(KELVRA_IOC_DEFAULT_ERL), value(KELVRA_IOC_ANR_ENABLE) ? "yes" : "no",
+           value(KELVRA_IOC_ANR_RATIO), value(KELVRA_IOC_ANR_SEGREGATION));
 }
 
 /* The report of the channels; false when one of them never started. */
@@ -401,12 +405,10 @@ int main(int argc, char** argv) {
     hup.sa_flags = SA_RESETHAND;
     sigaction(SIGHUP, &hup, nullptr);
   }
-  const std::string pid_file = g_pid_file;
-  const std::string diag_dir = g_diag_dir;
   SvcSetup setup = svc_default_setup();
   setup.dev = &g_ops;
-  setup.paths.pid_file = pid_file.c_str();
-  setup.paths.diag_dir = diag_dir.c_str();
+  setup.paths.pid_file = g_pid_file;
+  setup.paths.diag_dir = g_diag_dir;
   /* Typed lines reach the service (see forward_stdin); without a terminal
    * nobody types, and the run ends with its audio. */
   setup.no_enter_prompt = isatty(0) ? 0 : 1;
@@ -447,7 +449,7 @@ int main(int argc, char** argv) {
     /* The process that started: the service goes on in the background. */
     if (rc == 0)
       printf("kelvrad-sim: the service runs detached (pid file %s); its report follows at the end of the audio\n",
-             pid_file.c_str());
+             g_pid_file);
     else
       tidy_run_dir(); /* the service did not start: nothing of it is left */
     fflush(stdout);
@@ -460,8 +462,8 @@ int main(int argc, char** argv) {
     if (out) {
       if (!report(out, g_sim->cfg) && rc == 0) rc = 1;
       struct stat st;
-      if (lstat(diag_dir.c_str(), &st) == 0 && rmdir(diag_dir.c_str()) != 0)
-        fprintf(out, "kelvrad-sim: diagnostic files are in %s\n", diag_dir.c_str());
+      if (lstat(g_diag_dir, &st) == 0 && rmdir(g_diag_dir) != 0)
+        fprintf(out, "kelvrad-sim: diagnostic files are in %s\n", g_diag_dir);
       fflush(out);
     }
     if (!sim_finish(g_sim)) {

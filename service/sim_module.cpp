@@ -405,8 +405,8 @@ int sim_ioctl(void* user, int fd, unsigned long request, int32_t* value) {
     return -1;
   }
   ch->ioctls.push_back(SimIoctl{request, *value, ch->reads});
-  const unsigned n = static_cast<unsigned>(request - KELVRA_IOC_TAIL_LENGTH);
-  if (request >= KELVRA_IOC_TAIL_LENGTH && n < 12) {
+  const unsigned n = sim_setting_index(request);
+  if (request >= KELVRA_IOC_TAIL_LENGTH && n < SIM_SETTINGS) {
     ch->setting[n] = *value;
     ch->setting_seen |= 1u << n;
   }

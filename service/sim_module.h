@@ -87,6 +87,13 @@ void sim_echo_log_add(SimEchoLog* log, int64_t start, const SimEchoSums* sums);
  * that starts there or later). */
 SimEchoSums sim_echo_log_sums(const SimEchoLog* log, int64_t from);
 
+/* The settings requests, from KELVRA_IOC_TAIL_LENGTH to
+ * KELVRA_IOC_ANR_SEGREGATION, by their offset from the first. */
+enum { SIM_SETTINGS = KELVRA_IOC_ANR_SEGREGATION - KELVRA_IOC_TAIL_LENGTH + 1 };
+constexpr unsigned sim_setting_index(unsigned long request) {
+  return static_cast<unsigned>(request - KELVRA_IOC_TAIL_LENGTH);
+}
+
 struct SimChannel {
   int index;
   std::atomic<int> opened;
@@ -140,9 +147,9 @@ struct SimChannel {
   int win_fill, win_ok;
   SimEchoLog meas; /* windows that qualified */
 
-  /* The settings the service sent after opening, by request number. */
-  int32_t setting[12];
-  uint32_t setting_seen; /* bit n: request n arrived */
+  /* The settings the service sent after opening, by sim_setting_index. */
+  int32_t setting[SIM_SETTINGS];
+  uint32_t setting_seen; /* bit n: the request of index n arrived */
 
   std::vector<int64_t> priority_at; /* pairs handed out when each POLLPRI came */
   std::vector<SimIoctl> ioctls;

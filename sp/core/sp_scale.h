@@ -50,6 +50,19 @@ inline Pow2Split<F> pow2_neg_split(int32_t sf) {
   return Pow2Split<F>{std::ldexp(F(1), -a), std::ldexp(F(1), a - s), a != s};
 }
 
+// 2^-s as a double from its exponent field 1023 - s (field clamped to
+// 0..2047: 0 for s >= 1023, infinity for s <= -1024); ldexp(1, -s) exactly
+// in between, without a library call.
+inline double pow2_neg_field(int32_t s) {
+  int64_t e = 1023 - static_cast<int64_t>(s);
+  if (e < 0) e = 0;
+  if (e > 2047) e = 2047;
+  const uint64_t bits = static_cast<uint64_t>(e) << 52;
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
 // A double sum d of integer products to int32: sf clamped to -31..93, the
 // scaled value clamped to the int32 range, then rounded to nearest with ties
 // to even by adding one half away from zero, truncating, and stepping an odd
@@ -58,10 +71,7 @@ inline Pow2Split<F> pow2_neg_split(int32_t sf) {
 // otherwise than exactly: every implementation runs this same code.
 inline int32_t scale_double_i32(double d, int32_t sf) {
   const int32_t s = sf < -31 ? -31 : (sf > 93 ? 93 : sf);
-  const uint64_t bits = static_cast<uint64_t>(1023 - s) << 52;  // 2^-s, exactly ldexp(1, -s)
-  double m;
-  std::memcpy(&m, &bits, sizeof m);
-  double x = d * m;
+  double x = d * pow2_neg_field(s);
   if (x < -2147483648.0) x = -2147483648.0;
   if (x > 2147483647.0) x = 2147483647.0;
   const double y = x < 0.0 ? x - 0.5 : x + 0.5;

@@ -2,8 +2,9 @@
 // (fft_i16.cpp) and each processor variant (sp/v1/fft_i16.cpp) instantiate
 // them with their own L, which gives the integer-path limit, the memory and
 // conversion functions, the swap-pair bit-reversal table and permutations
-// and the single-precision operations of the same build. Everything here has internal linkage, so no build can hand another
-// its instantiation. Internal to sp.
+// and the single-precision operations of the same build. Everything here has
+// internal linkage, so no build can hand another its instantiation. Internal
+// to sp.
 #ifndef SP_FFT_FFT_I16_IMPL_H
 #define SP_FFT_FFT_I16_IMPL_H
 

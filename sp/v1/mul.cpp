@@ -837,7 +837,7 @@ SpStatus SPV(sp_mul_cf64)(const sp_cf64* src1, const sp_cf64* src2, sp_cf64* dst
 // Above about 1 MiB of data the long-vector policies keep results out of the
 // caches (non-temporal stores) or bring in-place data ahead of use
 // (prefetches); in-place data is never written with non-temporal stores but
-// in sp_mulc_cf32_ip_k1.
+// in sp_mulc_cf32_ip_k1 and sp_mul_cf64_ip_k1.
 
 using frame::run;
 

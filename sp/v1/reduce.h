@@ -10,9 +10,9 @@
 #include <pmmintrin.h>
 
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
+#include "sp/core/sp_scale.h"
 #include "sp/sp.h"
 #include "sp/v1/rounding.h"
 
@@ -144,17 +144,8 @@ inline int32_t sat_round_i32(double x) {
   return _mm_cvtsd_si32(_mm_set_sd(x));
 }
 
-// 2^-s as a double from its exponent field 1023 - s (field clamped to 0..2047:
-// 0 for s >= 1023, infinity for s <= -1024).
-inline double pow2_neg_field(int32_t s) {
-  int64_t e = 1023 - static_cast<int64_t>(s);
-  if (e < 0) e = 0;
-  if (e > 2047) e = 2047;
-  const uint64_t bits = static_cast<uint64_t>(e) << 52;
-  double d;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
-}
+// 2^-s from its exponent field (sp/core/sp_scale.h).
+using sp::pow2_neg_field;
 
 }  // namespace
 
