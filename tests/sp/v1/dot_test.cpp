@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <utility>
 #include <string>
 #include <vector>
@@ -188,49 +189,39 @@ auto at_nearest(F f) {
   return r;
 }
 
-// Rounds of 6 while 12 or more remain.
-int32_t model_i32(const int32_t* x, const int32_t* y, int32_t n, int32_t sf) {
+// A head of `head` products into A.a, then rounds of as many products as
+// `lanes` names, into those lanes in order, while `left` or more remain; the
+// tail into A.a.
+template <class X>
+int32_t model_lanes(const X* x, const int32_t* y, int32_t n, int32_t sf, int64_t head, int64_t left,
+                    std::initializer_list<double Lanes::*> lanes) {
   return at_nearest([&] {
     Lanes l;
     auto p = [&](int64_t i) { return static_cast<double>(x[i]) * static_cast<double>(y[i]); };
+    const int64_t step = static_cast<int64_t>(lanes.size());
     int64_t i = 0;
-    for (; n - i >= 12; i += 6) {
-      l.aa += p(i);
-      l.ab += p(i + 1);
-      l.ba += p(i + 2);
-      l.bb += p(i + 3);
-      l.aa += p(i + 4);
-      l.ab += p(i + 5);
+    for (; i < head && i < n; ++i) l.aa += p(i);
+    for (; n - i >= left; i += step) {
+      int64_t k = i;
+      for (double Lanes::*lane : lanes) l.*lane += p(k++);
     }
     for (; i < n; ++i) l.aa += p(i);
     return model_round(l.sum(), sf);
   });
 }
 
-// A head into A.a until the 16-bit source is 16-byte aligned, then rounds of
-// 8 (A.a, A.b, B.a, B.b, A.a, A.b, B.a, B.b), the tail into A.a.
+// Rounds of 6 while 12 or more remain.
+int32_t model_i32(const int32_t* x, const int32_t* y, int32_t n, int32_t sf) {
+  return model_lanes(x, y, n, sf, 0, 12, {&Lanes::aa, &Lanes::ab, &Lanes::ba, &Lanes::bb, &Lanes::aa, &Lanes::ab});
+}
+
+// A head until the 16-bit source is 16-byte aligned (an odd one never is),
+// then rounds of 8.
 int32_t model_i16_i32(const int16_t* x, const int32_t* y, int32_t n, int32_t sf) {
-  return at_nearest([&] {
-    Lanes l;
-    auto p = [&](int64_t i) { return static_cast<double>(x[i]) * static_cast<double>(y[i]); };
-    const uintptr_t at = reinterpret_cast<uintptr_t>(x);
-    int64_t head = (at & 1) != 0 ? n : static_cast<int64_t>((16 - (at & 15)) & 15) / 2;
-    if (head > n) head = n;
-    int64_t i = 0;
-    for (; i < head; ++i) l.aa += p(i);
-    for (; n - i >= 8; i += 8) {
-      l.aa += p(i);
-      l.ab += p(i + 1);
-      l.ba += p(i + 2);
-      l.bb += p(i + 3);
-      l.aa += p(i + 4);
-      l.ab += p(i + 5);
-      l.ba += p(i + 6);
-      l.bb += p(i + 7);
-    }
-    for (; i < n; ++i) l.aa += p(i);
-    return model_round(l.sum(), sf);
-  });
+  const uintptr_t at = reinterpret_cast<uintptr_t>(x);
+  const int64_t head = (at & 1) != 0 ? n : static_cast<int64_t>((16 - (at & 15)) & 15) / 2;
+  return model_lanes(x, y, n, sf, head, 8,
+                     {&Lanes::aa, &Lanes::ab, &Lanes::ba, &Lanes::bb, &Lanes::aa, &Lanes::ab, &Lanes::ba, &Lanes::bb});
 }
 
 // Random full-range data.
