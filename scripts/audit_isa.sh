@@ -92,4 +92,30 @@ if [ -n "$shared_weak" ]; then
 else
   echo "audit: no weak function shared by variant and baseline objects"
 fi
+
+# Every call stays within one variant: no variant object may refer to a
+# baseline function or table (sp_*, Sp*), and no object of one variant to a
+# symbol of the other. The few helpers below are shared by every build on
+# purpose; they have no variant twins.
+shared_helpers="sp_norm_rule_t sp_norm_rule_w sp_norm_rule_r sp_cache_cpuid_source"
+defined_of() { nm --defined-only "$@" 2>/dev/null | awk '$2 ~ /^[A-Z]$/ {print $3}' | sort -u; }
+undefined_in() { nm -A -u "$@" 2>/dev/null | awk '{sub(/.*\//, "", $1); sub(/:$/, "", $1); print $1, $NF}'; }
+baseline_defs=$(defined_of "$objdir"/core/*.o "$objdir"/vector/*.o "$objdir"/fft/*.o)
+cross=$(
+  for v in 1 2; do
+    other=$((3 - v))
+    undefined_in "$objdir"/v$v/*.o | awk -v v="$v" -v other="$other" -v shared="$shared_helpers" -v defs="$baseline_defs" '
+      BEGIN { n = split(shared, h, " "); for (i = 1; i <= n; ++i) ok[h[i]] = 1
+              n = split(defs, d, "\n"); for (i = 1; i <= n; ++i) base[d[i]] = 1 }
+      $2 ~ ("_v" other "$") { print "variant-" v " " $1 ": refers to variant " other ": " $2; next }
+      ($2 in base) && ($2 ~ /^(sp_|Sp)/) && !($2 in ok) { print "variant-" v " " $1 ": refers to the baseline: " $2 }'
+  done)
+if [ -n "$cross" ]; then
+  echo "audit: variant objects that leave their variant:"
+  echo "$cross" | head -60
+  echo "audit: $(echo "$cross" | wc -l) references outside the variant"
+  status=1
+else
+  echo "audit: every variant object refers only to its own variant (and the shared helpers)"
+fi
 exit $status
