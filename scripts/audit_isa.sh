@@ -7,7 +7,9 @@
 # No MMX registers, no SSSE3 beyond PALIGNR, no SSE4, AVX, FMA or later
 # anywhere: the processors each variant is selected for lack them. And no
 # weak function that variant and baseline objects both define (the linker
-# would keep one copy for both).
+# would keep one copy for both), and no call that leaves its variant: a
+# variant object may not refer to a baseline function or table, nor to the
+# other variant's symbols.
 # Usage: scripts/audit_isa.sh [BUILD_DIR]   (default build/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -98,17 +100,18 @@ fi
 # symbol of the other. The few helpers below are shared by every build on
 # purpose; they have no variant twins.
 shared_helpers="sp_norm_rule_t sp_norm_rule_w sp_norm_rule_r sp_cache_cpuid_source"
-defined_of() { nm --defined-only "$@" 2>/dev/null | awk '$2 ~ /^[A-Z]$/ {print $3}' | sort -u; }
-undefined_in() { nm -A -u "$@" 2>/dev/null | awk '{sub(/.*\//, "", $1); sub(/:$/, "", $1); print $1, $NF}'; }
-baseline_defs=$(defined_of "$objdir"/core/*.o "$objdir"/vector/*.o "$objdir"/fft/*.o)
+baseline_defs=$(nm --defined-only "$objdir"/core/*.o "$objdir"/vector/*.o "$objdir"/fft/*.o 2>/dev/null |
+                awk '$2 ~ /^[A-Z]$/ && $3 ~ /^(sp_|Sp)/ {print $3}' | sort -u)
 cross=$(
   for v in 1 2; do
-    other=$((3 - v))
-    undefined_in "$objdir"/v$v/*.o | awk -v v="$v" -v other="$other" -v shared="$shared_helpers" -v defs="$baseline_defs" '
-      BEGIN { n = split(shared, h, " "); for (i = 1; i <= n; ++i) ok[h[i]] = 1
-              n = split(defs, d, "\n"); for (i = 1; i <= n; ++i) base[d[i]] = 1 }
-      $2 ~ ("_v" other "$") { print "variant-" v " " $1 ": refers to variant " other ": " $2; next }
-      ($2 in base) && ($2 ~ /^(sp_|Sp)/) && !($2 in ok) { print "variant-" v " " $1 ": refers to the baseline: " $2 }'
+    # "object symbol" for every undefined symbol of the variant's objects.
+    nm -A -u "$objdir"/v$v/*.o 2>/dev/null | awk '{o = $1; sub(/:$/, "", o); sub(/.*\//, "", o); print o, $NF}' |
+      awk -v v="$v" -v shared="$shared_helpers" '
+        BEGIN { n = split(shared, h, " "); for (i = 1; i <= n; ++i) ok[h[i]] = 1 }
+        FILENAME != "-" { base[$1] = 1; next }
+        $2 ~ ("_v" (3 - v) "$") { print "variant-" v " " $1 ": refers to variant " (3 - v) ": " $2; next }
+        ($2 in base) && !($2 in ok) { print "variant-" v " " $1 ": refers to the baseline: " $2 }' \
+        <(echo "$baseline_defs") -
   done)
 if [ -n "$cross" ]; then
   echo "audit: variant objects that leave their variant:"
