@@ -22,9 +22,10 @@
 
 namespace {
 
-const int32_t kWidenShifts[] = {0, 1, 2, 15, 16, 17, 31, 32, 33, 64, INT32_MAX, -1, -16, -31, -32, INT32_MIN};
-const int32_t kNarrowShifts[] = {0,  1,  2,   15,  16,  17,  31,  32,  33,  34,       64,
-                                 INT32_MAX, -1, -2, -15, -16, -17, -31, -32, -64, INT32_MIN};
+const std::vector<int32_t> kWidenShifts = {0,  1,   2,   15,  16, 17, 31, 32, 33, 64, INT32_MAX,
+                                           -1, -16, -31, -32, INT32_MIN};
+const std::vector<int32_t> kNarrowShifts = {0,  1,  2,   15,  16,  17,  31,  32,  33,  34, 64, INT32_MAX,
+                                            -1, -2, -15, -16, -17, -31, -32, -64, INT32_MIN};
 
 // Full-range values, values near the int16 limits at every shift, extremes.
 std::vector<int32_t> narrow_data(td::Rng& r, size_t n) {
@@ -38,51 +39,51 @@ std::vector<int32_t> narrow_data(td::Rng& r, size_t n) {
 
 // ---- Widening and narrowing, arrays apart -----------------------------------
 
-TEST(VariantIntPath, WidenMatchesTheBaselineBitForBit) {
+// Each variant's member against the baseline's on source data from make(),
+// at every length and placement of the sweep, for every shift count.
+template <class S, class D, class F, class Make>
+std::string sweep_apart(F base, F (*pick)(int), const std::vector<int32_t>& lens, const std::vector<int32_t>& shifts,
+                        Make make) {
   vb::Sweep s;
-  // Vector steps from 7 values; up to three single values before them.
-  s.lens = vb::lengths({7, 11, 12}, 40, {63, 64, 65, 257});
-  s.offs = vb::placements({4, 2});
+  s.lens = lens;
+  s.offs = vb::placements({sizeof(D), sizeof(S)});
   s.modes = vb::fp_default_only();
+  return vb::run_cases(s, [&](const vb::Case& c) -> std::string {
+    const size_t n = static_cast<size_t>(c.len);
+    td::Guarded<S> src(n, 0xA5, c.off[1]);
+    src.load(make(n));
+    for (int32_t shift : shifts) {
+      td::Guarded<D> want(n, 0x5A, c.off[0]), got(n, 0x5A, c.off[0]);
+      base(src.data(), want.data(), c.len, shift);
+      pick(c.variant)(src.data(), got.data(), c.len, shift);
+      if (!src.unchanged()) return "the source changed";
+      const std::string bad = vb::same_dest(want, got);
+      if (!bad.empty()) return "shift " + std::to_string(shift) + ": " + bad;
+    }
+    return "";
+  });
+}
+
+using Widen = decltype(&sp_widen_shift_i16_i32);
+using Narrow = decltype(&sp_narrow_shift_i32_i16);
+Widen pick_widen(int v) { return VB_PICK_PLAIN(sp_widen_shift_i16_i32, v); }
+Narrow pick_narrow(int v) { return VB_PICK_PLAIN(sp_narrow_shift_i32_i16, v); }
+
+TEST(VariantIntPath, WidenMatchesTheBaselineBitForBit) {
   td::Rng rng(71);
-  EXPECT_EQ(vb::run_cases(s, [&](const vb::Case& c) -> std::string {
-              const size_t n = static_cast<size_t>(c.len);
-              td::Guarded<int16_t> src(n, 0xA5, c.off[1]);
-              src.load(td::random_vector<int16_t>(rng, n));
-              for (int32_t shift : kWidenShifts) {
-                td::Guarded<int32_t> want(n, 0x5A, c.off[0]), got(n, 0x5A, c.off[0]);
-                sp_widen_shift_i16_i32(src.data(), want.data(), c.len, shift);
-                VB_PICK_PLAIN(sp_widen_shift_i16_i32, c.variant)(src.data(), got.data(), c.len, shift);
-                if (!src.unchanged()) return "the source changed";
-                const std::string bad = vb::same_dest(want, got);
-                if (!bad.empty()) return "shift " + std::to_string(shift) + ": " + bad;
-              }
-              return "";
-            }),
+  // Vector steps from 7 values; up to three single values before them.
+  EXPECT_EQ((sweep_apart<int16_t, int32_t>(sp_widen_shift_i16_i32, pick_widen,
+                                           vb::lengths({7, 11, 12}, 40, {63, 64, 65, 257}), kWidenShifts,
+                                           [&](size_t n) { return td::random_vector<int16_t>(rng, n); })),
             "");
 }
 
 TEST(VariantIntPath, NarrowMatchesTheBaselineBitForBit) {
-  vb::Sweep s;
-  // Vector steps (shift 0) from 15 values; up to seven single values first.
-  s.lens = vb::lengths({15, 22, 23, 24}, 48, {63, 64, 65, 257});
-  s.offs = vb::placements({2, 4});
-  s.modes = vb::fp_default_only();
   td::Rng rng(72);
-  EXPECT_EQ(vb::run_cases(s, [&](const vb::Case& c) -> std::string {
-              const size_t n = static_cast<size_t>(c.len);
-              td::Guarded<int32_t> src(n, 0xA5, c.off[1]);
-              src.load(narrow_data(rng, n));
-              for (int32_t shift : kNarrowShifts) {
-                td::Guarded<int16_t> want(n, 0x5A, c.off[0]), got(n, 0x5A, c.off[0]);
-                sp_narrow_shift_i32_i16(src.data(), want.data(), c.len, shift);
-                VB_PICK_PLAIN(sp_narrow_shift_i32_i16, c.variant)(src.data(), got.data(), c.len, shift);
-                if (!src.unchanged()) return "the source changed";
-                const std::string bad = vb::same_dest(want, got);
-                if (!bad.empty()) return "shift " + std::to_string(shift) + ": " + bad;
-              }
-              return "";
-            }),
+  // Vector steps (shift 0) from 15 values; up to seven single values first.
+  EXPECT_EQ((sweep_apart<int32_t, int16_t>(sp_narrow_shift_i32_i16, pick_narrow,
+                                           vb::lengths({15, 22, 23, 24}, 48, {63, 64, 65, 257}), kNarrowShifts,
+                                           [&](size_t n) { return narrow_data(rng, n); })),
             "");
 }
 
@@ -110,25 +111,25 @@ std::vector<Overlap> overlaps(size_t src_elem, size_t dst_elem) {
 }
 
 template <class S, class D, class F>
-std::string sweep_overlapping(F base, F (*pick)(int), const int32_t* shifts, size_t shift_count) {
+std::string sweep_overlapping(F base, F (*pick)(int), const std::vector<int32_t>& shifts) {
   td::Rng rng(73);
   for (int variant : vb::variants()) {
     for (const Overlap& o : overlaps(sizeof(S), sizeof(D))) {
       const size_t bytes = 128 + sizeof(D) * static_cast<size_t>(o.len);
       td::Guarded<uint8_t> want(bytes, 0, 0), got(bytes, 0, 0);
       const std::vector<uint8_t> start = td::random_vector<uint8_t>(rng, bytes);
-      for (size_t k = 0; k < shift_count; ++k) {
+      for (int32_t shift : shifts) {
         want.load(start);
         got.load(start);
         base(reinterpret_cast<const S*>(want.data() + o.src_at), reinterpret_cast<D*>(want.data() + o.dst_at), o.len,
-             shifts[k]);
+             shift);
         pick(variant)(reinterpret_cast<const S*>(got.data() + o.src_at), reinterpret_cast<D*>(got.data() + o.dst_at),
-                      o.len, shifts[k]);
+                      o.len, shift);
         const std::string bad = vb::same_dest(want, got);
         if (!bad.empty()) {
           return "v" + std::to_string(variant) + " len " + std::to_string(o.len) + " src at " +
-                 std::to_string(o.src_at) + " dst at " + std::to_string(o.dst_at) + " shift " +
-                 std::to_string(shifts[k]) + ": " + bad;
+                 std::to_string(o.src_at) + " dst at " + std::to_string(o.dst_at) + " shift " + std::to_string(shift) +
+                 ": " + bad;
         }
       }
     }
@@ -136,19 +137,10 @@ std::string sweep_overlapping(F base, F (*pick)(int), const int32_t* shifts, siz
   return "";
 }
 
-using Widen = decltype(&sp_widen_shift_i16_i32);
-using Narrow = decltype(&sp_narrow_shift_i32_i16);
-
 TEST(VariantIntPath, OverlappingArraysGiveTheBaselinesResult) {
-  const int32_t shifts[] = {0, 3, 16, 40, -2};
-  EXPECT_EQ((sweep_overlapping<int16_t, int32_t, Widen>(
-                sp_widen_shift_i16_i32, [](int v) { return VB_PICK_PLAIN(sp_widen_shift_i16_i32, v); }, shifts, 5)),
-            "")
-      << "widen";
-  EXPECT_EQ((sweep_overlapping<int32_t, int16_t, Narrow>(
-                sp_narrow_shift_i32_i16, [](int v) { return VB_PICK_PLAIN(sp_narrow_shift_i32_i16, v); }, shifts, 5)),
-            "")
-      << "narrow";
+  const std::vector<int32_t> shifts = {0, 3, 16, 40, -2};
+  EXPECT_EQ((sweep_overlapping<int16_t, int32_t>(sp_widen_shift_i16_i32, pick_widen, shifts)), "") << "widen";
+  EXPECT_EQ((sweep_overlapping<int32_t, int16_t>(sp_narrow_shift_i32_i16, pick_narrow, shifts)), "") << "narrow";
 }
 
 // ---- Tables -------------------------------------------------------------------
@@ -195,11 +187,12 @@ TEST(VariantIntPath, TwiddleTablesAreTheBaselines) {
         std::vector<uint8_t> want(room, 0xA5), got(room, 0xA5);
         SpFftSpecI16 ws{}, gs{};
         const uint8_t* want_end = sp_fft_tables_init_i16(&ws, m, sine.data(), n, want.data(), sp_bitrev_table_init);
-        const uint8_t* got_end = VB_PICK_PLAIN(sp_fft_tables_init_i16, v)(
-            &gs, m, sine.data(), n, got.data(), VB_PICK_PLAIN(sp_bitrev_table_init, v));
+        const uint8_t* got_end = VB_PICK_PLAIN(sp_fft_tables_init_i16, v)(&gs, m, sine.data(), n, got.data(),
+                                                                          VB_PICK_PLAIN(sp_bitrev_table_init, v));
         EXPECT_EQ(got, want) << "v" << v << " m " << m << " n " << n;
         EXPECT_EQ(got_end - got.data(), want_end - want.data());
-        EXPECT_EQ(reinterpret_cast<uint8_t*>(gs.bitrev) - got.data(), reinterpret_cast<uint8_t*>(ws.bitrev) - want.data());
+        EXPECT_EQ(reinterpret_cast<uint8_t*>(gs.bitrev) - got.data(),
+                  reinterpret_cast<uint8_t*>(ws.bitrev) - want.data());
         EXPECT_EQ(reinterpret_cast<uint8_t*>(gs.twiddles) - got.data(),
                   reinterpret_cast<uint8_t*>(ws.twiddles) - want.data());
       }
