@@ -77,7 +77,7 @@ std::vector<S> edge_values(td::Rng& r, size_t n, double top) {
 
 // Where a variant answers otherwise than the baseline by design: rewrites
 // the baseline's result for one element, given its input, into the
-// variant's. Empty: bit for bit.
+// variant's (a failure still names it "baseline"). Empty: bit for bit.
 template <class S, class D>
 using Departs = std::function<void(const S& in, D& want, SpRoundMode rnd, int32_t sf)>;
 
@@ -355,59 +355,36 @@ TEST(ConvertVariants, HalfToInt16EdgeCases) {
 TEST(ConvertVariants, HalfToFloatEdgeCases) {
   // Subnormal halves stay exact under DAZ; a signalling NaN comes out
   // quiet with its payload and sign, a quiet one unchanged.
-  edge_cases<sp_f16, float>(CONV(sp_convert_f16_f32), {
-                                                          {0x0001, kNear, 0, 0x33800000},
-                                                          {0x83FF, kNear, 0, 0xb87fc000},
-                                                          {0x8000, kNear, 0, 0x80000000},
-                                                          {0x7C00, kNear, 0, 0x7f800000},
-                                                          {0x7C01, kNear, 0, 0x7fc02000},
-                                                          {0xFD55, kNear, 0, 0xffeaa000},
-                                                          {0x7E00, kNear, 0, 0x7fc00000},
-                                                          {0xFFFF, kNear, 0, 0xffffe000},
-                                                      });
+  edge_cases<sp_f16, float>(CONV(sp_convert_f16_f32),
+                            {{0x0001, kNear, 0, 0x33800000}, {0x83FF, kNear, 0, 0xb87fc000},
+                             {0x8000, kNear, 0, 0x80000000}, {0x7C00, kNear, 0, 0x7f800000},
+                             {0x7C01, kNear, 0, 0x7fc02000}, {0xFD55, kNear, 0, 0xffeaa000},
+                             {0x7E00, kNear, 0, 0x7fc00000}, {0xFFFF, kNear, 0, 0xffffe000}});
 }
 
 TEST(ConvertVariants, Int16ToHalfEdgeCases) {
-  edge_cases<int16_t, sp_f16>(CONV_RND(sp_convert_i16_f16), {
-                                                                {2049, kNear, 0, 0x6800},
-                                                                {2049, kZero, 0, 0x6800},
-                                                                {2051, kNear, 0, 0x6802},
-                                                                {2051, kZero, 0, 0x6801},
-                                                                {2051, kTwo, 0, 0x6801},
-                                                                {32767, kNear, 0, 0x7800},
-                                                                {32767, kZero, 0, 0x77FF},
-                                                                {-32768, kNear, 0, 0xF800},
-                                                                {0, kNear, 0, 0x0000},
-                                                            });
+  edge_cases<int16_t, sp_f16>(CONV_RND(sp_convert_i16_f16),
+                              {{2049, kNear, 0, 0x6800}, {2049, kZero, 0, 0x6800}, {2051, kNear, 0, 0x6802},
+                               {2051, kZero, 0, 0x6801}, {2051, kTwo, 0, 0x6801}, {32767, kNear, 0, 0x7800},
+                               {32767, kZero, 0, 0x77FF}, {-32768, kNear, 0, 0xF800}, {0, kNear, 0, 0x0000}});
 }
 
 TEST(ConvertVariants, FloatToHalfEdgeCases) {
-  edge_cases<float, sp_f16>(CONV_RND(sp_convert_f32_f16),
-                            {
-                                {0x477fef00, kNear, 0, 0x7BFF},  // 65519
-                                {0x477ff000, kNear, 0, 0x7C00},  // 65520
-                                {0x33c00000, kNear, 0, 0x0002},  // 1.5 x 2^-24
-                                {0x80000000, kNear, 0, 0x8000},
-                                // Subnormal results rounded once: exactly 2^-25 to the smallest
-                                // subnormal, and 5 x 2^-25 + 2^-40 (just past a tie) up.
-                                {0x33000000, kNear, 0, 0x0001},
-                                {0x34200040, kNear, 0, 0x0003},
-                                {0x477fff00, kZero, 0, 0x7BFF},  // 65535
-                                {0x47800000, kZero, 0, 0x7C00},  // 65536
-                                {0x7f800000, kZero, 0, 0x7C00},
-                                {0x34200040, kZero, 0, 0x0002},
-                                // NaNs: 0x7FFF to nearest, else 0x7C00 with the quieted
-                                // NaN's top ten mantissa bits; the sign kept.
-                                {0x7fc00000, kNear, 0, 0x7FFF},
-                                {0xffc00000, kNear, 0, 0xFFFF},
-                                {0x7f800001, kNear, 0, 0x7FFF},
-                                {0x7fc00000, kZero, 0, 0x7E00},
-                                {0x7f800001, kZero, 0, 0x7E00},
-                                {0x7f802000, kZero, 0, 0x7E01},
-                                {0xffbfe000, kZero, 0, 0xFFFF},
-                                {0x7fd55555, kZero, 0, 0x7EAA},
-                                {0xffd55555, kTwo, 0, 0xFEAA},
-                            });
+  edge_cases<float, sp_f16>(
+      CONV_RND(sp_convert_f32_f16),
+      {// 65519 and 65520 to nearest, 1.5 x 2^-24, -0.0.
+       {0x477fef00, kNear, 0, 0x7BFF}, {0x477ff000, kNear, 0, 0x7C00}, {0x33c00000, kNear, 0, 0x0002},
+       {0x80000000, kNear, 0, 0x8000},
+       // Subnormal results rounded once: exactly 2^-25 to the smallest
+       // subnormal, 5 x 2^-25 + 2^-40 (just past a tie) up, truncated down.
+       {0x33000000, kNear, 0, 0x0001}, {0x34200040, kNear, 0, 0x0003}, {0x34200040, kZero, 0, 0x0002},
+       // 65535, 65536 and infinity truncated.
+       {0x477fff00, kZero, 0, 0x7BFF}, {0x47800000, kZero, 0, 0x7C00}, {0x7f800000, kZero, 0, 0x7C00},
+       // NaNs: 0x7FFF to nearest, else 0x7C00 with the quieted NaN's top
+       // ten mantissa bits; the sign kept.
+       {0x7fc00000, kNear, 0, 0x7FFF}, {0xffc00000, kNear, 0, 0xFFFF}, {0x7f800001, kNear, 0, 0x7FFF},
+       {0x7fc00000, kZero, 0, 0x7E00}, {0x7f800001, kZero, 0, 0x7E00}, {0x7f802000, kZero, 0, 0x7E01},
+       {0xffbfe000, kZero, 0, 0xFFFF}, {0x7fd55555, kZero, 0, 0x7EAA}, {0xffd55555, kTwo, 0, 0xFEAA}});
 }
 
 // Very large scale factors in both directions: a zero stays zero (never
