@@ -7,7 +7,9 @@
 # No MMX registers, no SSSE3 beyond PALIGNR, no SSE4, AVX, FMA or later
 # anywhere: the processors each variant is selected for lack them. And no
 # weak function that variant and baseline objects both define (the linker
-# would keep one copy for both).
+# would keep one copy for both), and no call that leaves its variant: a
+# variant object may not refer to a baseline function or table, nor to the
+# other variant's symbols.
 # Usage: scripts/audit_isa.sh [BUILD_DIR]   (default build/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -91,5 +93,32 @@ if [ -n "$shared_weak" ]; then
   status=1
 else
   echo "audit: no weak function shared by variant and baseline objects"
+fi
+
+# Every call stays within one variant: no variant object may refer to a
+# baseline function or table (sp_*, Sp*), and no object of one variant to a
+# symbol of the other. The few helpers below are shared by every build on
+# purpose; they have no variant twins.
+shared_helpers="sp_norm_rule_t sp_norm_rule_w sp_norm_rule_r sp_cache_cpuid_source"
+baseline_defs=$(nm --defined-only "$objdir"/core/*.o "$objdir"/vector/*.o "$objdir"/fft/*.o 2>/dev/null |
+                awk '$2 ~ /^[A-Z]$/ && $3 ~ /^(sp_|Sp)/ {print $3}' | sort -u)
+cross=$(
+  for v in 1 2; do
+    # "object symbol" for every undefined symbol of the variant's objects.
+    nm -A -u "$objdir"/v$v/*.o 2>/dev/null | awk '{o = $1; sub(/:$/, "", o); sub(/.*\//, "", o); print o, $NF}' |
+      awk -v v="$v" -v shared="$shared_helpers" '
+        BEGIN { n = split(shared, h, " "); for (i = 1; i <= n; ++i) ok[h[i]] = 1 }
+        FILENAME != "-" { base[$1] = 1; next }
+        $2 ~ ("_v" (3 - v) "$") { print "variant-" v " " $1 ": refers to variant " (3 - v) ": " $2; next }
+        ($2 in base) && !($2 in ok) { print "variant-" v " " $1 ": refers to the baseline: " $2 }' \
+        <(echo "$baseline_defs") -
+  done)
+if [ -n "$cross" ]; then
+  echo "audit: variant objects that leave their variant:"
+  echo "$cross" | head -60
+  echo "audit: $(echo "$cross" | wc -l) references outside the variant"
+  status=1
+else
+  echo "audit: every variant object refers only to its own variant (and the shared helpers)"
 fi
 exit $status

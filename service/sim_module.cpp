@@ -240,6 +240,7 @@ int sim_open(void* user, const char* path, int flags) {
     return -1;
   }
   SimChannel* ch = &sim->channels[c];
+  if (const SimFault* f = take_fault(sim, ch, SIM_FAULT_STALL, 0)) sleep_us(static_cast<int64_t>(f->arg) * 1000);
   if (const SimFault* f = take_fault(sim, ch, SIM_FAULT_OPEN_FAIL, 0)) {
     errno = f->arg;
     return -1;

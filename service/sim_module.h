@@ -27,7 +27,7 @@ enum SimFaultKind {
   SIM_FAULT_SHORT_WRITE,   /* write N accepts arg bytes */
   SIM_FAULT_POLL_ERROR,    /* poll before read N reports arg (POLLERR, POLLHUP...) */
   SIM_FAULT_OPEN_FAIL,     /* every open fails with errno arg */
-  SIM_FAULT_STALL,         /* poll before read N hangs for arg ms */
+  SIM_FAULT_STALL,         /* poll before read N hangs for arg ms; N 0: the open */
 };
 
 struct SimFault {

@@ -68,7 +68,7 @@ inline double pow2_neg_field(int32_t s) {
 // to even by adding one half away from zero, truncating, and stepping an odd
 // tie back toward zero. The addition of the half rounds in the caller's
 // mode, so a scaled value with more than 53 significant bits may round
-// otherwise than exactly: every implementation runs this same code.
+// otherwise than exactly.
 inline int32_t scale_double_i32(double d, int32_t sf) {
   const int32_t s = sf < -31 ? -31 : (sf > 93 ? 93 : sf);
   double x = d * pow2_neg_field(s);

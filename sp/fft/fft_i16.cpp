@@ -7,6 +7,7 @@
 #include "sp/fft/bitrev.h"
 #include "sp/fft/fft_f32.h"
 #include "sp/fft/fft_i16_impl.h"
+#include "sp/fft/fft_int_path.h"
 #include "sp/vector/convert.h"
 
 namespace {
@@ -37,6 +38,17 @@ struct BaselineLayer {
   static constexpr auto bitrev_init = sp_bitrev_table_init;
   static constexpr auto bitrev_e8 = sp_bitrev_inplace_e8;
   static constexpr auto bitrev_e4 = sp_bitrev_inplace_e4;
+  static constexpr auto sine_i16 = sp_fft_sine_table_i16;
+  static constexpr auto tables_init = sp_fft_tables_init_i16;
+  static constexpr auto twiddles_init = sp_fft_twiddles_init_i16;
+  static constexpr auto radix4 = sp_fft_radix4_i16;
+  static constexpr auto real_split = sp_fft_real_split_i16;
+  static constexpr auto real_merge = sp_fft_real_merge_i16;
+  static constexpr auto widen = sp_widen_shift_i16_i32;
+  static constexpr auto narrow = sp_narrow_shift_i32_i16;
+  static constexpr auto rsqrt2 = sp_scale_rsqrt2_i32;
+  static constexpr auto interleave = sp_interleave_i16;
+  static constexpr auto deinterleave = sp_deinterleave_i16;
   static constexpr auto to_float = sp_convert_i16_f32;
   static constexpr auto to_i16 = sp_convert_f32_i16_sfs;
 };

@@ -1,8 +1,9 @@
 // The 16-bit transforms written once over a layer record L: the baseline
 // (fft_i16.cpp) and each processor variant (sp/v1/fft_i16.cpp) instantiate
 // them with their own L, which gives the integer-path limit, the memory and
-// conversion functions, the swap-pair bit-reversal table and permutations
-// and the single-precision operations of the same build. Everything here has
+// conversion functions, the swap-pair bit-reversal table and permutations,
+// the integer path's pieces and the single-precision operations of the same
+// build. Everything here has
 // internal linkage, so no build can hand another its instantiation. Internal
 // to sp.
 #ifndef SP_FFT_FFT_I16_IMPL_H
@@ -12,7 +13,6 @@
 
 #include "sp/core/sp_exact.h"
 #include "sp/fft/fft_i16.h"
-#include "sp/fft/fft_int_path.h"
 #include "sp/fft/fft_spec.h"
 
 namespace sp::fft::i16 {
@@ -153,13 +153,13 @@ SpStatus build(SpFftSpecI16* spec, int32_t flag, const Sizes& s, uint8_t* scratc
   uint8_t* area = reinterpret_cast<uint8_t*>(spec) + SP_FFT_SPEC_I16_HEADER;
   if (on_int_path<L>(order, spec->hint)) {
     int16_t* sine = reinterpret_cast<int16_t*>(scratch);
-    sp_fft_sine_table_i16(order, sine);
+    L::sine_i16(order, sine);
     if (spec->kind == SP_FFT_KIND_REAL_I16) {
-      uint8_t* end = sp_fft_tables_init_i16(spec, order - 1, sine, order, area, L::bitrev_init);
+      uint8_t* end = L::tables_init(spec, order - 1, sine, order, area, L::bitrev_init);
       spec->real_split = reinterpret_cast<int16_t*>(end);
-      sp_fft_twiddles_init_i16(order, sine, order, spec->real_split);
+      L::twiddles_init(order, sine, order, spec->real_split);
     } else {
-      sp_fft_tables_init_i16(spec, order, sine, order, area, L::bitrev_init);
+      L::tables_init(spec, order, sine, order, area, L::bitrev_init);
     }
     spec->work_bytes = static_cast<int32_t>(s.work);
     return SP_OK;
@@ -276,10 +276,11 @@ int32_t narrow_shift(int32_t sf, int32_t dirshift, int32_t widen) {
 int32_t min15(int32_t order) { return order < 15 ? order : 15; }
 
 // Kind 1 and kind 2 share the interleaved integer kernel.
+template <typename L>
 void int_complex(const SpFftSpecI16* spec, int32_t* buf, int32_t dir) {
   const int32_t n = 1 << spec->order;
-  sp_fft_radix4_i16(buf, n, dir, spec->twiddles);
-  if (spec->odd_order) sp_scale_rsqrt2_i32(buf, 2 * n);
+  L::radix4(buf, n, dir, spec->twiddles);
+  if (spec->odd_order) L::rsqrt2(buf, 2 * n);
 }
 
 // The bodies below run with the work area taken; order is 1 or more.
@@ -301,10 +302,10 @@ SpStatus complex_run(const int16_t* src, int16_t* dst, const SpFftSpecI16* spec,
   }
   const int32_t g = 15 - min15(order);
   int32_t* buf = reinterpret_cast<int32_t*>(area);
-  sp_widen_shift_i16_i32(src, buf, 2 * n, g);
-  int_complex(spec, buf, inverse ? -1 : 1);
+  L::widen(src, buf, 2 * n, g);
+  int_complex<L>(spec, buf, inverse ? -1 : 1);
   L::bitrev_e8(buf, n, spec->bitrev);
-  sp_narrow_shift_i32_i16(buf, dst, 2 * n, narrow_shift(sf, inverse ? spec->inv_shift : spec->fwd_shift, g));
+  L::narrow(buf, dst, 2 * n, narrow_shift(sf, inverse ? spec->inv_shift : spec->fwd_shift, g));
   return SP_OK;
 }
 
@@ -329,12 +330,12 @@ SpStatus split_run(const int16_t* sre, const int16_t* sim, int16_t* dre, int16_t
   const int32_t g = 15 - min15(order);
   int32_t* buf = reinterpret_cast<int32_t*>(area);
   int16_t* pairs = reinterpret_cast<int16_t*>(area + 8 * static_cast<int64_t>(n));
-  sp_interleave_i16(pairs, sre, sim, order);
-  sp_widen_shift_i16_i32(pairs, buf, 2 * n, g);
-  int_complex(spec, buf, inverse ? -1 : 1);
-  sp_narrow_shift_i32_i16(buf, pairs, 2 * n, narrow_shift(sf, inverse ? spec->inv_shift : spec->fwd_shift, g));
+  L::interleave(pairs, sre, sim, order);
+  L::widen(pairs, buf, 2 * n, g);
+  int_complex<L>(spec, buf, inverse ? -1 : 1);
+  L::narrow(buf, pairs, 2 * n, narrow_shift(sf, inverse ? spec->inv_shift : spec->fwd_shift, g));
   L::bitrev_e4(pairs, n, spec->bitrev);
-  sp_deinterleave_i16(pairs, dre, dim, order);
+  L::deinterleave(pairs, dre, dim, order);
   return SP_OK;
 }
 
@@ -360,17 +361,17 @@ SpStatus real_fwd_run(const int16_t* src, int16_t* dst, const SpFftSpecI16* spec
   }
   const int32_t g = 16 - min15(order);
   int32_t* buf = reinterpret_cast<int32_t*>(area);
-  sp_widen_shift_i16_i32(src, buf, n, g);
+  L::widen(src, buf, n, g);
   if (m > 1) {
-    sp_fft_radix4_i16(buf, m, 1, spec->twiddles);
+    L::radix4(buf, m, 1, spec->twiddles);
     L::bitrev_e8(buf, m, spec->bitrev);
-    sp_fft_real_split_i16(buf, m, 1, spec->real_split);
+    L::real_split(buf, m, 1, spec->real_split);
   }
   const int32_t zr = buf[0], zi = buf[1];
   buf[0] = sp::add32w(zr, zi);
   buf[1] = sp::sub32w(zr, zi);
-  if (spec->odd_order) sp_scale_rsqrt2_i32(buf, n);
-  sp_narrow_shift_i32_i16(buf, dst, n, narrow_shift(sf, spec->fwd_shift, g));
+  if (spec->odd_order) L::rsqrt2(buf, n);
+  L::narrow(buf, dst, n, narrow_shift(sf, spec->fwd_shift, g));
   if (lay == kPkn && n > 2) {
     const int16_t nyq = dst[1];
     std::memmove(dst + 1, dst + 2, sizeof(int16_t) * static_cast<size_t>(n - 2));
@@ -407,35 +408,36 @@ SpStatus real_inv_run(const int16_t* src, int16_t* dst, const SpFftSpecI16* spec
   const int32_t g = 16 - min15(order);
   int32_t* buf = reinterpret_cast<int32_t*>(area);
   if (lay == kPk2) {
-    sp_widen_shift_i16_i32(src, buf, n, g);
+    L::widen(src, buf, n, g);
   } else if (lay == kPkn) {
     // pk2 order inside the destination, from the top so in place is safe.
     const int16_t nyq = src[n - 1];
     for (int32_t i = n - 1; i >= 2; --i) dst[i] = src[i - 1];
     dst[0] = src[0];
     dst[1] = nyq;
-    sp_widen_shift_i16_i32(dst, buf, n, g);
+    L::widen(dst, buf, n, g);
   } else {
-    sp_widen_shift_i16_i32(src, buf, n + 1, g);
+    L::widen(src, buf, n + 1, g);
     buf[1] = buf[n];
   }
   const int32_t x0 = buf[0], xh = buf[1];
   buf[0] = sp::add32w(x0, xh);
   buf[1] = sp::sub32w(x0, xh);
   if (m > 1) {
-    sp_fft_real_merge_i16(buf, m, -1, spec->real_split);
-    sp_fft_radix4_i16(buf, m, 1, spec->twiddles);
+    L::real_merge(buf, m, -1, spec->real_split);
+    L::radix4(buf, m, 1, spec->twiddles);
   }
-  if (spec->odd_order) sp_scale_rsqrt2_i32(buf, n);
+  if (spec->odd_order) L::rsqrt2(buf, n);
   L::bitrev_e8(buf, m, spec->bitrev);
-  sp_narrow_shift_i32_i16(buf, dst, n, narrow_shift(sf, spec->inv_shift, g));
+  L::narrow(buf, dst, n, narrow_shift(sf, spec->inv_shift, g));
   return SP_OK;
 }
 
 // Order 0 narrows each value by sf, whatever the flag.
+template <typename L>
 void order0(const int16_t* src, int16_t* dst, int32_t count, int32_t sf) {
   const int32_t v[2] = {src[0], count > 1 ? src[1] : 0};
-  sp_narrow_shift_i32_i16(v, dst, count, sf);
+  L::narrow(v, dst, count, sf);
 }
 
 template <typename L>
@@ -447,7 +449,7 @@ SpStatus xform_complex(const sp_ci16* src, sp_ci16* dst, const SpFftSpecI16* spe
   const int16_t* s16 = reinterpret_cast<const int16_t*>(src);
   int16_t* d16 = reinterpret_cast<int16_t*>(dst);
   if (spec->order == 0) {
-    order0(s16, d16, 2, sf);
+    order0<L>(s16, d16, 2, sf);
     return SP_OK;
   }
   sp::fft::WorkArea w{};
@@ -465,8 +467,8 @@ SpStatus xform_split(const int16_t* sre, const int16_t* sim, int16_t* dre, int16
   if (spec->kind != SP_FFT_KIND_SPLIT_I16 || spec->variant != L::kVariant) return SP_ERR_SPEC_KIND;
   if (sre == nullptr || sim == nullptr || dre == nullptr || dim == nullptr) return SP_ERR_NULL;
   if (spec->order == 0) {
-    order0(sre, dre, 1, sf);
-    order0(sim, dim, 1, sf);
+    order0<L>(sre, dre, 1, sf);
+    order0<L>(sim, dim, 1, sf);
     return SP_OK;
   }
   sp::fft::WorkArea w{};
@@ -484,7 +486,7 @@ SpStatus xform_real(const int16_t* src, int16_t* dst, const SpFftSpecI16* spec, 
   if (spec->kind != SP_FFT_KIND_REAL_I16 || spec->variant != L::kVariant) return SP_ERR_SPEC_KIND;
   if (src == nullptr || dst == nullptr) return SP_ERR_NULL;
   if (spec->order == 0) {
-    order0(src, dst, 1, sf);
+    order0<L>(src, dst, 1, sf);
     if (!inverse && lay == kHalf) dst[1] = 0;
     return SP_OK;
   }

@@ -1,8 +1,8 @@
 // Conversions between integer, float, double and half-precision vectors,
 // processor variants 1 and 2 (one source; sp/v2/convert.cpp builds it again).
 //
-// Results are the baseline's in every bit, also for NaNs, every rounding mode
-// and every scale factor:
+// Results are the baseline's in every bit, for every rounding mode and
+// every scale factor, and for NaNs outside the half-precision members:
 //   - float to integer clamps with the constant as minps/maxps's FIRST
 //     operand, so a NaN survives the clamp, converts to 0x80000000 and
 //     saturates to the destination's minimum as in the baseline (uint16 takes
@@ -14,8 +14,14 @@
 //     only the rounding control is set to nearest, and the caller's MXCSR
 //     is loaded back whole afterwards;
 //   - half-precision values are built with integer operations (subnormal
-//     halves through an exact cvtdq2ps), so DAZ cannot flush them and NaN
-//     payloads pass unchanged.
+//     halves through an exact cvtdq2ps), so DAZ cannot flush them, and
+//     subnormal halves from float are rounded once, as the baseline does.
+// NaNs in the half-precision conversions are the exception, by design:
+//   - half to int16 saturates a NaN by its sign from sf -13 up (below that
+//     every NaN gives -32768, as in the baseline);
+//   - half to float quiets a signalling NaN (bit 22 set, payload kept);
+//   - float to half gives 0x7FFF with the sign rounding to nearest, and
+//     truncating 0x7C00 with the top ten mantissa bits of the quieted NaN.
 #include "sp/v1/variant.h"
 
 #include "sp/v1/convert.h"
@@ -94,14 +100,15 @@ inline __m128d scaled(__m128d x, __m128d m, __m128d m2) {
 inline __m128 splat(float v) { return _mm_set1_ps(v); }
 inline __m128d splat(double v) { return _mm_set1_pd(v); }
 
-// Checks the arguments, then runs kernel K<nearest, multiplies>{m, m2} over
-// the vectors.
-template <template <bool, int> class K, class S, class D, class F>
-SpStatus rounded(const S* src, D* dst, int32_t len, SpRoundMode rnd, const Scale<F>& sc) {
+// Checks the arguments, then runs kernel K<nearest, multiplies>{m, m2,
+// extra...} over the vectors.
+template <template <bool, int> class K, class S, class D, class F, class... X>
+SpStatus rounded(const S* src, D* dst, int32_t len, SpRoundMode rnd, const Scale<F>& sc, X... extra) {
   const SpStatus st = args(src, dst, len);
   if (st != SP_OK) return st;
   by_mode(rnd == SP_RND_NEAR, sc.mults, [&](auto near, auto mults) {
-    stream(K<decltype(near)::value, decltype(mults)::value>{splat(sc.first), splat(sc.second)}, dst, len, src);
+    stream(K<decltype(near)::value, decltype(mults)::value>{splat(sc.first), splat(sc.second), extra...}, dst, len,
+           src);
   });
   return SP_OK;
 }
@@ -298,15 +305,19 @@ struct F32ToI32 {
 
 // ---- Half precision ---------------------------------------------------------------
 
-// Four half words (zero-extended in 32-bit lanes) as floats, exactly.
+// Four half words (zero-extended in 32-bit lanes) as floats, exactly; a
+// NaN comes out quiet.
 inline __m128 f16_lanes_to_f32(__m128i w) {
   const __m128i sign = _mm_slli_epi32(_mm_and_si128(w, _mm_set1_epi32(0x8000)), 16);
+  const __m128i mag = _mm_and_si128(w, _mm_set1_epi32(0x7fff));
   const __m128i e = _mm_and_si128(w, _mm_set1_epi32(0x7c00));
   const __m128i rebias = _mm_set1_epi32(112 << 23);
   // Normal, infinite and NaN halves: rebias the exponent (twice for 31, which
-  // lands on 255); the mantissa and any NaN payload move up unchanged.
-  __m128i n = _mm_add_epi32(_mm_slli_epi32(_mm_and_si128(w, _mm_set1_epi32(0x7fff)), 13), rebias);
+  // lands on 255); the mantissa and any NaN payload move up, and a NaN gets
+  // the quiet bit.
+  __m128i n = _mm_add_epi32(_mm_slli_epi32(mag, 13), rebias);
   n = _mm_add_epi32(n, _mm_and_si128(_mm_cmpeq_epi32(e, _mm_set1_epi32(0x7c00)), rebias));
+  n = _mm_or_si128(n, _mm_and_si128(_mm_cmpgt_epi32(mag, _mm_set1_epi32(0x7c00)), _mm_set1_epi32(0x400000)));
   // Subnormal halves: mantissa times 2^-24, exact and normal as a float.
   const __m128 sub = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(w, _mm_set1_epi32(0x3ff))), _mm_set1_ps(0x1p-24f));
   const __m128i is_sub = _mm_cmpeq_epi32(e, _mm_setzero_si128());
@@ -326,15 +337,20 @@ struct F16ToF32 {
 };
 
 // Half to int16: the exact float value, scaled and converted as float to
-// int16 is (+inf saturates up, -inf and every NaN down, as in the baseline).
+// int16 is (+inf saturates up, -inf and a NaN down). nan_mantissa is 0x3FF
+// in every word from sf -13 up, 0 below: the mantissa of an exponent-31 word
+// is cleared by it, so a NaN saturates by its sign as an infinity does.
 template <bool Near, int M>
 struct F16ToI16 {
   static constexpr int N = 8;
   static constexpr bool kHeadOnSrc = false;
   __m128 m, m2;
+  __m128i nan_mantissa;
   template <bool LA, int SA>
   void step(int16_t* d, const sp_f16* s) const {
-    const __m128i x = ld<LA>(s), z = _mm_setzero_si128();
+    const __m128i e31 = _mm_set1_epi16(0x7c00), z = _mm_setzero_si128();
+    __m128i x = ld<LA>(s);
+    x = _mm_andnot_si128(_mm_and_si128(_mm_cmpeq_epi16(_mm_and_si128(x, e31), e31), nan_mantissa), x);
     pack_store<SA>(d, f32_to_i32_lanes<int16_t, Near, M>(f16_lanes_to_f32(_mm_unpacklo_epi16(x, z)), m, m2),
                    f32_to_i32_lanes<int16_t, Near, M>(f16_lanes_to_f32(_mm_unpackhi_epi16(x, z)), m, m2));
   }
@@ -375,7 +391,8 @@ inline __m128i select(__m128i mask, __m128i yes, __m128i no) {
 // Float to half magnitude (no sign) for four lanes, as the baseline rounds:
 // normal halves by integer rounding at bit 13, subnormal halves as |x| 2^24
 // converted once (nearest, ties to even, or truncated), except that exactly
-// 2^-25 gives the smallest subnormal; overflow 0x7C00, NaN 0x7DFF.
+// 2^-25 gives the smallest subnormal; overflow 0x7C00. A NaN gives 0x7FFF
+// rounding to nearest, else 0x7C00 with its quieted mantissa's top ten bits.
 template <bool Near>
 inline __m128i f32_lanes_to_f16(__m128 x) {
   const __m128i a = _mm_and_si128(_mm_castps_si128(x), _mm_set1_epi32(0x7fffffff));
@@ -394,7 +411,10 @@ inline __m128i f32_lanes_to_f16(__m128 x) {
   const __m128i nan = _mm_cmpgt_epi32(a, _mm_set1_epi32(0x7f800000));
   __m128i r = select(normal, n, s);
   r = select(big, _mm_set1_epi32(0x7c00), r);
-  return select(nan, _mm_set1_epi32(0x7dff), r);
+  const __m128i nan_bits =
+      Near ? _mm_set1_epi32(0x7fff)
+           : _mm_and_si128(_mm_or_si128(_mm_srli_epi32(a, 13), _mm_set1_epi32(0x200)), _mm_set1_epi32(0x7fff));
+  return select(nan, nan_bits, r);
 }
 
 template <bool Near>
@@ -495,7 +515,8 @@ SpStatus SPV(sp_convert_f16_i16_sfs)(const sp_f16* src, int16_t* dst, int32_t le
   // Nonzero finite halves lie in [2^-24, 65504]: from sf 40 up every one
   // gives 0, from -40 down every one saturates, and 2^40 keeps 0 x 2^-sf at 0.
   const int32_t k = sf > 40 ? 40 : (sf < -40 ? -40 : sf);
-  return rounded<F16ToI16>(src, dst, len, rnd, Scale<float>{k != 0 ? 1 : 0, std::ldexp(1.0f, -k), 1.0f});
+  return rounded<F16ToI16>(src, dst, len, rnd, Scale<float>{k != 0 ? 1 : 0, std::ldexp(1.0f, -k), 1.0f},
+                           _mm_set1_epi16(sf >= -13 ? 0x3ff : 0));
 }
 
 SpStatus SPV(sp_convert_i16_f16)(const int16_t* src, sp_f16* dst, int32_t len, SpRoundMode rnd) {

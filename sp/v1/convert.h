@@ -1,5 +1,9 @@
 /* Processor variants 1 and 2 of the conversions (sp/vector/convert.h): the
- * same arguments, checks, status codes and results as the baseline. No
+ * same arguments, checks, status codes and results as the baseline, except
+ * NaNs in the half-precision members: half to int16 saturates a NaN by its
+ * sign from sf -13 up (-32768 below, as the baseline), half to float quiets
+ * a signalling NaN, and float to half gives 0x7FFF (nearest) or 0x7C00 with
+ * the quieted NaN's top ten mantissa bits (truncating), with the sign. No
  * dispatch row: each variant's transforms call them by name. */
 #ifndef SP_V1_CONVERT_H
 #define SP_V1_CONVERT_H

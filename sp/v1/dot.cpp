@@ -1,13 +1,12 @@
 // Dot products, processor variants: one source for variants 1 and 2.
 //
 // 16-bit data: PMADDWD pair sums, biased by -1 so the one pair sum that wraps
-// stays in range, widened to 64-bit lanes; the sums are exact. 16-by-32-bit
-// data: the baseline's double sum and scaling, bit for bit (exact partial
-// sums while they provably are, else the index order). 32-bit data: products
-// in double, added into fixed partial sums under round-to-nearest, then
-// scaled. Float data: fixed partial sums per kernel
-// (see each kernel), so a result depends only on the data, the length and
-// the alignment of the sources.
+// stays in range, widened to 64-bit lanes; the sums are exact. 32-bit and
+// 16-by-32-bit data: products in double, added into fixed partial sums under
+// round-to-nearest whatever the caller set, then scaled and rounded to
+// nearest (ties to even). Float data: fixed partial sums per kernel (see
+// each kernel), so a result depends only on the data, the length and the
+// alignment of the sources.
 #include "sp/v1/variant.h"
 
 #include <emmintrin.h>
@@ -124,66 +123,6 @@ inline __m128d pd_pair_f(const float* p) {
 inline __m128d add_lo(__m128d acc, double p) { return _mm_add_sd(acc, _mm_set_sd(p)); }
 inline double dprod(double a, double b) { return a * b; }
 
-// Two products of int16 and int32 elements in double (exact: at most 2^46).
-inline __m128d prod2(const int16_t* a, const int32_t* b) {
-  int32_t w;
-  std::memcpy(&w, a, sizeof w);
-  const __m128i x = _mm_cvtsi32_si128(w);
-  return _mm_mul_pd(pd_of(_mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16)), pd_pair(b));
-}
-
-// Eight products, added pairwise in two lanes (exact: at most 2^49).
-inline __m128d sum8(const int16_t* a, const int32_t* b) {
-  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
-  const __m128i x03 = _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16);
-  const __m128i x47 = _mm_srai_epi32(_mm_unpackhi_epi16(x, x), 16);
-  const __m128d q0 = _mm_mul_pd(pd_of(x03), pd_pair(b));
-  const __m128d q1 = _mm_mul_pd(pd_hi(x03), pd_pair(b + 2));
-  const __m128d q2 = _mm_mul_pd(pd_of(x47), pd_pair(b + 4));
-  const __m128d q3 = _mm_mul_pd(pd_hi(x47), pd_pair(b + 6));
-  return _mm_add_pd(_mm_add_pd(q0, q1), _mm_add_pd(q2, q3));
-}
-
-// Every product of an int16 and an int32 is an integer of at most 2^46 in
-// magnitude, and every integer up to 2^53 is a double: the index-order sum
-// is exact while each of its partial sums stays within 2^53. The kernel adds
-// blocks of 16 products (exact, at most 2^50) onto the running sum P in
-// index order and keeps the largest |P| at a block's start; while that is at
-// most 2^53 - 2^50, no partial sum inside a block passes 2^53, so the sum is
-// exact whatever the order within blocks and the rounding mode (always so
-// for up to 128 elements). Returns false otherwise.
-template <bool Check>
-inline bool dot16x32_exact(const int16_t* a, const int32_t* b, int64_t n, double* sum) {
-  const __m128d absmask = _mm_castsi128_pd(_mm_set1_epi64x(INT64_MAX));
-  __m128d p = _mm_setzero_pd(), most = p;
-  int64_t i = 0;
-  for (; n - i >= 16; i += 16) {
-    if constexpr (Check) most = _mm_max_sd(most, _mm_and_pd(p, absmask));
-    const __m128d t = _mm_add_pd(sum8(a + i, b + i), sum8(a + i + 8, b + i + 8));
-    p = _mm_add_sd(p, _mm_add_sd(t, _mm_unpackhi_pd(t, t)));
-  }
-  if (i < n) {
-    if constexpr (Check) most = _mm_max_sd(most, _mm_and_pd(p, absmask));
-    __m128d t = _mm_setzero_pd();
-    for (; n - i >= 2; i += 2) t = _mm_add_pd(t, prod2(a + i, b + i));
-    if (i < n) t = _mm_add_sd(t, _mm_set_sd(dprod(a[i], b[i])));
-    p = _mm_add_sd(p, _mm_add_sd(t, _mm_unpackhi_pd(t, t)));
-  }
-  *sum = lo_pd(p);
-  return !Check || lo_pd(most) <= 0x1p53 - 0x1p50;
-}
-
-// The index-order double sum: exact blocks while provably exact, otherwise
-// (partial sums past 2^53, where additions round) element by element.
-inline double dot16x32(const int16_t* a, const int32_t* b, int32_t len) {
-  double s;
-  // Up to 128 elements no partial sum can pass 128 x 2^46 = 2^53.
-  if (len <= 128 ? dot16x32_exact<false>(a, b, len, &s) : dot16x32_exact<true>(a, b, len, &s)) return s;
-  s = 0;
-  for (int64_t i = 0; i < len; ++i) s += dprod(a[i], b[i]);
-  return s;
-}
-
 // The multiplier 2^-sf of the double-summed members: 1.0 for sf 0, else from
 // the exponent field with sf clamped to -31..93.
 inline double dot_multiplier(int32_t sf) {
@@ -265,10 +204,34 @@ void SPV(sp_dot_i32_sfs_k1)(const int32_t* src1, const int32_t* src2, int32_t le
   *out = r;
 }
 
-// The index-order double sum, as a named kernel (the entry inlines the same
-// code).
-void SPV(sp_dot_i16_i32_i32_sfs_k1)(const int16_t* src1, const int32_t* src2, int32_t len, double* sum) {
-  *sum = dot16x32(src1, src2, len);
+// Head of single products into lane a of A until src1 is 16-byte aligned
+// (an odd src1 never is: every product goes there); rounds of 8:
+// A += (p0, p1), B += (p2, p3), A += (p4, p5), B += (p6, p7); the tail into
+// lane a of A. The result is (A.a + B.a) + (A.b + B.b) times *mul.
+void SPV(sp_dot_i16_i32_i32_sfs_k1)(const int16_t* src1, const int32_t* src2, int32_t len, int32_t* out,
+                                    const double* mul) {
+  const uint32_t csr = nearest_enter();
+  __m128d a = _mm_setzero_pd(), b = a;
+  int64_t i = 0;
+  int64_t head = (addr(src1) & 1) == 0 ? to_boundary(src1, 2) : len;
+  if (head > len) head = len;
+  for (; i < head; ++i) a = add_lo(a, dprod(src1[i], src2[i]));
+  for (; len - i >= 8; i += 8) {
+    const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(src1 + i));
+    const __m128i x03 = _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16);
+    const __m128i x47 = _mm_srai_epi32(_mm_unpackhi_epi16(x, x), 16);
+    const __m128i y03 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src2 + i));
+    const __m128i y47 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src2 + i + 4));
+    a = _mm_add_pd(a, _mm_mul_pd(pd_of(x03), pd_of(y03)));
+    b = _mm_add_pd(b, _mm_mul_pd(pd_hi(x03), pd_hi(y03)));
+    a = _mm_add_pd(a, _mm_mul_pd(pd_of(x47), pd_of(y47)));
+    b = _mm_add_pd(b, _mm_mul_pd(pd_hi(x47), pd_hi(y47)));
+  }
+  for (; i < len; ++i) a = add_lo(a, dprod(src1[i], src2[i]));
+  const __m128d s = _mm_add_pd(a, b);
+  int32_t r = sat_round_i32((lo_pd(s) + hi_pd(s)) * *mul);
+  nearest_leave(csr, r);
+  *out = r;
 }
 
 // A += ar.(br, bi), B += ai.(br, bi), element by element; the result is
@@ -645,10 +608,7 @@ SpStatus SPV(sp_dot_i32_sfs)(const int32_t* src1, const int32_t* src2, int32_t l
 }
 SpStatus SPV(sp_dot_i16_i32_i32_sfs)(const int16_t* src_i16, const int32_t* src_i32, int32_t len, int32_t* out,
                                      int32_t sf) {
-  const SpStatus st = vcheck(len, src_i16, src_i32, out);
-  if (st != SP_OK) return st;
-  *out = sp::scale_double_i32(dot16x32(src_i16, src_i32, len), sf);
-  return SP_OK;
+  return dot_scaled_entry(src_i16, src_i32, len, out, sf, SPV(sp_dot_i16_i32_i32_sfs_k1));
 }
 SpStatus SPV(sp_dot_ci32_sfs)(const sp_ci32* src1, const sp_ci32* src2, int32_t len, sp_ci32* out, int32_t sf) {
   return dot_scaled_entry(src1, src2, len, out, sf, SPV(sp_dot_ci32_sfs_k1));

@@ -4,11 +4,11 @@
 // the rows' entries (sp_dot_i16_sfs_v1 ...) are declared in
 // sp/core/sp_dispatch.h.
 //
-// 16-bit and 16-by-32-bit data give the baseline's results bit for bit. The
-// members that sum in double (32-bit data, float data) keep a fixed set of
+// 16-bit data give the baseline's results bit for bit. The members that sum
+// in double (32-bit and 16-by-32-bit data, float data) keep a fixed set of
 // partial sums per kernel, so their last bits can differ from the baseline's
-// sequential sum; the double-summed 32-bit members always round to nearest,
-// whatever the caller's MXCSR.
+// sequential sum once a partial sum passes 2^53; the double-summed integer
+// members always sum and round to nearest, whatever the caller's MXCSR.
 #ifndef SP_V1_DOT_H
 #define SP_V1_DOT_H
 
@@ -57,8 +57,8 @@ SP_VARIANT_DECL(void, sp_dot_kernel_i16_ci16, (const int16_t* src1, const sp_ci1
 // Sums in double, times *mul (2^-sf), rounded to nearest and saturated.
 SP_VARIANT_DECL(void, sp_dot_i32_sfs_k1,
                 (const int32_t* src1, const int32_t* src2, int32_t len, int32_t* out, const double* mul))
-// 16-by-32-bit data: the baseline's index-order double sum, bit for bit.
-SP_VARIANT_DECL(void, sp_dot_i16_i32_i32_sfs_k1, (const int16_t* src1, const int32_t* src2, int32_t len, double* sum))
+SP_VARIANT_DECL(void, sp_dot_i16_i32_i32_sfs_k1,
+                (const int16_t* src1, const int32_t* src2, int32_t len, int32_t* out, const double* mul))
 SP_VARIANT_DECL(void, sp_dot_ci32_sfs_k1,
                 (const sp_ci32* src1, const sp_ci32* src2, int32_t len, sp_ci32* out, const double* mul))
 SP_VARIANT_DECL(void, sp_dot_i32_ci32_ci32_sfs_k1,

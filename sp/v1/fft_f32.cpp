@@ -10,6 +10,7 @@
 #include "sp/fft/fft_driver.h"
 #include "sp/v1/fft_f32_kernels.h"
 #include "sp/v1/fft_f32_large.h"
+#include "sp/v1/sine_table.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ struct Traits {
   static const SpFftSmallKernel32* small() { return kSmall; }
   static float factor_n(int64_t n) { return 1.0f / static_cast<float>(n); }
   static float factor_sqrt(int64_t n) { return static_cast<float>(1.0 / std::sqrt(static_cast<double>(n))); }
-  static uint8_t* sine(int32_t order, void* buf) { return sp_sine_table_f32(order, buf); }
+  static uint8_t* sine(int32_t order, void* buf) { return SPV(sp_sine_table_f32)(order, buf); }
   static int64_t sine_bytes(int32_t order) { return sp::fft::round_up16(4 * ((int64_t{1} << order) / 4 + 1)); }
   // Room for N complex values (the table fills N - 4 of them) and a work
   // area of N complex values.

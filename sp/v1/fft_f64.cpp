@@ -13,6 +13,7 @@
 #include "sp/v1/fft_f64_kernels.h"
 #include "sp/v1/fft_f64_large.h"
 #include "sp/v1/memory.h"
+#include "sp/v1/sine_table.h"
 
 namespace {
 

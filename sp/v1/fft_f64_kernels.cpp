@@ -9,7 +9,6 @@
 
 #include "sp/fft/fft_kernels.h"
 #include "sp/fft/fft_spec.h"
-#include "sp/fft/sine_table.h"
 #include "sp/v1/fft_lanes.h"
 
 namespace {
@@ -434,8 +433,6 @@ uint8_t* SPV(sp_fft_real_inv_twiddles_f64)(int32_t order, const double* sine, ui
   }
   return out + 16 * q;
 }
-
-uint8_t* SPV(sp_sine_table_f64)(int32_t order, void* out) { return sp_sine_table_f64(order, out); }
 
 void SPV(sp_fft_radix4_fwd_cf64)(const sp_cf64* src, sp_cf64* dst, int32_t n, const double* tw, const int32_t* rev,
                                  uint8_t* work) {

@@ -30,8 +30,6 @@ SP_VARIANT_DECL(uint8_t*, sp_fft_twiddles_init_f64, (int32_t n, const double* si
  * inverse cos, cos, -sin, -sin. Return out + 4 N bytes. */
 SP_VARIANT_DECL(uint8_t*, sp_fft_real_fwd_twiddles_f64, (int32_t order, const double* sine, uint8_t* out))
 SP_VARIANT_DECL(uint8_t*, sp_fft_real_inv_twiddles_f64, (int32_t order, const double* sine, uint8_t* out))
-/* The baseline's quarter-wave sine table. */
-SP_VARIANT_DECL(uint8_t*, sp_sine_table_f64, (int32_t order, void* out))
 
 
 /* Driver kernels: N (8 .. 16384) natural-order points from src to dst (may

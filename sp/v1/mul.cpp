@@ -1,6 +1,6 @@
 // Multiplication, processor variants 1 and 2 (one source; sp/v2/mul.cpp
-// builds it again). Results, statuses and case boundaries are the
-// baseline's:
+// builds it again). Statuses and case boundaries are the baseline's, and so
+// are the results but for the last two points:
 //   - 8- and 16-bit integer products are exact in 32-bit lanes (pmullw and
 //     pmulhw, pmaddwd for complex sums, the one sum of 2^31 marked and
 //     handled apart); scaling rounds with ties to even by the same integer
@@ -10,8 +10,10 @@
 //     cases, and the complex 32-bit forms, are exact scalar code;
 //   - float products use the baseline's operations in the same order, so
 //     only the payload picked between two NaNs can differ;
-//   - float-to-int16 products round as the baseline does (halves away from
-//     zero with its nudge for odd values, NaN to 0).
+//   - float-to-int16 products are clamped and converted by cvtps2dq: halves
+//     to even, the unscaled form in the caller's rounding mode, the scaled
+//     one at nearest whatever the caller set (NaN to 32767);
+//   - int16 products into float convert the exact product (a zero is +0.0).
 // The int16 and floating-point members hand each case to a named kernel: a
 // line on the element-wise frame (sp/v1/add_frame.h) that gives its lane
 // operation, block size and memory policy. The other members run on the
@@ -20,10 +22,12 @@
 
 #include "sp/v1/mul.h"
 
+#include <bit>
 #include <limits>
 #include <type_traits>
 
 #include "sp/core/sp_dispatch.h"
+#include "sp/core/sp_scale.h"
 #include "sp/v1/copy.h"
 #include "sp/v1/mul_cf32.h"
 #include "sp/v1/stream.h"
@@ -262,17 +266,13 @@ struct I16ProdI32 : Lanes<4, 2, 2> {
   }
 };
 
-// Four int16 products to float, rounded once by the caller's rounding
-// control; a zero product takes the sign of the two factors, as a float
-// product of the two does.
+// Four exact int16 products converted to float, rounded once by the
+// caller's rounding control (a zero product is +0.0).
 struct I16ProdF32 : Lanes<4, 2, 2, frame::kF32> {
   V operator()(V a, V b) const {
     __m128i lo, hi;
     prod_i16(a, b, lo, hi);
-    const __m128i sign = _mm_and_si128(_mm_unpacklo_epi16(_mm_setzero_si128(), _mm_xor_si128(a, b)),
-                                       _mm_set1_epi32(INT32_MIN));
-    const __m128i zero_sign = _mm_and_si128(_mm_cmpeq_epi32(lo, _mm_setzero_si128()), sign);
-    return _mm_or_si128(_mm_castps_si128(_mm_cvtepi32_ps(lo)), zero_sign);
+    return _mm_castps_si128(_mm_cvtepi32_ps(lo));
   }
 };
 
@@ -549,43 +549,54 @@ inline SpStatus mul_f(F* dst, int32_t len, K kernel, const S*... src) {
 
 // ---- Float times a constant into int16 ------------------------------------------------
 
-inline __m128 select_ps(__m128 mask, __m128 yes, __m128 no) {
-  return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+// Lanes clamped to the int16 range (the product as minps's first operand:
+// a NaN comes out as 32767), converted by the rounding control in force and
+// saturated by its sign however large.
+inline __m128i to_i16_lanes(__m128 x) {
+  return _mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(x, _mm_set1_ps(32767.0f)), _mm_set1_ps(-32768.0f)));
+}
+inline __m128i to_i16_lanes(__m128d x) {
+  return _mm_cvtpd_epi32(_mm_max_pd(_mm_min_pd(x, _mm_set1_pd(32767.0)), _mm_set1_pd(-32768.0)));
 }
 
-// The baseline's rounding to int16: a half added away from zero (below and
-// at zero: subtracted), 2^-23 more when trunc(x) is odd, then truncation and
-// saturation; NaN gives 0. The additions round under the caller's control,
-// as the baseline's do.
-inline __m128i round16_lanes(__m128 x) {
-  const __m128 pos = _mm_cmpgt_ps(x, _mm_setzero_ps());
-  __m128 y = _mm_add_ps(x, select_ps(pos, _mm_set1_ps(0.5f), _mm_set1_ps(-0.5f)));
-  // trunc(x) odd: cvttps2dq is exact below 2^31; beyond it gives
-  // 0x80000000, even, as every float that large is.
-  const __m128i one = _mm_set1_epi32(1);
-  const __m128 odd = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_cvttps_epi32(x), one), one));
-  y = _mm_add_ps(y, _mm_and_ps(odd, select_ps(pos, _mm_set1_ps(0x1p-23f), _mm_set1_ps(-0x1p-23f))));
-  const __m128i r = _mm_cvttps_epi32(_mm_min_ps(y, _mm_set1_ps(32768.0f)));
-  return _mm_andnot_si128(_mm_castps_si128(_mm_cmpunord_ps(y, y)), r);
-}
-
-template <bool Clamp>
+// Each float times the multiplier m in single precision.
 struct MulcF32I16 {
   static constexpr int N = 8;
   static constexpr bool kHeadOnSrc = false;
-  __m128 v;
-  inline __m128i four(__m128 x) const {
-    x = _mm_mul_ps(x, v);
-    if constexpr (Clamp) {  // NaN passes (second operand)
-      x = _mm_min_ps(_mm_set1_ps(32767.0f), _mm_max_ps(_mm_set1_ps(-32768.0f), x));
-    }
-    return round16_lanes(x);
+  __m128 m;
+  template <bool LA, int SA>
+  void step(int16_t* d, const float* s) const {
+    st<SA>(d, _mm_packs_epi32(to_i16_lanes(_mm_mul_ps(ldps<LA>(s), m)), to_i16_lanes(_mm_mul_ps(ldps<LA>(s + 4), m))));
+  }
+};
+
+// The same past single precision's normal powers 2^-sf: each float times
+// val 2^-sf as one exact double product, so no factor overflows or
+// underflows on the way (0 stays 0, an infinity saturates by its sign).
+struct MulcF32I16Wide {
+  static constexpr int N = 8;
+  static constexpr bool kHeadOnSrc = false;
+  __m128d m;
+  __m128i four(__m128 x) const {
+    const __m128i lo = to_i16_lanes(_mm_mul_pd(_mm_cvtps_pd(x), m));
+    const __m128i hi = to_i16_lanes(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(x, x)), m));
+    return _mm_unpacklo_epi64(lo, hi);
   }
   template <bool LA, int SA>
   void step(int16_t* d, const float* s) const {
     st<SA>(d, _mm_packs_epi32(four(ldps<LA>(s)), four(ldps<LA>(s + 4))));
   }
 };
+
+// Round-to-nearest for the call; afterwards only the caller's rounding
+// field is put back, so exception flags raised meanwhile stay raised.
+template <class F>
+inline void at_nearest(F&& f) {
+  const uint32_t saved = nearest_begin();
+  f();
+  __asm__ volatile("" ::: "memory");
+  if ((saved & kMxcsrRounding) != 0) _mm_setcsr((_mm_getcsr() & ~kMxcsrRounding) | (saved & kMxcsrRounding));
+}
 
 }  // namespace
 
@@ -969,12 +980,27 @@ void SPV(sp_mul_cf64_k1)(const sp_cf64* src1, const sp_cf64* src2, sp_cf64* dst,
   run<MulShape<2, NtAbove<10922>>>(CMulF64{}, Arr(src1), Arr(src2), dst, len);
 }
 
+// Converted in the caller's rounding mode.
 SpStatus SPV(sp_mulc_f32_i16)(const float* src, float val, int16_t* dst, int32_t len) {
-  return mul_f(dst, len, MulcF32I16<false>{_mm_set1_ps(val)}, src);
+  return mul_f(dst, len, MulcF32I16{_mm_set1_ps(val)}, src);
 }
+// Converted to nearest, ties to even, whatever the caller set. The
+// multiplier val 2^-sf is formed once, in the caller's mode; past the normal
+// powers of single precision (sf outside -127..126) it is kept in double.
 SpStatus SPV(sp_mulc_f32_i16_sfs)(const float* src, float val, int16_t* dst, int32_t len, int32_t sf) {
-  const float v = val * pow2_neg_f32(sf);
-  return mul_f(dst, len, MulcF32I16<true>{_mm_set1_ps(v)}, src);
+  const SpStatus st = args(len, src, dst);
+  if (st != SP_OK) return st;
+  if (sf < -127 || sf > 126) {
+    // Past +-600 no finite nonzero product changes its result any more.
+    __m128d m = _mm_set1_pd(static_cast<double>(val) * sp::pow2_neg_field(sf < -600 ? -600 : (sf > 600 ? 600 : sf)));
+    __asm__ volatile("" : "+x"(m));
+    at_nearest([&] { stream(MulcF32I16Wide{m}, dst, len, src); });
+    return SP_OK;
+  }
+  float m = sf == 0 ? val : val * std::bit_cast<float>(static_cast<uint32_t>(127 - sf) << 23);
+  __asm__ volatile("" : "+x"(m));
+  at_nearest([&] { stream(MulcF32I16{_mm_set1_ps(m)}, dst, len, src); });
+  return SP_OK;
 }
 
 }  // extern "C"

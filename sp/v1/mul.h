@@ -1,5 +1,7 @@
 /* Processor variants 1 and 2 of the multiplications (sp/vector/mul.h): the
- * same arguments, checks, status codes and results as the baseline. The
+ * same arguments, checks, status codes and results as the baseline, but for
+ * a zero from sp_mul_i16_f32 (always +0.0) and the rounding of
+ * sp_mulc_f32_i16 and sp_mulc_f32_i16_sfs (see sp/v1/mul.cpp). The
  * three dispatched members (sp_mulc_i32_ip_sfs, sp_mulc_i16_sfs,
  * sp_mul_i16_sfs) are declared in sp/core/sp_dispatch.h. */
 #ifndef SP_V1_MUL_H

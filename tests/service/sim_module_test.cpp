@@ -718,6 +718,89 @@ TEST_F(SimProgram, ChannelThatDoesNotStartFailsTheRun) {
       << p.out;
 }
 
+// What ended the run is said, each channel the service closed before the end
+// of its audio is marked (also one that ends without a message, on EINTR),
+// every block is accounted for, and the run fails.
+TEST_F(SimProgram, ChannelsClosedEarlyAreNamedAndFailTheRun) {
+  const std::string ending = "kelvrad-sim: ending with status 1: ";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::string> expect; /* each in the output */
+  } cases[] = {
+      {"read error",
+       {"--fault", "0:10:read-error", "--", "-c", "1"},
+       {"\nkelvrad-sim: channel 0 closed by the service at 0.18 s of its audio: stopping the service.\n",
+        channel_head(0) + "taillength=64 defaulterl=9 anr=no anrratio=12 anrsegregation=18\n"
+                          "    0.18 s of audio, 9 reads, overruns 0, 91 blocks never delivered (1.82 s)\n"
+                          "    stopped early: closed by the service at 0.18 s of its audio\n"
+                          "    echo reduction over the run: ",
+        ending + "1 channel stopped before the end of its audio\n"}},
+      {"read interrupted: no message from the service",
+       {"--fault", "0:5:read-error:4", "--", "-c", "2"},
+       {"\nkelvrad-sim: end of the simulated audio; channel 0 closed by the service at 0.08 s of its audio: "
+        "stopping the service.\n",
+        "    0.08 s of audio, 4 reads, overruns 0, 96 blocks never delivered (1.92 s)\n"
+        "    stopped early: closed by the service at 0.08 s of its audio\n",
+        channel_head(1) + "taillength=64 defaulterl=9 anr=no anrratio=12 anrsegregation=18\n"
+                          "    2.00 s of audio, 100 reads, overruns 0\n    echo reduction over the run: ",
+        ending + "1 channel stopped before the end of its audio\n"}},
+      {"every channel closed",
+       {"--fault", "0:3:read-error", "--fault", "1:5:poll-error", "--", "-c", "2"},
+       {"\nkelvrad-sim: channel 0 closed by the service at 0.04 s of its audio, channel 1 closed by the service at "
+        "0.08 s of its audio: stopping the service.\n",
+        ending + "2 channels stopped before the end of their audio\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"--fast", "--seconds", "2"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Program p = run_sim(args, dir_);
+    EXPECT_EQ(p.status, 1) << p.out;
+    EXPECT_EQ(p.out.find("end of the simulated audio: stopping"), std::string::npos) << p.out;
+    for (const std::string& e : c.expect) EXPECT_NE(p.out.find(e), std::string::npos) << e << "\n" << p.out;
+  }
+}
+
+// A detached service that stops itself (a channel never started): its
+// reason, logged, reaches the report, which says the service stopped and
+// with what status the detached run ends.
+TEST_F(SimProgram, DetachedServiceThatStopsItselfSaysWhy) {
+  Program p = run_sim({"--daemon", "--seconds", "4", "--fault", "1:0:open-fail", "--", "-c", "2"}, dir_);
+  EXPECT_EQ(p.status, 0) << p.out; /* channel 0 runs: the start succeeded */
+  const std::string last = "kelvrad-sim: the detached run ends with status 1: 1 channel did not start\n";
+  ASSERT_TRUE(wait_for_text(dir_ + "/out", last, 60000)) << read_file(dir_ + "/out");
+  const std::string out = read_file(dir_ + "/out");
+  for (const std::string& e : {
+           std::string("kelvrad-sim: the service logged: ERROR:  Channel thread #1 is not running, exiting...\n"),
+           std::string("(status 1), before the end of the simulated audio.\n"),
+           std::string("    stopped with the service at "),
+           channel_head(1) + "did not start (the service's messages above say why)\n",
+       })
+    EXPECT_NE(out.find(e), std::string::npos) << e << "\n" << out;
+  EXPECT_EQ(out.find("end of the simulated audio: stopping"), std::string::npos) << out;
+}
+
+// A channel thread stuck in its device wait: the run fails and the
+// channel's report accounts for the blocks it never received.
+TEST_F(SimProgram, ChannelThatDoesNotStopFailsTheRun) {
+  const pid_t pid = start_sim({"--fast", "--seconds", "2", "--fault", "1:1:stall:30000", "--", "-c", "2"}, dir_);
+  ASSERT_TRUE(wait_for_text(dir_ + "/out", "Halvane echo canceller started", 30000)) << read_file(dir_ + "/out");
+  sleep_ms(300); /* channel 1 is in its first device wait */
+  kill(pid, SIGUSR1);
+  EXPECT_EQ(wait_exit(pid, 30000), 1);
+  const std::string out = read_file(dir_ + "/out");
+  for (const std::string& e : {
+           std::string("\nERROR:  Channel thread #1 did not land...\n"),
+           std::string("\nkelvrad-sim: the service stopped after "),
+           channel_head(1) + "taillength=64 defaulterl=9 anr=no anrratio=12 anrsegregation=18\n"
+                             "    0.00 s of audio, 0 reads, overruns 0, 100 blocks never delivered (2.00 s)\n"
+                             "    did not stop: the service's channel thread did not land\n",
+           std::string("kelvrad-sim: ending with status 1: 1 channel did not stop\n"),
+       })
+    EXPECT_NE(out.find(e), std::string::npos) << e << "\n" << out;
+}
+
 TEST_F(SimProgram, DetachedServiceKeepsItsPidFileInTheRunsDirectory) {
   /* The run's directory goes where TMPDIR says, here inside the test's own
      directory, so nothing is left elsewhere whatever the outcome. */
@@ -820,6 +903,8 @@ TEST_F(SimProgram, WavOutputNotWrittenWholeIsNamedAndRemoved) {
   p = run_sim_in_shell("ulimit -f 8; trap '' XFSZ; exec \"$0\" \"$@\"",
                        {"--fast", "--seconds", "0.5", "--wav", dir_ + "/all", "--", "-c", "2"}, dir_);
   EXPECT_EQ(p.status, 1) << p.out;
+  EXPECT_NE(p.out.find("kelvrad-sim: ending with status 1: WAV output not written whole\n"), std::string::npos)
+      << p.out;
   for (int c = 0; c < 2; c++) {
     const std::string name = dir_ + "/all_chan" + std::to_string(c) + ".wav";
     EXPECT_NE(p.out.find("kelvrad-sim: could not write " + name + " (" + strerror(EFBIG) + ")\n"), std::string::npos)
@@ -839,7 +924,7 @@ TEST_F(SimProgram, WavOutputNotWrittenWholeIsNamedAndRemoved) {
 
 TEST_F(SimProgram, ScriptedFaultAndBadOptions) {
   Program p = run_sim({"--fast", "--seconds", "1", "--fault", "0:10:read-error", "--", "-x", "-c", "2"}, dir_);
-  EXPECT_EQ(p.status, 0) << p.out;
+  EXPECT_EQ(p.status, 1) << p.out; /* channel 0 stopped early */
   EXPECT_NE(p.out.find("\nERROR:  read failure (errno 5 - Input/output error)\n  Terminating channel 0...\n"),
             std::string::npos)
       << p.out;
@@ -881,6 +966,9 @@ TEST_F(SimProgram, ScriptedFaultAndBadOptions) {
       {{"--fault", "0:10:short-read:640", "--read-pairs", "37"},
        "kelvrad-sim: --fault 0:10:short-read:640: a read holds 148 bytes (37 sample pairs, --read-pairs), so ARG "
        "goes from 0 to 148\n"},
+      /* A detached service has no console. */
+      {{"--daemon", "--", "-x"},
+       "kelvrad-sim: --daemon runs the service detached: the service's -x (console mode) cannot go with it\n"},
       {{"--wav", "/nonexistent/dir/x"},
        "kelvrad-sim: --wav /nonexistent/dir/x: cannot write files in '/nonexistent/dir' (No such file or "
        "directory)\n"},

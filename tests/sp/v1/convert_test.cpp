@@ -2,17 +2,23 @@
 // length around the step sizes under every MXCSR mode, scale factors and
 // rounding modes over values at the rounding and saturation points, the
 // half-precision conversions over every half pattern, every int16 and every
-// float midpoint between two halves.
+// float midpoint between two halves. The half-precision variants treat NaNs
+// by rules of their own (half_nan_*, f32_nan_to_half below): there the
+// baseline's result is rewritten by the rule before the comparison, and
+// their edge cases are pinned as exact bits.
 #include "sp/v1/convert.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "sp/core/sp_dispatch.h"
@@ -69,14 +75,47 @@ std::vector<S> edge_values(td::Rng& r, size_t n, double top) {
   return v;
 }
 
+// Where a variant answers otherwise than the baseline by design: rewrites
+// the baseline's result for one element, given its input, into the
+// variant's (a failure still names it "baseline"). Empty: bit for bit.
+template <class S, class D>
+using Departs = std::function<void(const S& in, D& want, SpRoundMode rnd, int32_t sf)>;
+
+bool half_is_nan(sp_f16 h) { return (h & 0x7c00) == 0x7c00 && (h & 0x3ff) != 0; }
+
+// Half to int16: from sf -13 up a NaN saturates by its sign (the baseline
+// takes every NaN down); from -14 down the baseline's result stands.
+void half_nan_to_i16(const sp_f16& h, int16_t& want, SpRoundMode, int32_t sf) {
+  if (half_is_nan(h) && sf >= -13 && (h & 0x8000) == 0) want = INT16_MAX;
+}
+
+// Half to float: a signalling NaN comes out quiet (bit 22 set), its payload
+// and sign kept.
+void half_nan_to_f32(const sp_f16& h, float& want, SpRoundMode, int32_t) {
+  if (half_is_nan(h)) want = std::bit_cast<float>(std::bit_cast<uint32_t>(want) | 0x400000u);
+}
+
+// Float to half: a NaN gives 0x7FFF rounding to nearest; truncating, 0x7C00
+// with the top ten mantissa bits of the quieted NaN. The sign is kept.
+void f32_nan_to_half(const float& x, sp_f16& want, SpRoundMode rnd, int32_t) {
+  const uint32_t b = std::bit_cast<uint32_t>(x);
+  if ((b & 0x7fffffffu) <= 0x7f800000u) return;
+  const uint32_t mag = rnd == SP_RND_NEAR ? 0x7fffu : 0x7c00u | (((b | 0x400000u) >> 13) & 0x3ffu);
+  want = static_cast<sp_f16>(((b >> 16) & 0x8000u) | mag);
+}
+
 // Baseline and variant on the same data at the case's placement.
 template <class S, class D>
-std::string compare(const vb::Case& c, const Conv<S, D>& f, const std::vector<S>& in, SpRoundMode rnd, int32_t sf) {
+std::string compare(const vb::Case& c, const Conv<S, D>& f, const std::vector<S>& in, SpRoundMode rnd, int32_t sf,
+                    const Departs<S, D>& departs = {}) {
   const size_t n = in.size();
   td::Guarded<S> src(n, 0xA5, c.off[1]);
   src.load(in);
   td::Guarded<D> want(n, 0x5A, c.off[0]), got(n, 0x5A, c.off[0]);
   const SpStatus s0 = f(0, src.data(), want.data(), static_cast<int32_t>(n), rnd, sf);
+  if (departs && s0 == SP_OK) {
+    for (size_t i = 0; i < n; ++i) departs(in[i], want.data()[i], rnd, sf);
+  }
   const SpStatus s1 = f(c.variant, src.data(), got.data(), static_cast<int32_t>(n), rnd, sf);
   if (s0 != s1) return "status " + std::to_string(s1) + ", baseline " + std::to_string(s0);
   if (!src.unchanged()) return "source changed";
@@ -95,7 +134,7 @@ const std::vector<int32_t>& scale_factors() {
 // mode; the rounding mode and scale factor rotate with the case; then long
 // vectors under every mode, rounding mode and scale factor.
 template <class S, class D>
-void sweep(const Conv<S, D>& f, double top, bool scaled, bool rounded) {
+void sweep(const Conv<S, D>& f, double top, bool scaled, bool rounded, const Departs<S, D>& departs = {}) {
   vb::Sweep s;
   s.lens = vb::lengths({8, 16, 32}, 40, {257});
   s.offs = vb::placements({sizeof(D), sizeof(S)});
@@ -104,7 +143,7 @@ void sweep(const Conv<S, D>& f, double top, bool scaled, bool rounded) {
     td::Rng r(c.seed);
     const SpRoundMode rnd = rounded ? static_cast<SpRoundMode>(c.seed % 3) : SP_RND_NEAR;
     const int32_t sf = scaled ? sfs[(c.seed / 3) % sfs.size()] : 0;
-    return compare<S, D>(c, f, edge_values<S>(r, static_cast<size_t>(c.len), top), rnd, sf);
+    return compare<S, D>(c, f, edge_values<S>(r, static_cast<size_t>(c.len), top), rnd, sf, departs);
   });
   ASSERT_EQ(bad, "");
 
@@ -115,8 +154,8 @@ void sweep(const Conv<S, D>& f, double top, bool scaled, bool rounded) {
     td::Rng r(c.seed);
     for (int32_t rm = 0; rm < (rounded ? 3 : 1); ++rm) {
       for (int32_t sf : scaled ? sfs : std::vector<int32_t>{0}) {
-        const std::string b =
-            compare<S, D>(c, f, edge_values<S>(r, static_cast<size_t>(c.len), top), static_cast<SpRoundMode>(rm), sf);
+        const std::string b = compare<S, D>(c, f, edge_values<S>(r, static_cast<size_t>(c.len), top),
+                                            static_cast<SpRoundMode>(rm), sf, departs);
         if (!b.empty()) return b;
       }
     }
@@ -164,17 +203,18 @@ TEST(ConvertVariants, TransformEntries) {
 }
 
 TEST(ConvertVariants, HalfPrecisionLayouts) {
-  sweep<sp_f16, int16_t>(CONV_SFS(sp_convert_f16_i16_sfs), 65535, true, true);
+  sweep<sp_f16, int16_t>(CONV_SFS(sp_convert_f16_i16_sfs), 65535, true, true, half_nan_to_i16);
   sweep<int16_t, sp_f16>(CONV_RND(sp_convert_i16_f16), 32767, false, true);
-  sweep<sp_f16, float>(CONV(sp_convert_f16_f32), 65535, false, false);
-  sweep<float, sp_f16>(CONV_RND(sp_convert_f32_f16), 65504, false, true);
+  sweep<sp_f16, float>(CONV(sp_convert_f16_f32), 65535, false, false, half_nan_to_f32);
+  sweep<float, sp_f16>(CONV_RND(sp_convert_f32_f16), 65504, false, true, f32_nan_to_half);
 }
 
 // Whole value sets in one call per variant, rounding mode and scale factor,
 // under three MXCSR modes: nearest, and the two that differ most from it
 // (toward zero; down with DAZ and FTZ).
 template <class S, class D>
-void exhaustive(const Conv<S, D>& f, const std::vector<S>& all, std::initializer_list<int32_t> sfs) {
+void exhaustive(const Conv<S, D>& f, const std::vector<S>& all, std::initializer_list<int32_t> sfs,
+                const Departs<S, D>& departs = {}) {
   vb::Sweep s;
   s.lens = {static_cast<int32_t>(all.size())};
   s.offs = {{0, 0, 0, 0}};
@@ -183,7 +223,7 @@ void exhaustive(const Conv<S, D>& f, const std::vector<S>& all, std::initializer
   const std::string bad = vb::run_cases(s, [&](const vb::Case& c) {
     for (int32_t rm = 0; rm < 3; ++rm) {
       for (int32_t sf : sfs) {
-        const std::string b = compare<S, D>(c, f, all, static_cast<SpRoundMode>(rm), sf);
+        const std::string b = compare<S, D>(c, f, all, static_cast<SpRoundMode>(rm), sf, departs);
         if (!b.empty()) return b;
       }
     }
@@ -200,9 +240,9 @@ std::vector<sp_f16> every_half() {
 
 TEST(ConvertVariants, EveryHalfPattern) {
   const std::vector<sp_f16> all = every_half();
-  exhaustive<sp_f16, float>(CONV(sp_convert_f16_f32), all, {0});
+  exhaustive<sp_f16, float>(CONV(sp_convert_f16_f32), all, {0}, half_nan_to_f32);
   exhaustive<sp_f16, int16_t>(CONV_SFS(sp_convert_f16_i16_sfs), all,
-                              {0, 1, -1, 16, 17, 25, 40, -13, -14, -24, -41, INT32_MIN});
+                              {0, 1, -1, 2, 16, 17, 25, 40, -13, -14, -24, -41, INT32_MIN, INT32_MAX}, half_nan_to_i16);
 }
 
 TEST(ConvertVariants, EveryInt16ToHalf) {
@@ -230,7 +270,121 @@ TEST(ConvertVariants, EveryFloatMidpointToHalf) {
     vals.push_back(x);
     vals.push_back(-x);
   }
-  exhaustive<float, sp_f16>(CONV_RND(sp_convert_f32_f16), vals, {0});
+  for (uint32_t nan : {0x7fc00000u, 0x7f800001u, 0x7f802000u, 0x7fbfe000u, 0x7fd55555u, 0x7fffffffu}) {
+    vals.push_back(std::bit_cast<float>(nan));
+    vals.push_back(std::bit_cast<float>(nan | 0x80000000u));
+  }
+  exhaustive<float, sp_f16>(CONV_RND(sp_convert_f32_f16), vals, {0}, f32_nan_to_half);
+}
+
+// One edge case of a half-precision conversion: the input's bits, the
+// rounding mode, the scale factor and the result's bits (an integer result
+// as its value).
+struct Edge {
+  int64_t in;
+  SpRoundMode rnd;
+  int32_t sf;
+  int64_t want;
+};
+
+template <class T>
+using Bits = std::conditional_t<sizeof(T) == 4, uint32_t, uint16_t>;
+
+// Each row's value over 19 elements (head, an 8-element step, the tails) at
+// an aligned and a misaligned placement, in each variant under every
+// processor state: the result bits are the row's, whatever the caller's
+// rounding control and DAZ/FTZ, and the caller's MXCSR comes back.
+template <class S, class D>
+void edge_cases(const Conv<S, D>& f, const std::vector<Edge>& rows) {
+  vb::Sweep s;
+  s.lens = {19};
+  s.offs = {{0, 0, 0, 0}, {16 - sizeof(D), 16 - sizeof(S), 0, 0}};
+  const std::string bad = vb::run_cases(s, [&](const vb::Case& c) {
+    for (const Edge& e : rows) {
+      const S x = std::bit_cast<S>(static_cast<Bits<S>>(e.in));
+      td::Guarded<S> src(static_cast<size_t>(c.len), 0xA5, c.off[1]);
+      src.load(std::vector<S>(static_cast<size_t>(c.len), x));
+      td::Guarded<D> dst(static_cast<size_t>(c.len), 0x5A, c.off[0]);
+      char row[96];
+      std::snprintf(row, sizeof row, "input 0x%llx rnd %d sf %d: ", static_cast<unsigned long long>(e.in & 0xffffffff),
+                    e.rnd, e.sf);
+      if (f(c.variant, src.data(), dst.data(), c.len, e.rnd, e.sf) != SP_OK) return std::string(row) + "status";
+      if (!dst.guards_intact()) return std::string(row) + "wrote outside its destination";
+      const Bits<D> want = static_cast<Bits<D>>(e.want);
+      for (const D& y : dst.values()) {
+        const Bits<D> got = std::bit_cast<Bits<D>>(y);
+        if (got != want) {
+          std::snprintf(row + std::strlen(row), sizeof row - std::strlen(row), "got 0x%x, want 0x%x",
+                        static_cast<unsigned>(got), static_cast<unsigned>(want));
+          return std::string(row);
+        }
+      }
+    }
+    return std::string();
+  });
+  ASSERT_EQ(bad, "");
+}
+
+constexpr SpRoundMode kNear = SP_RND_NEAR, kZero = SP_RND_ZERO, kTwo = static_cast<SpRoundMode>(2);
+
+TEST(ConvertVariants, HalfToInt16EdgeCases) {
+  std::vector<Edge> rows = {
+      {0x3C00, kNear, 0, 1},      {0x3800, kNear, 0, 0},      {0x3E00, kNear, 0, 2},      {0x7BFF, kNear, 1, 32752},
+      {0x7BFF, kNear, 0, 32767},  {0x0001, kNear, -14, 0},    {0x0201, kNear, -14, 1},    {0x7BFF, kNear, 17, 0},
+      {0xFBFF, kNear, 17, 0},     {0x0001, kNear, 17, 0},     {0x7C00, kNear, 17, 32767}, {0x3E00, kZero, 0, 1},
+      {0xBE00, kZero, 0, -1},     {0x3C00, kNear, -3, 8},     {0x3800, kZero, 0, 0},
+  };
+  // NaNs saturate by their sign from sf -13 up (each regime of the packed
+  // path: sf <= 1, 2..16, above 16), and down below it; minus infinity
+  // always down, plus infinity always up.
+  for (SpRoundMode rnd : {kNear, kZero, kTwo}) {
+    for (int32_t sf : {-13, -1, 0, 1, 2, 16, 17, 40, INT32_MAX}) {
+      for (int64_t nan : {0x7E00, 0x7C01, 0x7FFF}) rows.push_back({nan, rnd, sf, 32767});
+    }
+    for (int32_t sf : {-14, -15, -24, -41, INT32_MIN}) {
+      for (int64_t nan : {0x7E00, 0x7C01, 0x7FFF}) rows.push_back({nan, rnd, sf, -32768});
+    }
+    for (int32_t sf : {-13, -14, 0, 2, 17, INT32_MIN, INT32_MAX}) {
+      for (int64_t down : {0xFC00, 0xFE00, 0xFC01, 0xFFFF}) rows.push_back({down, rnd, sf, -32768});
+      rows.push_back({0x7C00, rnd, sf, 32767});
+    }
+  }
+  edge_cases<sp_f16, int16_t>(CONV_SFS(sp_convert_f16_i16_sfs), rows);
+}
+
+TEST(ConvertVariants, HalfToFloatEdgeCases) {
+  // Subnormal halves stay exact under DAZ; a signalling NaN comes out
+  // quiet with its payload and sign, a quiet one unchanged.
+  edge_cases<sp_f16, float>(CONV(sp_convert_f16_f32),
+                            {{0x0001, kNear, 0, 0x33800000}, {0x83FF, kNear, 0, 0xb87fc000},
+                             {0x8000, kNear, 0, 0x80000000}, {0x7C00, kNear, 0, 0x7f800000},
+                             {0x7C01, kNear, 0, 0x7fc02000}, {0xFD55, kNear, 0, 0xffeaa000},
+                             {0x7E00, kNear, 0, 0x7fc00000}, {0xFFFF, kNear, 0, 0xffffe000}});
+}
+
+TEST(ConvertVariants, Int16ToHalfEdgeCases) {
+  edge_cases<int16_t, sp_f16>(CONV_RND(sp_convert_i16_f16),
+                              {{2049, kNear, 0, 0x6800}, {2049, kZero, 0, 0x6800}, {2051, kNear, 0, 0x6802},
+                               {2051, kZero, 0, 0x6801}, {2051, kTwo, 0, 0x6801}, {32767, kNear, 0, 0x7800},
+                               {32767, kZero, 0, 0x77FF}, {-32768, kNear, 0, 0xF800}, {0, kNear, 0, 0x0000}});
+}
+
+TEST(ConvertVariants, FloatToHalfEdgeCases) {
+  edge_cases<float, sp_f16>(
+      CONV_RND(sp_convert_f32_f16),
+      {// 65519 and 65520 to nearest, 1.5 x 2^-24, -0.0.
+       {0x477fef00, kNear, 0, 0x7BFF}, {0x477ff000, kNear, 0, 0x7C00}, {0x33c00000, kNear, 0, 0x0002},
+       {0x80000000, kNear, 0, 0x8000},
+       // Subnormal results rounded once: exactly 2^-25 to the smallest
+       // subnormal, 5 x 2^-25 + 2^-40 (just past a tie) up, truncated down.
+       {0x33000000, kNear, 0, 0x0001}, {0x34200040, kNear, 0, 0x0003}, {0x34200040, kZero, 0, 0x0002},
+       // 65535, 65536 and infinity truncated.
+       {0x477fff00, kZero, 0, 0x7BFF}, {0x47800000, kZero, 0, 0x7C00}, {0x7f800000, kZero, 0, 0x7C00},
+       // NaNs: 0x7FFF to nearest, else 0x7C00 with the quieted NaN's top
+       // ten mantissa bits; the sign kept.
+       {0x7fc00000, kNear, 0, 0x7FFF}, {0xffc00000, kNear, 0, 0xFFFF}, {0x7f800001, kNear, 0, 0x7FFF},
+       {0x7fc00000, kZero, 0, 0x7E00}, {0x7f800001, kZero, 0, 0x7E00}, {0x7f802000, kZero, 0, 0x7E01},
+       {0xffbfe000, kZero, 0, 0xFFFF}, {0x7fd55555, kZero, 0, 0x7EAA}, {0xffd55555, kTwo, 0, 0xFEAA}});
 }
 
 // Very large scale factors in both directions: a zero stays zero (never

@@ -1,14 +1,15 @@
 // Dot products, variants 1 and 2 against the baseline. 16-bit data give the
 // baseline's exact sums bit for bit at every length, placement, scale factor
-// and processor state, and so do 16-by-32-bit data (double sums). The other
-// double-summed integer members equal the baseline
-// wherever their partial sums stay exact, and everywhere equal a model of
-// their own partial sums under round-to-nearest (whatever the caller's
-// rounding). Float members: see the float section below.
+// and processor state. The double-summed integer members (32-bit and
+// 16-by-32-bit data) equal the baseline wherever their partial sums stay
+// exact, and everywhere equal a model of their own partial sums under
+// round-to-nearest (whatever the caller's rounding). Float members: see the
+// float section below.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <utility>
 #include <string>
 #include <vector>
@@ -152,74 +153,18 @@ TEST(VariantDot, MostNegativeDataGiveExactSums) {
 
 // ---- Integer data summed in double ----
 
-// Bounds that keep every product and partial sum exact up to 65537 elements.
+// Bounds that keep every product and partial sum exact up to 65537 elements
+// (16-by-32-bit: below 2^51, where the baseline's rounding of the scaled
+// value is exact in every rounding mode too).
 TEST(VariantDot, DoubleSummedMembersMatchBaselineWhileExact) {
+  check_member(ROW_SFS(sp_dot_i16_i32_i32_sfs, int16_t, int32_t, int32_t), 0, 1 << 20);
   check_member(ROW_SFS(sp_dot_i32_sfs, int32_t, int32_t, int32_t), 1 << 18, 1 << 18);
   check_member(CALL_SFS(sp_dot_ci32_sfs, sp_ci32, sp_ci32, sp_ci32), 1 << 18, 1 << 18);
   check_member(CALL_SFS(sp_dot_i32_ci32_ci32_sfs, int32_t, sp_ci32, sp_ci32), 1 << 18, 1 << 18);
 }
 
-// 16-by-32-bit data give the baseline's bits for any data, length, scale
-// factor and processor state (the full ranges mix in the extremes).
-TEST(VariantDot, SixteenByThirtyTwoMatchesBaselineForAnyData) {
-  check_member(ROW_SFS(sp_dot_i16_i32_i32_sfs, int16_t, int32_t, int32_t), 0, 0);
-  vb::Sweep s;
-  s.lens = vb::lengths({8, 16}, 24, {127, 128, 129});
-  s.offs = rc::result_and({2, 4});
-  EXPECT_EQ((sweep<int16_t, int32_t, int32_t>(s, ROW_SFS(sp_dot_i16_i32_i32_sfs, int16_t, int32_t, int32_t), 0, 0)),
-            "");
-}
-
-// Where the baseline's own arithmetic rounds, the variants round the same
-// way under every rounding mode: (1) the sum passes 2^53, so the index-order
-// additions of 3 round (to +4 at nearest, +2 toward zero): 2^53 from 128
-// products of 2^46, 64 products of 3, then 256 of -2^45; (2) the exact sum
-// 2^52 + 1 at sf 53 scales to 1/2 + 2^-53, whose rounding half-addition is
-// itself inexact (0 at nearest, 1 rounding up).
-TEST(VariantDot, SixteenByThirtyTwoRoundsAsTheBaselineDoes) {
-  std::vector<int16_t> a1;
-  std::vector<int32_t> b1;
-  auto put = [](std::vector<int16_t>& a, std::vector<int32_t>& b, int n, int16_t x, int32_t y) {
-    a.insert(a.end(), static_cast<size_t>(n), x);
-    b.insert(b.end(), static_cast<size_t>(n), y);
-  };
-  put(a1, b1, 128, -32768, INT32_MIN);
-  put(a1, b1, 64, 3, 1);
-  put(a1, b1, 256, -32768, 1 << 30);
-  std::vector<int16_t> a2;
-  std::vector<int32_t> b2;
-  put(a2, b2, 64, -32768, INT32_MIN);
-  put(a2, b2, 1, 1, 1);
-  struct Case {
-    const std::vector<int16_t>* a;
-    const std::vector<int32_t>* b;
-    int32_t sf;
-    int32_t near, zero;  // the baseline's results at nearest and toward zero
-  };
-  const Case cases[] = {{&a1, &b1, 0, 256, 128}, {&a1, &b1, 1, 128, 64}, {&a2, &b2, 53, 0, 0}};
-  for (const Case& c : cases) {
-    const int32_t n = static_cast<int32_t>(c.a->size());
-    for (const vb::FpMode& m : vb::fp_modes()) {
-      const std::string bad = vb::under_mode(m, [&] {
-        int32_t want = 0;
-        sp_dot_i16_i32_i32_sfs_v0(c.a->data(), c.b->data(), n, &want, c.sf);
-        const uint32_t rc = _mm_getcsr() & 0x6000;
-        if (rc == 0 && want != c.near) return "baseline at nearest gave " + std::to_string(want);
-        if (rc == 0x6000 && want != c.zero) return "baseline toward zero gave " + std::to_string(want);
-        for (int v : vb::variants()) {
-          int32_t got = 0;
-          VB_PICK(sp_dot_i16_i32_i32_sfs, v)(c.a->data(), c.b->data(), n, &got, c.sf);
-          if (got != want) return "v" + std::to_string(v) + " " + std::to_string(got) + ", baseline " + std::to_string(want);
-        }
-        return std::string();
-      });
-      EXPECT_EQ(bad, "") << m.name << " sf " << c.sf << " len " << n;
-    }
-  }
-}
-
-// Model of the double-summed 32-bit kernel: products in double, added into the
-// lanes a, b of two accumulators A and B as the kernel prescribes, then
+// Model of the double-summed kernels: products in double, added into the
+// lanes a, b of two accumulators A and B as each kernel prescribes, then
 // ((A.a + B.a) + (A.b + B.b)) times 2^-sf, clamped and rounded to nearest;
 // all under round-to-nearest.
 struct Lanes {
@@ -244,39 +189,84 @@ auto at_nearest(F f) {
   return r;
 }
 
-// Rounds of 6 while 12 or more remain.
-int32_t model_i32(const int32_t* x, const int32_t* y, int32_t n, int32_t sf) {
+// A head of `head` products into A.a, then rounds of as many products as
+// `lanes` names, into those lanes in order, while `left` or more remain; the
+// tail into A.a.
+template <class X>
+int32_t model_lanes(const X* x, const int32_t* y, int32_t n, int32_t sf, int64_t head, int64_t left,
+                    std::initializer_list<double Lanes::*> lanes) {
   return at_nearest([&] {
     Lanes l;
     auto p = [&](int64_t i) { return static_cast<double>(x[i]) * static_cast<double>(y[i]); };
+    const int64_t step = static_cast<int64_t>(lanes.size());
     int64_t i = 0;
-    for (; n - i >= 12; i += 6) {
-      l.aa += p(i);
-      l.ab += p(i + 1);
-      l.ba += p(i + 2);
-      l.bb += p(i + 3);
-      l.aa += p(i + 4);
-      l.ab += p(i + 5);
+    for (; i < head && i < n; ++i) l.aa += p(i);
+    for (; n - i >= left; i += step) {
+      int64_t k = i;
+      for (double Lanes::*lane : lanes) l.*lane += p(k++);
     }
     for (; i < n; ++i) l.aa += p(i);
     return model_round(l.sum(), sf);
   });
 }
 
-template <class A, class Model, class Fn>
-std::string against_model(Model model, Fn fn) {
+// Rounds of 6 while 12 or more remain.
+int32_t model_i32(const int32_t* x, const int32_t* y, int32_t n, int32_t sf) {
+  return model_lanes(x, y, n, sf, 0, 12, {&Lanes::aa, &Lanes::ab, &Lanes::ba, &Lanes::bb, &Lanes::aa, &Lanes::ab});
+}
+
+// A head until the 16-bit source is 16-byte aligned (an odd one never is),
+// then rounds of 8.
+int32_t model_i16_i32(const int16_t* x, const int32_t* y, int32_t n, int32_t sf) {
+  const uintptr_t at = reinterpret_cast<uintptr_t>(x);
+  const int64_t head = (at & 1) != 0 ? n : static_cast<int64_t>((16 - (at & 15)) & 15) / 2;
+  return model_lanes(x, y, n, sf, head, 8,
+                     {&Lanes::aa, &Lanes::ab, &Lanes::ba, &Lanes::bb, &Lanes::aa, &Lanes::ab, &Lanes::ba, &Lanes::bb});
+}
+
+// Random full-range data.
+template <class A>
+std::pair<std::vector<A>, std::vector<int32_t>> full_range(td::Rng& r, int32_t n) {
+  auto a = data<A>(r, n, 0);
+  return {std::move(a), data<int32_t>(r, n, 0)};
+}
+
+// Partial sums that pass 2^53 and come back: a third of products near 2^46,
+// a third of small ones, then the first third negated. The exact sum is the
+// small third's, so what a variant returns at small scale factors shows how
+// its partial sums rounded.
+std::pair<std::vector<int16_t>, std::vector<int32_t>> up_and_back(td::Rng& r, int32_t n) {
+  std::vector<int16_t> a(static_cast<size_t>(n));
+  std::vector<int32_t> b(static_cast<size_t>(n));
+  const int32_t k = n / 3;
+  for (int32_t i = 0; i < n; ++i) {
+    if (i < k) {
+      a[i] = static_cast<int16_t>(r.range(-32768, -32000));
+      b[i] = static_cast<int32_t>(r.range(INT32_MIN, INT32_MIN + (1 << 20)));
+    } else if (i >= n - k) {
+      a[i] = static_cast<int16_t>(-a[i - (n - k)]);
+      b[i] = b[i - (n - k)];
+    } else {
+      a[i] = static_cast<int16_t>(r.range(-100, 100));
+      b[i] = static_cast<int32_t>(r.range(-100, 100));
+    }
+  }
+  return {std::move(a), std::move(b)};
+}
+
+template <class A, class Model, class Fn, class Gen>
+std::string against_model(Model model, Fn fn, Gen gen, std::vector<int32_t> sfs = kSfs) {
   vb::Sweep s;
-  s.lens = vb::lengths({8, 12, 16}, 24, {129, 1000, 4097});
+  s.lens = vb::lengths({8, 12, 16}, 24, {129, 1000, 2001, 4097});
   s.offs = rc::result_and({sizeof(A), 4});
   return vb::run_cases(s, [&](const vb::Case& c) {
     td::Rng r(c.seed);
-    const auto a = data<A>(r, c.len, 0);
-    const auto b = data<int32_t>(r, c.len, 0);
+    const auto [a, b] = gen(r, c.len);
     td::Guarded<A> ga(a.size(), 0, c.off[1]);
     td::Guarded<int32_t> gb(b.size(), 0, c.off[2]);
     ga.load(a);
     gb.load(b);
-    const int32_t sf = pick_sf(c);
+    const int32_t sf = sfs[c.seed % sfs.size()];
     int32_t got = 0;
     if (fn(c.variant, ga.data(), gb.data(), c.len, &got, sf) != SP_OK) return std::string("status");
     const int32_t want = model(ga.data(), gb.data(), c.len, sf);
@@ -288,12 +278,48 @@ TEST(VariantDot, DoubleSummedMembersFollowTheirPartialSums) {
   EXPECT_EQ(against_model<int32_t>(model_i32,
                                    [](int v, const int32_t* a, const int32_t* b, int32_t n, int32_t* o, int32_t sf) {
                                      return VB_PICK(sp_dot_i32_sfs, v)(a, b, n, o, sf);
-                                   }),
+                                   },
+                                   full_range<int32_t>),
             "");
+  auto row0 = [](int v, const int16_t* a, const int32_t* b, int32_t n, int32_t* o, int32_t sf) {
+    return VB_PICK(sp_dot_i16_i32_i32_sfs, v)(a, b, n, o, sf);
+  };
+  EXPECT_EQ(against_model<int16_t>(model_i16_i32, row0, full_range<int16_t>), "");
+  EXPECT_EQ(against_model<int16_t>(model_i16_i32, row0, up_and_back, {0, 1, 2, 3}), "");
 }
 
+// The double-summed members sum and round under round-to-nearest whatever
+// rounding the caller set, and give the caller's MXCSR back. The 16-by-32-bit
+// cases, with the baseline's results where they differ: (1) 128 products of
+// 2^46 and one of 4194305, at sf 23 2^30 + 1/2 (the sum's tie rounded to
+// even): 1073741824 (the baseline rounds the sum up under rounding up:
+// 1073741825); (2) 128 products of 2^46, 64 of 3, then 256 of -2^45: 192
+// exactly, as four partial sums keep it below 2^53 (the baseline's one sum
+// passes it: 256 at nearest, 128 toward zero); (3) the exact sum 2^52 + 1 at
+// sf 53 scales to 1/2 + 2^-53: 1 (the baseline's inexact half-addition: 0 at
+// nearest); (4) sums of 3, 5 and -3 at sf 1; sf 200 acting as 93 and -50 as
+// -31.
 TEST(VariantDot, DoubleSummedRoundToNearestUnderAnyCallerRounding) {
   const int32_t x3[] = {3}, one[] = {1}, x5[] = {5}, xm3[] = {-3};
+  struct Block {
+    int32_t n;
+    int16_t x;
+    int32_t y;
+  };
+  using Blocks = std::vector<Block>;
+  struct Case {
+    Blocks blocks;
+    int32_t sf, want;
+  };
+  const Blocks big_tie = {{128, -32768, INT32_MIN}, {1, 1, 4194305}};
+  const Blocks up_and_down = {{128, -32768, INT32_MIN}, {64, 3, 1}, {256, -32768, 1 << 30}};
+  const Blocks half_and_more = {{64, -32768, INT32_MIN}, {1, 1, 1}};
+  const std::vector<Case> cases = {
+      {big_tie, 23, 1073741824},  {up_and_down, 0, 192},     {up_and_down, 1, 96},
+      {half_and_more, 53, 1},     {{{1, 3, 1}}, 1, 2},       {{{1, 5, 1}}, 1, 2},
+      {{{1, -3, 1}}, 1, -2},      {{{1, 1, 1}}, -50, INT32_MAX}, {{{1, -1, 1}}, -50, INT32_MIN},
+      {{{1, 1, 1}}, -30, 1 << 30}, {big_tie, 200, 0},        {{{2, -32768, INT32_MIN}}, 93, 0},
+  };
   for (int v : vb::variants()) {
     for (const auto& m : vb::fp_modes()) {
       const std::string bad = vb::under_mode(m, [&] {
@@ -304,13 +330,22 @@ TEST(VariantDot, DoubleSummedRoundToNearestUnderAnyCallerRounding) {
         if (r != 2) return "5 >> 1 gave " + std::to_string(r);
         VB_PICK(sp_dot_i32_sfs, v)(xm3, one, 1, &r, 1);
         if (r != -2) return "-3 >> 1 gave " + std::to_string(r);
+        for (size_t k = 0; k < cases.size(); ++k) {
+          std::vector<int16_t> a;
+          std::vector<int32_t> b;
+          for (const Block& e : cases[k].blocks) {
+            a.insert(a.end(), static_cast<size_t>(e.n), e.x);
+            b.insert(b.end(), static_cast<size_t>(e.n), e.y);
+          }
+          VB_PICK(sp_dot_i16_i32_i32_sfs, v)(a.data(), b.data(), static_cast<int32_t>(a.size()), &r, cases[k].sf);
+          if (r != cases[k].want) return "16-by-32-bit case " + std::to_string(k) + " gave " + std::to_string(r);
+        }
         return std::string();
       });
       EXPECT_EQ(bad, "") << "v" << v;
     }
   }
 }
-
 // ---- Float data ----
 //
 // Models of each kernel's partial sums, written from their description:

@@ -1,7 +1,10 @@
 // Multiplication variants against the baseline, bit for bit, for every
 // member: every placement and length around the step sizes under every
 // MXCSR mode, scale factors around each case boundary, constants with the
-// shortcut values, and sources mixing each type's extremes.
+// shortcut values, and sources mixing each type's extremes. Three members
+// answer otherwise by design and meet a reference of their own rule in the
+// baseline's place: sp_mul_i16_f32 (the exact product converted, so a zero
+// is +0.0) and sp_mulc_f32_i16 / sp_mulc_f32_i16_sfs (halves to even).
 //
 // Allow-list (departures the variants are permitted): in the float families
 // (real and complex, single and double precision) a result that is a NaN
@@ -12,7 +15,10 @@
 #include "sp/v1/mul.h"
 
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -127,6 +133,58 @@ void sweep(const Fn<A, B, D>& f, bool scaled, bool nan_payload_free = false) {
   }
 }
 
+// ---- References of the members that do not keep the baseline's bits ----
+
+// Keeps the compiler from moving a value's computation across a change of
+// the rounding mode.
+template <class T>
+T pinned(T x) {
+  __asm__ volatile("" : "+x"(x));
+  return x;
+}
+
+// The exact int16 product converted once, by the rounding control in force.
+SpStatus mul_i16_f32_ref(const int16_t* a, const int16_t* b, float* d, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) d[i] = static_cast<float>(static_cast<int32_t>(a[i]) * b[i]);
+  return SP_OK;
+}
+
+// A product clamped to the int16 range (a NaN to 32767), then converted by
+// the rounding control in force.
+int16_t to_i16(float x) {
+  x = x < 32767.0f ? x : 32767.0f;
+  x = x > -32768.0f ? x : -32768.0f;
+  return static_cast<int16_t>(_mm_cvtss_si32(_mm_set_ss(x)));
+}
+int16_t to_i16(double x) {
+  x = x < 32767.0 ? x : 32767.0;
+  x = x > -32768.0 ? x : -32768.0;
+  return static_cast<int16_t>(_mm_cvtsd_si32(_mm_set_sd(x)));
+}
+
+SpStatus mulc_f32_i16_ref(const float* a, float val, int16_t* d, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) d[i] = to_i16(a[i] * val);
+  return SP_OK;
+}
+
+// val 2^-sf formed once in the caller's mode (as an exact double where 2^-sf
+// is no normal float), then the products converted at nearest; the caller's
+// rounding comes back.
+SpStatus mulc_f32_i16_sfs_ref(const float* a, float val, int16_t* d, int32_t n, int32_t sf) {
+  const uint32_t csr = _mm_getcsr();
+  if (sf >= -127 && sf <= 126) {
+    const float m = pinned(sf == 0 ? val : val * std::ldexp(1.0f, -sf));
+    _mm_setcsr(csr & ~0x6000u);
+    for (int32_t i = 0; i < n; ++i) d[i] = to_i16(a[i] * m);
+  } else {
+    const double m = pinned(static_cast<double>(val) * std::ldexp(1.0, -std::clamp(sf, -600, 600)));
+    _mm_setcsr(csr & ~0x6000u);
+    for (int32_t i = 0; i < n; ++i) d[i] = to_i16(static_cast<double>(a[i]) * m);
+  }
+  _mm_setcsr(csr);
+  return SP_OK;
+}
+
 #define PICK(name, v) ((v) == 0 ? &name : (v) == 1 ? &name##_v1 : &name##_v2)
 #define ROW_PICK(name, v) VB_PICK(name, v)
 
@@ -134,6 +192,12 @@ void sweep(const Fn<A, B, D>& f, bool scaled, bool nan_payload_free = false) {
 #define VV(name) [](int v, auto a, auto b, auto d, int32_t n, int32_t, const Consts&) { return PICK(name, v)(a, b, d, n); }
 #define IP_SFS(name) [](int v, auto a, auto, auto d, int32_t n, int32_t sf, const Consts&) { return PICK(name, v)(a, d, n, sf); }
 #define IP(name) [](int v, auto a, auto, auto d, int32_t n, int32_t, const Consts&) { return PICK(name, v)(a, d, n); }
+
+// sp_mul_i16_f32 with its reference in the baseline's place.
+#define MUL_I16_F32                                                                      \
+  [](int v, const int16_t* a, const int16_t* b, float* d, int32_t n, int32_t, const Consts&) { \
+    return v == 0 ? mul_i16_f32_ref(a, b, d, n) : PICK(sp_mul_i16_f32, v)(a, b, d, n);  \
+  }
 
 TEST(MulVariants, Unsigned8) {
   sweep<uint8_t, uint8_t, uint8_t>(
@@ -189,7 +253,7 @@ TEST(MulVariants, Signed16Members) {
   sweep<int16_t, int16_t, int16_t>(IP(sp_mul_i16_ip), false);
   sweep<int16_t, int16_t, int16_t>(IP_SFS(sp_mul_i16_ip_sfs), true);
   sweep<int16_t, int16_t, int16_t>(VV(sp_mul_i16), false);
-  sweep<int16_t, int16_t, float>(VV(sp_mul_i16_f32), false);
+  sweep<int16_t, int16_t, float>(MUL_I16_F32, false);
   sweep<int16_t, int16_t, int32_t>(VV_SFS(sp_mul_i16_i32_sfs), true);
   sweep<uint16_t, int16_t, int16_t>(VV_SFS(sp_mul_u16_i16_sfs), true);
 }
@@ -322,7 +386,7 @@ TEST(MulVariants, MisalignedDestinations) {
       },
       i16_sfs);
   misaligned_dst<int16_t, int16_t, int32_t>(VV_SFS(sp_mul_i16_i32_sfs), {0, 1, 2, 30});
-  misaligned_dst<int16_t, int16_t, float>(VV(sp_mul_i16_f32));
+  misaligned_dst<int16_t, int16_t, float>(MUL_I16_F32);
   misaligned_dst<float, float, float>(
       [](int v, const float* a, const float*, float* d, int32_t n, int32_t, const Consts& k) {
         return PICK(sp_mulc_f32, v)(a, k.f32, d, n);
@@ -368,14 +432,24 @@ TEST(MulVariants, MisalignedDestinations) {
 TEST(MulVariants, FloatToInt16) {
   sweep<float, float, int16_t>(
       [](int v, const float* a, const float*, int16_t* d, int32_t n, int32_t, const Consts& k) {
-        return PICK(sp_mulc_f32_i16, v)(a, k.f32, d, n);
+        return v == 0 ? mulc_f32_i16_ref(a, k.f32, d, n) : PICK(sp_mulc_f32_i16, v)(a, k.f32, d, n);
       },
       false);
-  sweep<float, float, int16_t>(
+  const Fn<float, float, int16_t> scaled =
       [](int v, const float* a, const float*, int16_t* d, int32_t n, int32_t sf, const Consts& k) {
-        return PICK(sp_mulc_f32_i16_sfs, v)(a, k.f32, d, n, sf);
-      },
-      true);
+        return v == 0 ? mulc_f32_i16_sfs_ref(a, k.f32, d, n, sf) : PICK(sp_mulc_f32_i16_sfs, v)(a, k.f32, d, n, sf);
+      };
+  sweep<float, float, int16_t>(scaled, true);
+  // Around the normal powers 2^-sf of single precision and where a product
+  // of two floats leaves them twice over.
+  vb::Sweep s;
+  s.lens = vb::lengths({16}, 3, {331});
+  s.offs = {{0, 0, 0, 0}, {2, 4, 0, 0}};
+  for (int32_t sf : {126, 127, -127, -128, 252, 253, -254, -255, 600, 601, -600, -601}) {
+    ASSERT_EQ(vb::run_cases(s, [&](const vb::Case& c) { return compare<float, float, int16_t>(c, scaled, sf, false); }),
+              "")
+        << "sf " << sf;
+  }
 }
 
 // The long-vector memory policies switch at a count of blocks after the
@@ -446,27 +520,136 @@ TEST(MulVariants, LongVectorPolicySwitches) {
   across_switch<sp_cf64, sp_cf64, sp_cf64>(VV(sp_mul_cf64), 2, 10923);
   // int16 products at full width above 32768 blocks of 8, every kernel.
   for (int32_t sf : {0, 1, 3}) across_switch<int16_t, int16_t, int32_t>(VV_SFS(sp_mul_i16_i32_sfs), 8, 32769, sf);
-  across_switch<int16_t, int16_t, float>(VV(sp_mul_i16_f32), 8, 32769);
+  across_switch<int16_t, int16_t, float>(MUL_I16_F32, 8, 32769);
 }
 
 // Values at the rounding points of the float-to-int16 products: halves and
-// their neighbours, with the constant 1 and with a scale factor.
+// their neighbours, with the constant 1 and with a scale factor, under each
+// rounding mode.
 TEST(MulVariants, FloatToInt16Halves) {
   std::vector<float> x;
   for (int32_t i = -70000; i <= 70000; i += 7) {
     const float h = static_cast<float>(i) + 0.5f;
     x.insert(x.end(), {h, std::nextafter(h, 0.0f), std::nextafter(h, 1e9f), std::nextafter(h, -1e9f)});
   }
+  const int32_t n = static_cast<int32_t>(x.size());
   std::vector<int16_t> want(x.size()), got(x.size());
+  for (const vb::FpMode& m : vb::fp_modes()) {
+    const std::string bad = vb::under_mode(m, [&] {
+      for (int v = 1; v <= 2; ++v) {
+        for (int32_t sf : {0, 1, -1, 200, -200}) {
+          mulc_f32_i16_sfs_ref(x.data(), 1.0f, want.data(), n, sf);
+          PICK(sp_mulc_f32_i16_sfs, v)(x.data(), 1.0f, got.data(), n, sf);
+          const std::string b = vb::same_bits(want, got);
+          if (!b.empty()) return "v" + std::to_string(v) + " sf " + std::to_string(sf) + ": " + b;
+        }
+        mulc_f32_i16_ref(x.data(), 1.0f, want.data(), n);
+        PICK(sp_mulc_f32_i16, v)(x.data(), 1.0f, got.data(), n);
+        const std::string b = vb::same_bits(want, got);
+        if (!b.empty()) return "v" + std::to_string(v) + " unscaled: " + b;
+      }
+      return std::string();
+    });
+    EXPECT_EQ(bad, "");
+  }
+}
+
+// The stated results of the float-to-int16 products, each alone and as a
+// vector of 40 (the vector loop), for both variants. Halves go to even
+// (the baseline: 2.5 to 3, 0.49999997 to 1, -0.5 to -1); the unscaled form
+// converts in the caller's mode, the scaled one at nearest; a NaN gives
+// 32767 and infinities saturate. Past the normal powers 2^-sf (sf outside
+// -127..126) the scale is the exact 2^-sf: 2^100 x 2^100 at sf 200 gives 1,
+// where a scale held at 2^-126 would give 32767, and a zero stays 0 at
+// sf -1000.
+TEST(MulVariants, FloatToInt16StatedResults) {
+  const float nan = std::nanf(""), inf = INFINITY;
+  constexpr uint32_t kNear = 0x1F80, kZero = 0x7F80;
+  struct Case {
+    bool scaled;
+    float val;
+    int32_t sf;
+    uint32_t csr;
+    float x;
+    int16_t want;
+  };
+  const Case cases[] = {
+      {false, 1.0f, 0, kNear, 2.5f, 2},           {false, 1.0f, 0, kNear, 3.5f, 4},
+      {false, 1.0f, 0, kNear, -2.5f, -2},         {false, 1.0f, 0, kNear, 0.49999997f, 0},
+      {false, 1.0f, 0, kNear, 40000.0f, 32767},   {false, 1.0f, 0, kNear, -1.0e9f, -32768},
+      {false, 1.0f, 0, kNear, 1.0e10f, 32767},    {false, 1.0f, 0, kZero, 2.7f, 2},
+      {false, 0.0f, 0, kNear, -3.0e38f, 0},       {true, 1.0f, 0, kZero, 2.7f, 3},
+      {true, 1.0f, 0, kNear, -0.5f, 0},           {true, 1.0f, 0, kNear, 2.5f, 2},
+      {true, 1.0f, 1, kNear, 5.0f, 2},            {true, 1.0f, 1, kNear, 7.0f, 4},
+      {true, 1.0f, -2, kNear, 3.0f, 12},          {true, 1.0f, 126, kNear, 1.0f, 0},
+      {true, 1.0f, 200, kNear, 1.0f, 0},          {true, 1.0f, 1000, kNear, 1.0f, 0},
+      {true, 1.0f, 0, kNear, nan, 32767},         {true, 1.0f, 0, kNear, inf, 32767},
+      {true, 1.0f, 0, kNear, -inf, -32768},       {true, 1.0f, 1000, kNear, -inf, -32768},
+      {true, 1.0f, -1000, kNear, 0.0f, 0},        {true, 1.0f, -1000, kNear, -inf, -32768},
+      {true, 0.0f, 5, kNear, 3.0e38f, 0},         {true, 0x1p100f, 200, kNear, 0x1p100f, 1},
+      {true, 0x1p-100f, -200, kZero, 0x1p-100f, 1}, {true, 0x1p10f, 130, kNear, 0x1p122f, 4},
+  };
   for (int v = 1; v <= 2; ++v) {
-    for (int32_t sf : {0, 1, -1, 200, -200}) {
-      ASSERT_EQ(sp_mulc_f32_i16_sfs(x.data(), 1.0f, want.data(), static_cast<int32_t>(x.size()), sf), SP_OK);
-      ASSERT_EQ(PICK(sp_mulc_f32_i16_sfs, v)(x.data(), 1.0f, got.data(), static_cast<int32_t>(x.size()), sf), SP_OK);
-      ASSERT_EQ(vb::same_bits(want, got), "") << "v" << v << " sf " << sf;
+    if (!vb::cpu_runs(v)) continue;
+    for (size_t k = 0; k < std::size(cases); ++k) {
+      const Case& c = cases[k];
+      for (int32_t n : {1, 40}) {
+        const std::vector<float> x(static_cast<size_t>(n), c.x);
+        std::vector<int16_t> d(static_cast<size_t>(n), 7);
+        const std::string bad = vb::under_mode({c.csr, "case"}, [&] {
+          const SpStatus st = c.scaled ? PICK(sp_mulc_f32_i16_sfs, v)(x.data(), c.val, d.data(), n, c.sf)
+                                       : PICK(sp_mulc_f32_i16, v)(x.data(), c.val, d.data(), n);
+          if (st != SP_OK) return std::string("status");
+          for (int16_t e : d) {
+            if (e != c.want) return "gave " + std::to_string(e);
+          }
+          return std::string();
+        });
+        EXPECT_EQ(bad, "") << "v" << v << " case " << k << " len " << n;
+      }
     }
-    ASSERT_EQ(sp_mulc_f32_i16(x.data(), 1.0f, want.data(), static_cast<int32_t>(x.size())), SP_OK);
-    ASSERT_EQ(PICK(sp_mulc_f32_i16, v)(x.data(), 1.0f, got.data(), static_cast<int32_t>(x.size())), SP_OK);
-    ASSERT_EQ(vb::same_bits(want, got), "") << "v" << v;
+    // Null pointers before the length; nothing written, the mode untouched.
+    int16_t d[2] = {7, 7};
+    const float one[2] = {1.0f, 1.0f};
+    const std::string bad = vb::under_mode({kZero, "toward zero"}, [&] {
+      const SpStatus s[] = {PICK(sp_mulc_f32_i16_sfs, v)(nullptr, 1.0f, d, 0, 1),
+                            PICK(sp_mulc_f32_i16_sfs, v)(one, 1.0f, nullptr, 2, 1),
+                            PICK(sp_mulc_f32_i16_sfs, v)(one, 1.0f, d, 0, 1),
+                            PICK(sp_mulc_f32_i16, v)(nullptr, 1.0f, d, 2),
+                            PICK(sp_mulc_f32_i16, v)(one, 1.0f, d, -1)};
+      const SpStatus w[] = {SP_ERR_NULL, SP_ERR_NULL, SP_ERR_SIZE, SP_ERR_NULL, SP_ERR_SIZE};
+      for (size_t i = 0; i < std::size(s); ++i) {
+        if (s[i] != w[i]) return "call " + std::to_string(i) + " status " + std::to_string(s[i]);
+      }
+      return d[0] == 7 && d[1] == 7 ? std::string() : std::string("written");
+    });
+    EXPECT_EQ(bad, "") << "v" << v;
+  }
+}
+
+// The stated products into float: the exact product rounded once, and a
+// zero product +0.0 whatever the factors' signs (the baseline, multiplying
+// floats, gives -0.0 for 0 x -5).
+TEST(MulVariants, Int16ProductsIntoFloat) {
+  const int16_t a[] = {32767, -32768, 3, 0, -5, 0, -32768};
+  const int16_t b[] = {32767, -32768, -7, -5, 0, 0, 0};
+  const float want[] = {1073676288.0f, 1073741824.0f, -21.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  for (int v = 1; v <= 2; ++v) {
+    if (!vb::cpu_runs(v)) continue;
+    for (const vb::FpMode& m : vb::fp_modes()) {
+      const std::string bad = vb::under_mode(m, [&] {
+        float d[std::size(a)];
+        PICK(sp_mul_i16_f32, v)(a, b, d, static_cast<int32_t>(std::size(a)));
+        // Rounding up, 32767 x 32767 = 1073676289 gives the next float.
+        const bool up = (m.csr & 0x6000) == 0x4000;
+        for (size_t i = 0; i < std::size(a); ++i) {
+          const float w = i == 0 && up ? 1073676352.0f : want[i];
+          if (!td::same_bits(d[i], w)) return "element " + std::to_string(i) + " gave " + td::to_text(d[i]);
+        }
+        return std::string();
+      });
+      EXPECT_EQ(bad, "") << "v" << v;
+    }
   }
 }
 
