@@ -14,15 +14,20 @@ using namespace svctest;
 
 namespace {
 
+/* Opens channel c's simulated device; -1 when it cannot. */
+int open_device(SimModule* sim, int c) {
+  char path[64];
+  snprintf(path, sizeof path, "%s/kelvra%d", sim->cfg.dev_dir, c);
+  return sim->ops.open(sim->ops.user, path, O_RDWR);
+}
+
 /* Pulls every block of a channel through the device operations; Sout
  * answers Sin sample j with answer(j) (0 when none is given), 64 samples
  * later as the service does. */
 void drain_channel(SimModule* sim, int c, std::vector<int16_t>* rin, std::vector<int16_t>* sin,
                    const std::function<int16_t(size_t)>& answer = nullptr) {
   const SvcDeviceOps& ops = sim->ops;
-  char path[64];
-  snprintf(path, sizeof path, "%s/kelvra%d", sim->cfg.dev_dir, c);
-  int fd = ops.open(ops.user, path, O_RDWR);
+  const int fd = open_device(sim, c);
   ASSERT_GE(fd, 0);
   uint8_t buf[SVC_READ_BYTES];
   for (;;) {
@@ -249,9 +254,7 @@ TEST(SimModule, ShortReadsStayInsideTheBlock) {
     cfg.fault_count = 1;
     ASSERT_TRUE(sim_init(sim.get(), &cfg));
     const SvcDeviceOps& ops = sim->ops;
-    char path[64];
-    snprintf(path, sizeof path, "%s/kelvra0", sim->cfg.dev_dir);
-    const int fd = ops.open(ops.user, path, O_RDWR);
+    const int fd = open_device(sim.get(), 0);
     ASSERT_GE(fd, 0);
     struct pollfd p = {fd, POLLIN, 0};
     ASSERT_EQ(ops.poll(ops.user, &p, 100), 1);
@@ -327,9 +330,7 @@ TEST(SimModule, IoctlsTakeNoMemoryUnlessRecorded) {
   SimConfig cfg = fast_config(1);
   ASSERT_TRUE(sim_init(sim.get(), &cfg));
   const SvcDeviceOps& ops = sim->ops;
-  char path[64];
-  snprintf(path, sizeof path, "%s/kelvra0", sim->cfg.dev_dir);
-  const int fd = ops.open(ops.user, path, O_RDWR);
+  const int fd = open_device(sim.get(), 0);
   ASSERT_GE(fd, 0);
   /* 4 million ioctls: about 100 MB with a log entry for each. */
   const long rise = peak_rise_kib([&] {
