@@ -8,6 +8,7 @@
  * what every channel did, with the settings it ran with and the echo
  * reduction measured over the run and over its last half. */
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <math.h>
 #include <pthread.h>
@@ -46,14 +47,15 @@ void usage(FILE* out) {
           "  --noise-db DB    line noise on the send path in dBFS, -120 to 0 (default -66)\n"
           "  --double-talk    near-end speech bursts on the send path\n"
           "  --tone           2100 Hz tone with phase reversals as far end\n"
-          "  --rin-wav FILE   far end from a 16-bit mono 8 kHz WAV file\n"
-          "  --sin-wav FILE   near end from a 16-bit mono 8 kHz WAV file\n"
+          "  --rin-wav FILE   far end from a 16-bit mono 8 kHz WAV file (then silence)\n"
+          "  --sin-wav FILE   near end from a 16-bit mono 8 kHz WAV file (then silence)\n"
           "  --wav PREFIX     write PREFIX_chanN.wav with Rin, Sin and Sout\n"
           "  --read-pairs N   sample pairs per device read, 1 to 160 (default 160)\n"
           "  --seed N         random seed, 0 to 4294967295 (default 1)\n"
           "  --fault C:N:KIND[:ARG]  scripted fault on channel C at read or write N;\n"
           "                   KIND: %s;\n"
-          "                   ARG from 0 (stall: ARG ms; at N 0 the device open stalls)\n"
+          "                   ARG from 0 (stall: ARG ms; at N 0 the device open stalls;\n"
+          "                   short-read: ARG bytes, at most 4 per sample pair of --read-pairs)\n"
           "  --daemon         run the service detached (default: console mode)\n"
           "The service's options come after \"--\" (kelvrad -h lists them).\n"
           "\n"
@@ -277,6 +279,27 @@ void* forward_stdin(void* arg) {
   return nullptr;
 }
 
+/* A WAV input, with what it holds when that is less than the run: a file
+ * cut short, or one that ends before the audio does, is followed by
+ * silence. */
+void print_wav_input(FILE* out, const char* role, const char* path, const SimWavInput& in, const SimConfig& cfg) {
+  const int64_t run = cfg.seconds > 0 ? static_cast<int64_t>(cfg.seconds * 8000.0) : -1;
+  const int64_t held = static_cast<int64_t>(in.samples.size());
+  fprintf(out, "%s: %s", role, path);
+  if (held < in.declared)
+    fprintf(out, " (cut short: it holds %lld of the %lld samples its header declares", static_cast<long long>(held),
+            static_cast<long long>(in.declared));
+  else if (run < 0 || held < run)
+    fprintf(out, " (%lld samples", static_cast<long long>(held));
+  else
+    return;
+  if (run < 0 || held < run)
+    fprintf(out, ", %.3f s; silence after them%s)", static_cast<double>(held) / 8000.0,
+            run < 0 ? "" : " to the end of the audio");
+  else
+    fprintf(out, ")");
+}
+
 void print_settings(FILE* out, const SimConfig& cfg) {
   if (cfg.seconds > 0)
     fprintf(out, "kelvrad-sim: %g s of audio per channel", cfg.seconds);
@@ -285,7 +308,7 @@ void print_settings(FILE* out, const SimConfig& cfg) {
   fprintf(out, ", %s pace, %d sample pairs per read, seed %u\n", cfg.realtime ? "real-time" : "fast",
           cfg.read_pairs, cfg.seed);
   if (cfg.rin_wav)
-    fprintf(out, "  far end: %s", cfg.rin_wav);
+    print_wav_input(out, "  far end", cfg.rin_wav, g_sim->rin_file, cfg);
   else if (cfg.tone)
     fprintf(out, "  far end: 2100 Hz tone with phase reversals at -12 dBFS");
   else
@@ -293,7 +316,7 @@ void print_settings(FILE* out, const SimConfig& cfg) {
   fprintf(out, "; echo: ERL %g dB, delay %g ms, decay %g ms; line noise %g dBFS", cfg.erl_db, cfg.delay_ms,
           cfg.decay_ms, cfg.noise_db);
   if (cfg.sin_wav)
-    fprintf(out, "; near end: %s", cfg.sin_wav);
+    print_wav_input(out, "; near end", cfg.sin_wav, g_sim->sin_file, cfg);
   else if (cfg.double_talk)
     fprintf(out, "; near-end speech bursts");
   fprintf(out, "\n");
@@ -387,11 +410,46 @@ void tidy_run_dir() {
   rmdir(g_run_dir);
 }
 
-/* The service does not handle SIGHUP, so a closed terminal would end the
- * run without its cleanup: tidy up, then end by the signal as before. */
-void on_hangup(int) {
+/* The service handles neither SIGHUP nor SIGPIPE, so a closed terminal or
+ * a reader gone from the output (`| head`) would end the run without its
+ * cleanup: tidy up, then end by the signal as before. */
+void on_ending_signal(int signo) {
   tidy_run_dir();
-  raise(SIGHUP);
+  raise(signo);
+}
+
+/* Descriptors 0 to 2 that are closed are opened on the null device, so no
+ * descriptor opened later takes their place (the report's copy of standard
+ * output would become the service's standard input). */
+void open_missing_standard_fds() {
+  for (int fd = 0; fd <= 2; fd++) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int n = open("/dev/null", O_RDWR);
+    if (n >= 0 && n != fd) {
+      dup2(n, fd);
+      close(n);
+    }
+  }
+}
+
+/* The WAV output of every channel that ran, each file named; false when
+ * one could not be written whole (nothing of it is left). */
+bool write_wav_output(FILE* out) {
+  if (!g_sim->cfg.wav_prefix) return true;
+  bool ok = true;
+  for (int c = 0; c < SVC_MAX_CHANNELS; c++) {
+    if (!g_sim->channels[c].opened.load()) continue;
+    char path[PATH_MAX + 32];
+    if (sim_write_channel_wav(g_sim, c, path, sizeof path)) {
+      fprintf(out, "kelvrad-sim: wrote %s (Rin, Sin, Sout of channel %d, %.2f s)\n", path, c,
+              static_cast<double>(g_sim->channels[c].rec_sin.size()) / 8000.0);
+    } else {
+      fprintf(out, "kelvrad-sim: could not write %s (%s)\n", path, strerror(errno));
+      ok = false;
+    }
+  }
+  fflush(out);
+  return ok;
 }
 
 /* Where the WAV output goes: its directory must take new files. */
@@ -415,6 +473,7 @@ bool wav_prefix_usable(const char* prefix) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  open_missing_standard_fds();
   svc_block_signals();
   SimConfig cfg;
   sim_default_config(&cfg);
@@ -497,6 +556,28 @@ int main(int argc, char** argv) {
     if (!ok) return 2;
   }
 
+  /* Options that would silently override one another are refused. */
+  const struct {
+    bool both;
+    const char* text;
+  } clashes[] = {{cfg.tone && cfg.rin_wav, "--tone and --rin-wav both give the far end"},
+                 {cfg.double_talk && cfg.sin_wav, "--double-talk and --sin-wav both give the near end"}};
+  for (const auto& c : clashes) {
+    if (!c.both) continue;
+    fprintf(stderr, "kelvrad-sim: %s: give one of them\n", c.text);
+    return 2;
+  }
+  /* A short read cannot carry more than a read holds. */
+  for (int f = 0; f < cfg.fault_count; f++) {
+    if (cfg.faults[f].kind != SIM_FAULT_SHORT_READ || cfg.faults[f].arg <= 4 * cfg.read_pairs) continue;
+    fprintf(stderr,
+            "kelvrad-sim: --fault %d:%d:short-read:%d: a read holds %d bytes (%d sample pairs, --read-pairs), so "
+            "ARG goes from 0 to %d\n",
+            cfg.faults[f].channel, cfg.faults[f].at, cfg.faults[f].arg, 4 * cfg.read_pairs, cfg.read_pairs,
+            4 * cfg.read_pairs);
+    return 2;
+  }
+
   /* Inputs and outputs are checked before anything starts. */
   g_sim = new SimModule();
   if (!sim_init(g_sim, &cfg)) {
@@ -505,6 +586,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (cfg.wav_prefix && !wav_prefix_usable(cfg.wav_prefix)) return 2;
+  /* A detached service works in "/": a relative prefix is taken from here. */
+  static std::string wav_prefix;
+  char cwd[PATH_MAX];
+  if (cfg.wav_prefix && cfg.wav_prefix[0] != '/' && getcwd(cwd, sizeof cwd)) {
+    wav_prefix = std::string(cwd) + "/" + cfg.wav_prefix;
+    g_sim->cfg.wav_prefix = wav_prefix.c_str();
+  }
 
   /* The service sees "kelvrad", "-x" unless it is to detach, and what came
    * after "--". */
@@ -551,13 +639,12 @@ int main(int argc, char** argv) {
   }
   snprintf(g_pid_file, sizeof g_pid_file, "%s/kelvrad.pid", g_run_dir);
   snprintf(g_diag_dir, sizeof g_diag_dir, "%s/halvane", g_run_dir);
-  if (!g_daemon) {
-    /* (A detached service ignores hang-ups.) */
-    struct sigaction hup = {};
-    hup.sa_handler = on_hangup;
-    hup.sa_flags = SA_RESETHAND;
-    sigaction(SIGHUP, &hup, nullptr);
-  }
+  struct sigaction ending = {};
+  ending.sa_handler = on_ending_signal;
+  ending.sa_flags = SA_RESETHAND;
+  sigaction(SIGPIPE, &ending, nullptr);
+  /* (A detached service ignores hang-ups.) */
+  if (!g_daemon) sigaction(SIGHUP, &ending, nullptr);
   SvcSetup setup = svc_default_setup();
   setup.dev = &g_ops;
   setup.log = &g_log_ops;
@@ -601,7 +688,9 @@ int main(int argc, char** argv) {
   free(svc_argv);
 
   if (g_daemon && getpid() == started_as) {
-    /* The process that started: the service goes on in the background. */
+    /* The process that started: the service goes on in the background, in
+     * the run's directory, whatever becomes of this output. */
+    signal(SIGPIPE, SIG_IGN);
     if (rc == 0)
       printf("kelvrad-sim: the service runs detached (pid file %s); its report follows when the run ends\n",
              g_pid_file);
@@ -629,6 +718,7 @@ int main(int argc, char** argv) {
                 audio_left ? ", before the end of the simulated audio" : "");
       }
       const Outcome o = report(out, g_sim->cfg);
+      const bool wav_written = write_wav_output(out);
       /* What makes the simulator's status 1 where the service's was 0. */
       std::string why;
       auto add = [&why](const std::string& what) { why += (why.empty() ? ": " : ", ") + what; };
@@ -638,6 +728,7 @@ int main(int argc, char** argv) {
       if (o.not_stopped > 0) add(channels_text(o.not_stopped, "did not stop"));
       if (o.not_started > 0) add(channels_text(o.not_started, "did not start"));
       if (g_end.load() == END_TIME_LIMIT) add("the time limit was reached");
+      if (!wav_written) add("WAV output not written whole");
       if (rc == 0 && !why.empty()) rc = 1;
       if (rc != 0 || g_daemon)
         fprintf(out, "kelvrad-sim: %s status %d%s\n", g_daemon ? "the detached run ends with" : "ending with", rc,
@@ -645,11 +736,7 @@ int main(int argc, char** argv) {
       struct stat st;
       if (lstat(g_diag_dir, &st) == 0 && rmdir(g_diag_dir) != 0)
         fprintf(out, "kelvrad-sim: diagnostic files are in %s\n", g_diag_dir);
-      fflush(out);
-    }
-    if (!sim_finish(g_sim)) {
-      fprintf(stderr, "kelvrad-sim: could not write the WAV output %s\n", g_sim->error);
-      if (rc == 0) rc = 1;
+      fclose(out);
     }
   }
   tidy_run_dir();
