@@ -8,6 +8,7 @@
  * what every channel did, with the settings it ran with and the echo
  * reduction measured over the run and over its last half. */
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <math.h>
 #include <pthread.h>
@@ -46,14 +47,15 @@ void usage(FILE* out) {
           "  --noise-db DB    line noise on the send path in dBFS, -120 to 0 (default -66)\n"
           "  --double-talk    near-end speech bursts on the send path\n"
           "  --tone           2100 Hz tone with phase reversals as far end\n"
-          "  --rin-wav FILE   far end from a 16-bit mono 8 kHz WAV file\n"
-          "  --sin-wav FILE   near end from a 16-bit mono 8 kHz WAV file\n"
+          "  --rin-wav FILE   far end from a 16-bit mono 8 kHz WAV file (then silence)\n"
+          "  --sin-wav FILE   near end from a 16-bit mono 8 kHz WAV file (then silence)\n"
           "  --wav PREFIX     write PREFIX_chanN.wav with Rin, Sin and Sout\n"
           "  --read-pairs N   sample pairs per device read, 1 to 160 (default 160)\n"
           "  --seed N         random seed, 0 to 4294967295 (default 1)\n"
           "  --fault C:N:KIND[:ARG]  scripted fault on channel C at read or write N;\n"
           "                   KIND: %s;\n"
-          "                   ARG from 0 (stall: ARG ms)\n"
+          "                   ARG from 0 (stall: ARG ms; at N 0 the device open stalls;\n"
+          "                   short-read: ARG bytes, at most 4 per sample pair of --read-pairs)\n"
           "  --daemon         run the service detached (default: console mode)\n"
           "The service's options come after \"--\" (kelvrad -h lists them).\n"
           "\n"
@@ -99,14 +101,86 @@ bool whole_in(const char* opt, const char* text, unsigned long long lo, unsigned
   return true;
 }
 
-/* Ends the run: in console mode a line on the service's standard input (as
- * an operator ends it), a detached service gets SIGUSR1. */
-void stop_service(const char* why) {
-  if (g_report_fd >= 0) {
-    std::string line = std::string("\nkelvrad-sim: ") + why + ": stopping the service.\n";
-    ssize_t w = write(g_report_fd, line.data(), line.size());
-    (void)w;
+/* What ended the run. The first to end it sets it, under g_end_lock: the
+ * simulator when it stops the service, or the report when the service
+ * stopped first (a signal, a typed line, a detached service's supervision). */
+enum RunEnd { END_NONE = 0, END_AUDIO, END_NO_OPEN, END_TIME_LIMIT, END_SERVICE };
+std::atomic<int> g_end{END_NONE};
+pthread_mutex_t g_end_lock = PTHREAD_MUTEX_INITIALIZER;
+int64_t g_start_us = 0;
+
+/* Each channel's device as the service held it: its descriptor while open;
+ * once closed, the pairs it had been handed and whether the service was
+ * stopping then. */
+std::atomic<int> g_channel_fd[SVC_MAX_CHANNELS];
+std::atomic<int> g_opening[SVC_MAX_CHANNELS]; /* inside the device open */
+std::atomic<int64_t> g_closed_at[SVC_MAX_CHANNELS];
+std::atomic<int> g_closed_stopping[SVC_MAX_CHANNELS];
+
+enum ChannelEnd {
+  CHANNEL_NOT_STARTED,  /* never opened its device */
+  CHANNEL_OPEN,         /* still open: running, or its thread did not land */
+  CHANNEL_DONE,         /* all its audio delivered */
+  CHANNEL_EARLY,        /* closed by the service before the end of its audio */
+  CHANNEL_WITH_SERVICE, /* closed as the service stopped */
+};
+
+ChannelEnd channel_end(int c) {
+  const SimChannel* ch = &g_sim->channels[c];
+  if (!ch->opened.load()) return CHANNEL_NOT_STARTED;
+  if (ch->done.load()) return CHANNEL_DONE;
+  if (g_closed_at[c].load() < 0) return CHANNEL_OPEN;
+  return g_closed_stopping[c].load() ? CHANNEL_WITH_SERVICE : CHANNEL_EARLY;
+}
+
+double closed_at_s(int c) { return static_cast<double>(g_closed_at[c].load()) / 8000.0; }
+
+/* "1 channel did not start", "2 channels did not start". */
+std::string channels_text(int n, const char* what) {
+  return std::to_string(n) + (n == 1 ? " channel " : " channels ") + what;
+}
+
+/* Why the run ends once every channel has ended: the audio, or the
+ * channels the service closed before the end of theirs. */
+std::string ending_text() {
+  std::string early;
+  int listed = 0, more = 0;
+  bool any_done = false;
+  char item[96];
+  for (int c = 0; c < SVC_MAX_CHANNELS; c++) {
+    const ChannelEnd e = channel_end(c);
+    any_done = any_done || e == CHANNEL_DONE;
+    if (e != CHANNEL_EARLY) continue;
+    if (listed == 3) {
+      more++;
+      continue;
+    }
+    snprintf(item, sizeof item, "%schannel %d closed by the service at %.2f s of its audio", listed ? ", " : "", c,
+             closed_at_s(c));
+    early += item;
+    listed++;
   }
+  if (more > 0) early += ", and " + std::to_string(more) + (more == 1 ? " more channel" : " more channels") + " closed early";
+  if (early.empty()) return "end of the simulated audio";
+  return any_done ? "end of the simulated audio; " + early : early;
+}
+
+/* Ends the run: in console mode a line on the service's standard input (as
+ * an operator ends it), a detached service gets SIGUSR1. Nothing when the
+ * run has already ended. */
+void stop_service(RunEnd end, const std::string& why) {
+  pthread_mutex_lock(&g_end_lock);
+  const bool first = g_end.load() == END_NONE;
+  if (first) {
+    g_end.store(end);
+    if (g_report_fd >= 0) {
+      std::string line = "\nkelvrad-sim: " + why + ": stopping the service.\n";
+      ssize_t w = write(g_report_fd, line.data(), line.size());
+      (void)w;
+    }
+  }
+  pthread_mutex_unlock(&g_end_lock);
+  if (!first) return;
   if (!g_daemon && g_stop_fd >= 0 && write(g_stop_fd, "\n", 1) == 1) return;
   kill(getpid(), SIGUSR1);
 }
@@ -115,26 +189,38 @@ void* controller(void*) {
   const int64_t start = sim_now_us();
   const SimConfig& cfg = g_sim->cfg;
   const double cap_s = cfg.realtime ? cfg.seconds + 15.0 : 3600.0;
-  const char* why = nullptr;
-  while (!why) {
+  for (;;) {
     struct timespec ts = {0, 20 * 1000 * 1000};
     nanosleep(&ts, nullptr);
+    /* A service that is stopping by itself (a signal, a typed line, its
+     * supervision) ends the run: the report says so. */
+    if (g_end.load() != END_NONE || svc_stop_requested.load() || svc_shutdown.load()) return nullptr;
     if (cfg.seconds <= 0) continue;
     if (g_sim->opened_count.load() == 0 && sim_now_us() - start > 3000000)
-      why = "no channel opened its device";
-    else if (sim_all_done(g_sim, g_expected))
-      why = "end of the simulated audio";
-    else if ((sim_now_us() - start) / 1e6 > cap_s)
-      why = "time limit reached";
+      return stop_service(END_NO_OPEN, "no channel opened its device"), nullptr;
+    if (sim_all_done(g_sim, g_expected)) return stop_service(END_AUDIO, ending_text()), nullptr;
+    if ((sim_now_us() - start) / 1e6 > cap_s) return stop_service(END_TIME_LIMIT, "time limit reached"), nullptr;
   }
-  stop_service(why);
-  return nullptr;
+}
+
+/* The channel a device path names, -1 when none. */
+int channel_of_device(const char* path) {
+  const char* digits = path + strlen(path);
+  while (digits > path && digits[-1] >= '0' && digits[-1] <= '9') digits--;
+  const long c = *digits ? strtol(digits, nullptr, 10) : -1;
+  return c >= 0 && c < SVC_MAX_CHANNELS ? static_cast<int>(c) : -1;
 }
 
 /* The controller runs in the process that opens the devices, which after
  * detaching is the daemon, not the process that started. */
 int open_and_watch(void* user, const char* path, int flags) {
+  const int c = channel_of_device(path);
+  if (c >= 0) g_opening[c].store(1);
   int fd = sim_device_open(user, path, flags);
+  if (c >= 0) {
+    if (fd >= 0) g_channel_fd[c].store(fd);
+    g_opening[c].store(0);
+  }
   pthread_mutex_lock(&g_controller_lock);
   if (g_controller_pid.load() != getpid()) {
     pthread_t t;
@@ -146,6 +232,36 @@ int open_and_watch(void* user, const char* path, int flags) {
   pthread_mutex_unlock(&g_controller_lock);
   return fd;
 }
+
+/* Notes how the service closed a channel's device (before the module sees
+ * the close, so a closed channel always has its note). */
+int close_and_note(void* user, int fd) {
+  for (int c = 0; c < SVC_MAX_CHANNELS; c++) {
+    if (g_channel_fd[c].load() != fd) continue;
+    g_closed_stopping[c].store(svc_shutdown.load());
+    g_closed_at[c].store(g_sim->channels[c].consumed);
+    g_channel_fd[c].store(-1);
+  }
+  return g_sim->ops.close(user, fd);
+}
+
+/* The system log, and once the service has detached (its standard output
+ * no longer the report's) the report too: nobody else sees why a detached
+ * service stopped. */
+bool same_file(int a, int b) {
+  struct stat sa, sb;
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+void log_write(int priority, const char* text) {
+  svc_syslog_ops.write(priority, text);
+  if (g_report_fd < 0 || same_file(1, g_report_fd)) return;
+  std::string line = std::string("kelvrad-sim: the service logged: ") + text;
+  while (!line.empty() && line.back() == '\n') line.pop_back();
+  line += '\n';
+  ssize_t w = write(g_report_fd, line.data(), line.size());
+  (void)w;
+}
+const SvcLogOps g_log_ops = {svc_syslog_ops.open, log_write, svc_syslog_ops.close};
 
 /* Typed lines reach the service's console; the end of standard input does
  * not end the run. */
@@ -163,6 +279,27 @@ void* forward_stdin(void* arg) {
   return nullptr;
 }
 
+/* A WAV input, with what it holds when that is less than the run: a file
+ * cut short, or one that ends before the audio does, is followed by
+ * silence. */
+void print_wav_input(FILE* out, const char* role, const char* path, const SimWavInput& in, const SimConfig& cfg) {
+  const int64_t run = cfg.seconds > 0 ? static_cast<int64_t>(cfg.seconds * 8000.0) : -1;
+  const int64_t held = static_cast<int64_t>(in.samples.size());
+  fprintf(out, "%s: %s", role, path);
+  if (held < in.declared)
+    fprintf(out, " (cut short: it holds %lld of the %lld samples its header declares", static_cast<long long>(held),
+            static_cast<long long>(in.declared));
+  else if (run < 0 || held < run)
+    fprintf(out, " (%lld samples", static_cast<long long>(held));
+  else
+    return;
+  if (run < 0 || held < run)
+    fprintf(out, ", %.3f s; silence after them%s)", static_cast<double>(held) / 8000.0,
+            run < 0 ? "" : " to the end of the audio");
+  else
+    fprintf(out, ")");
+}
+
 void print_settings(FILE* out, const SimConfig& cfg) {
   if (cfg.seconds > 0)
     fprintf(out, "kelvrad-sim: %g s of audio per channel", cfg.seconds);
@@ -171,7 +308,7 @@ void print_settings(FILE* out, const SimConfig& cfg) {
   fprintf(out, ", %s pace, %d sample pairs per read, seed %u\n", cfg.realtime ? "real-time" : "fast",
           cfg.read_pairs, cfg.seed);
   if (cfg.rin_wav)
-    fprintf(out, "  far end: %s", cfg.rin_wav);
+    print_wav_input(out, "  far end", cfg.rin_wav, g_sim->rin_file, cfg);
   else if (cfg.tone)
     fprintf(out, "  far end: 2100 Hz tone with phase reversals at -12 dBFS");
   else
@@ -179,7 +316,7 @@ void print_settings(FILE* out, const SimConfig& cfg) {
   fprintf(out, "; echo: ERL %g dB, delay %g ms, decay %g ms; line noise %g dBFS", cfg.erl_db, cfg.delay_ms,
           cfg.decay_ms, cfg.noise_db);
   if (cfg.sin_wav)
-    fprintf(out, "; near end: %s", cfg.sin_wav);
+    print_wav_input(out, "; near end", cfg.sin_wav, g_sim->sin_file, cfg);
   else if (cfg.double_talk)
     fprintf(out, "; near-end speech bursts");
   fprintf(out, "\n");
@@ -202,19 +339,28 @@ void settings_text(const SimChannel* ch, char* text, size_t size) {
            value(KELVRA_IOC_ANR_RATIO), value(KELVRA_IOC_ANR_SEGREGATION));
 }
 
-/* The report of the channels; false when one of them never started. */
-bool report(FILE* out, const SimConfig& cfg) {
+/* The channels that failed the run. */
+struct Outcome {
+  int not_started, early, not_stopped;
+};
+
+/* The report of the channels: for each, its audio with every block
+ * accounted for (read, lost to an overrun, or never delivered because the
+ * channel stopped), how it ended when that was not the end of its audio,
+ * and its echo figures. */
+Outcome report(FILE* out, const SimConfig& cfg) {
   fprintf(out, "\nkelvrad-sim: %s pace, ERL %g dB, echo delay %g ms\n", cfg.realtime ? "real-time" : "fast",
           cfg.erl_db, cfg.delay_ms);
-  bool all_started = true;
+  Outcome o = {0, 0, 0};
   for (int c = 0; c < SVC_MAX_CHANNELS; c++) {
     const SimChannel* ch = &g_sim->channels[c];
-    const bool opened = ch->opened.load() != 0;
-    if (!opened && c >= g_expected) continue;
+    const ChannelEnd end = channel_end(c);
+    if (end == CHANNEL_NOT_STARTED && c >= g_expected) continue;
     fprintf(out, "  channel %d (%s%d, channel=%d in the configuration): ", c, SVC_DEVICE_BASE, c, c + 1);
-    if (!opened) {
-      fprintf(out, "did not start (the service's messages above say why)\n");
-      all_started = false;
+    if (end == CHANNEL_NOT_STARTED) {
+      fprintf(out, "did not start (%s)\n", g_opening[c].load() ? "its device open had not returned"
+                                                                : "the service's messages above say why");
+      o.not_started++;
       continue;
     }
     char settings[160], run[200], half[200];
@@ -223,17 +369,32 @@ bool report(FILE* out, const SimConfig& cfg) {
     const SimEchoFigure last = sim_echo_figure(ch, sim_answered_samples(ch) / 2);
     sim_echo_text(&whole, run, sizeof run);
     sim_echo_text(&last, half, sizeof half);
+    fprintf(out, "%s\n    %.2f s of audio, %llu reads, overruns %llu", settings,
+            static_cast<double>(ch->consumed) / 8000.0, static_cast<unsigned long long>(ch->reads),
+            static_cast<unsigned long long>(ch->overruns));
+    const int64_t dropped = static_cast<int64_t>(ch->overruns) * cfg.read_pairs;
+    const int64_t missing = ch->target >= 0 ? ch->target - ch->consumed - dropped : 0;
+    if (end != CHANNEL_DONE && missing > 0)
+      fprintf(out, ", %lld blocks never delivered (%.2f s)",
+              static_cast<long long>((missing + cfg.read_pairs - 1) / cfg.read_pairs),
+              static_cast<double>(missing) / 8000.0);
+    fprintf(out, "%s\n", ch->write_errors + ch->short_writes ? " (write faults)" : "");
+    if (end == CHANNEL_EARLY) {
+      fprintf(out, "    stopped early: closed by the service at %.2f s of its audio\n", closed_at_s(c));
+      o.early++;
+    } else if (end == CHANNEL_OPEN) {
+      fprintf(out, "    did not stop: the service's channel thread did not land\n");
+      o.not_stopped++;
+    } else if (end == CHANNEL_WITH_SERVICE && ch->target >= 0) {
+      fprintf(out, "    stopped with the service at %.2f s of its audio\n", closed_at_s(c));
+    }
     fprintf(out,
-            "%s\n"
-            "    %.2f s of audio, %llu reads, overruns %llu%s\n"
             "    echo reduction over the run: %s\n"
             "    echo reduction over its last half: %s\n",
-            settings, static_cast<double>(ch->consumed) / 8000.0, static_cast<unsigned long long>(ch->reads),
-            static_cast<unsigned long long>(ch->overruns), ch->write_errors + ch->short_writes ? " (write faults)" : "",
             run, half);
   }
   fflush(out);
-  return all_started;
+  return o;
 }
 
 /* The run's directory and what the service may leave in it; fixed before
@@ -249,11 +410,46 @@ void tidy_run_dir() {
   rmdir(g_run_dir);
 }
 
-/* The service does not handle SIGHUP, so a closed terminal would end the
- * run without its cleanup: tidy up, then end by the signal as before. */
-void on_hangup(int) {
+/* The service handles neither SIGHUP nor SIGPIPE, so a closed terminal or
+ * a reader gone from the output (`| head`) would end the run without its
+ * cleanup: tidy up, then end by the signal as before. */
+void on_ending_signal(int signo) {
   tidy_run_dir();
-  raise(SIGHUP);
+  raise(signo);
+}
+
+/* Descriptors 0 to 2 that are closed are opened on the null device, so no
+ * descriptor opened later takes their place (the report's copy of standard
+ * output would become the service's standard input). */
+void open_missing_standard_fds() {
+  for (int fd = 0; fd <= 2; fd++) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int n = open("/dev/null", O_RDWR);
+    if (n >= 0 && n != fd) {
+      dup2(n, fd);
+      close(n);
+    }
+  }
+}
+
+/* The WAV output of every channel that ran, each file named; false when
+ * one could not be written whole (nothing of it is left). */
+bool write_wav_output(FILE* out) {
+  if (!g_sim->cfg.wav_prefix) return true;
+  bool ok = true;
+  for (int c = 0; c < SVC_MAX_CHANNELS; c++) {
+    if (!g_sim->channels[c].opened.load()) continue;
+    char path[PATH_MAX + 32];
+    if (sim_write_channel_wav(g_sim, c, path, sizeof path)) {
+      fprintf(out, "kelvrad-sim: wrote %s (Rin, Sin, Sout of channel %d, %.2f s)\n", path, c,
+              static_cast<double>(g_sim->channels[c].rec_sin.size()) / 8000.0);
+    } else {
+      fprintf(out, "kelvrad-sim: could not write %s (%s)\n", path, strerror(errno));
+      ok = false;
+    }
+  }
+  fflush(out);
+  return ok;
 }
 
 /* Where the WAV output goes: its directory must take new files. */
@@ -277,6 +473,7 @@ bool wav_prefix_usable(const char* prefix) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  open_missing_standard_fds();
   svc_block_signals();
   SimConfig cfg;
   sim_default_config(&cfg);
@@ -359,6 +556,28 @@ int main(int argc, char** argv) {
     if (!ok) return 2;
   }
 
+  /* Options that would silently override one another are refused. */
+  const struct {
+    bool both;
+    const char* text;
+  } clashes[] = {{cfg.tone && cfg.rin_wav, "--tone and --rin-wav both give the far end"},
+                 {cfg.double_talk && cfg.sin_wav, "--double-talk and --sin-wav both give the near end"}};
+  for (const auto& c : clashes) {
+    if (!c.both) continue;
+    fprintf(stderr, "kelvrad-sim: %s: give one of them\n", c.text);
+    return 2;
+  }
+  /* A short read cannot carry more than a read holds. */
+  for (int f = 0; f < cfg.fault_count; f++) {
+    if (cfg.faults[f].kind != SIM_FAULT_SHORT_READ || cfg.faults[f].arg <= 4 * cfg.read_pairs) continue;
+    fprintf(stderr,
+            "kelvrad-sim: --fault %d:%d:short-read:%d: a read holds %d bytes (%d sample pairs, --read-pairs), so "
+            "ARG goes from 0 to %d\n",
+            cfg.faults[f].channel, cfg.faults[f].at, cfg.faults[f].arg, 4 * cfg.read_pairs, cfg.read_pairs,
+            4 * cfg.read_pairs);
+    return 2;
+  }
+
   /* Inputs and outputs are checked before anything starts. */
   g_sim = new SimModule();
   if (!sim_init(g_sim, &cfg)) {
@@ -367,6 +586,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (cfg.wav_prefix && !wav_prefix_usable(cfg.wav_prefix)) return 2;
+  /* A detached service works in "/": a relative prefix is taken from here. */
+  static std::string wav_prefix;
+  char cwd[PATH_MAX];
+  if (cfg.wav_prefix && cfg.wav_prefix[0] != '/' && getcwd(cwd, sizeof cwd)) {
+    wav_prefix = std::string(cwd) + "/" + cfg.wav_prefix;
+    g_sim->cfg.wav_prefix = wav_prefix.c_str();
+  }
 
   /* The service sees "kelvrad", "-x" unless it is to detach, and what came
    * after "--". */
@@ -381,10 +607,25 @@ int main(int argc, char** argv) {
   for (int j = 0; j < given; j++) svc_argv[k++] = argv[i + 1 + j];
   /* The channels the service will run, read as the service reads them. */
   SvcOptions svc_opt;
-  if (svc_parse_options(svc_argc, svc_argv, &svc_opt) == SVC_OPTIONS_RUN) g_expected = svc_opt.channel_count;
+  if (svc_parse_options(svc_argc, svc_argv, &svc_opt) == SVC_OPTIONS_RUN) {
+    g_expected = svc_opt.channel_count;
+    if (g_daemon && !svc_opt.daemon) {
+      fprintf(stderr, "kelvrad-sim: --daemon runs the service detached: the service's -x (console mode) cannot go "
+                      "with it\n");
+      free(svc_argv);
+      return 2;
+    }
+  }
 
   g_ops = g_sim->ops;
   g_ops.open = open_and_watch;
+  g_ops.close = close_and_note;
+  for (int c = 0; c < SVC_MAX_CHANNELS; c++) {
+    g_channel_fd[c].store(-1);
+    g_opening[c].store(0);
+    g_closed_at[c].store(-1);
+    g_closed_stopping[c].store(0);
+  }
 
   /* The pid file and the diagnostic files of this run stay in a directory
    * of its own. */
@@ -398,15 +639,15 @@ int main(int argc, char** argv) {
   }
   snprintf(g_pid_file, sizeof g_pid_file, "%s/kelvrad.pid", g_run_dir);
   snprintf(g_diag_dir, sizeof g_diag_dir, "%s/halvane", g_run_dir);
-  if (!g_daemon) {
-    /* (A detached service ignores hang-ups.) */
-    struct sigaction hup = {};
-    hup.sa_handler = on_hangup;
-    hup.sa_flags = SA_RESETHAND;
-    sigaction(SIGHUP, &hup, nullptr);
-  }
+  struct sigaction ending = {};
+  ending.sa_handler = on_ending_signal;
+  ending.sa_flags = SA_RESETHAND;
+  sigaction(SIGPIPE, &ending, nullptr);
+  /* (A detached service ignores hang-ups.) */
+  if (!g_daemon) sigaction(SIGHUP, &ending, nullptr);
   SvcSetup setup = svc_default_setup();
   setup.dev = &g_ops;
+  setup.log = &g_log_ops;
   setup.paths.pid_file = g_pid_file;
   setup.paths.diag_dir = g_diag_dir;
   /* Typed lines reach the service (see forward_stdin); without a terminal
@@ -442,13 +683,16 @@ int main(int argc, char** argv) {
   }
 
   const pid_t started_as = getpid();
+  g_start_us = sim_now_us();
   int rc = svc_main(svc_argc, svc_argv, &setup);
   free(svc_argv);
 
   if (g_daemon && getpid() == started_as) {
-    /* The process that started: the service goes on in the background. */
+    /* The process that started: the service goes on in the background, in
+     * the run's directory, whatever becomes of this output. */
+    signal(SIGPIPE, SIG_IGN);
     if (rc == 0)
-      printf("kelvrad-sim: the service runs detached (pid file %s); its report follows at the end of the audio\n",
+      printf("kelvrad-sim: the service runs detached (pid file %s); its report follows when the run ends\n",
              g_pid_file);
     else
       tidy_run_dir(); /* the service did not start: nothing of it is left */
@@ -457,18 +701,42 @@ int main(int argc, char** argv) {
   }
   /* A service that ended at its start (options, configuration) said why. */
   const bool ran = rc == 0 || g_sim->opened_count.load() > 0;
+  pthread_mutex_lock(&g_end_lock);
+  if (g_end.load() == END_NONE) g_end.store(END_SERVICE);
+  pthread_mutex_unlock(&g_end_lock);
   if (ran && g_report_fd >= 0) {
     FILE* out = fdopen(g_report_fd, "w");
     if (out) {
-      if (!report(out, g_sim->cfg) && rc == 0) rc = 1;
+      if (g_end.load() == END_SERVICE) {
+        bool audio_left = false;
+        for (int c = 0; c < SVC_MAX_CHANNELS; c++) {
+          const ChannelEnd e = channel_end(c);
+          audio_left = audio_left || (g_sim->cfg.seconds > 0 && e != CHANNEL_DONE && e != CHANNEL_NOT_STARTED);
+        }
+        fprintf(out, "\nkelvrad-sim: the service stopped after %.2f s (status %d)%s.\n",
+                static_cast<double>(sim_now_us() - g_start_us) / 1e6, rc,
+                audio_left ? ", before the end of the simulated audio" : "");
+      }
+      const Outcome o = report(out, g_sim->cfg);
+      const bool wav_written = write_wav_output(out);
+      /* What makes the simulator's status 1 where the service's was 0. */
+      std::string why;
+      auto add = [&why](const std::string& what) { why += (why.empty() ? ": " : ", ") + what; };
+      if (o.early > 0)
+        add(channels_text(o.early, o.early == 1 ? "stopped before the end of its audio"
+                                                : "stopped before the end of their audio"));
+      if (o.not_stopped > 0) add(channels_text(o.not_stopped, "did not stop"));
+      if (o.not_started > 0) add(channels_text(o.not_started, "did not start"));
+      if (g_end.load() == END_TIME_LIMIT) add("the time limit was reached");
+      if (!wav_written) add("WAV output not written whole");
+      if (rc == 0 && !why.empty()) rc = 1;
+      if (rc != 0 || g_daemon)
+        fprintf(out, "kelvrad-sim: %s status %d%s\n", g_daemon ? "the detached run ends with" : "ending with", rc,
+                why.c_str());
       struct stat st;
       if (lstat(g_diag_dir, &st) == 0 && rmdir(g_diag_dir) != 0)
         fprintf(out, "kelvrad-sim: diagnostic files are in %s\n", g_diag_dir);
-      fflush(out);
-    }
-    if (!sim_finish(g_sim)) {
-      fprintf(stderr, "kelvrad-sim: could not write the WAV output %s\n", g_sim->error);
-      if (rc == 0) rc = 1;
+      fclose(out);
     }
   }
   tidy_run_dir();

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -105,7 +106,10 @@ double speech_gain(double db) {
   return pow(10.0, db / 20.0) * 32768.0 / rms;
 }
 
-void produce_pair(const SimConfig& cfg, SimChannel* ch, double far_gain, double near_gain, double noise_amp) {
+void produce_pair(const SimModule* sim, SimChannel* ch) {
+  const SimConfig& cfg = sim->cfg;
+  const std::vector<int16_t>& rin_file = sim->rin_file.samples;
+  const std::vector<int16_t>& sin_file = sim->sin_file.samples;
   const int64_t i = ch->produced;
   double far = 0.0;
   bool far_active = false;
@@ -117,12 +121,12 @@ void produce_pair(const SimConfig& cfg, SimChannel* ch, double far_gain, double 
     if (ch->tone_phase > 4.0 * kPi) ch->tone_phase -= 2.0 * kPi;
     ch->tone_count++;
     far_active = true;
-  } else if (!ch->rin_file.empty()) {
-    far = i < static_cast<int64_t>(ch->rin_file.size()) ? ch->rin_file[static_cast<size_t>(i)] : 0.0;
+  } else if (!rin_file.empty()) {
+    far = i < static_cast<int64_t>(rin_file.size()) ? rin_file[static_cast<size_t>(i)] : 0.0;
     far_active = true;
   } else {
     far = speech_sample(&ch->rng, &ch->far_talking, &ch->far_left, &ch->far_lp, &ch->far_hp, &ch->far_phase,
-                        far_gain);
+                        sim->far_gain);
     far_active = ch->far_talking != 0;
   }
   const int16_t rin = sat16(far);
@@ -135,13 +139,14 @@ void produce_pair(const SimConfig& cfg, SimChannel* ch, double far_gain, double 
     if (j < 0) break;
     echo += ch->echo_path[k] * ch->rin_history[static_cast<size_t>(j & (kRing - 1))];
   }
-  const double line = uniform(&ch->rng) * noise_amp * 32768.0 * 1.7320508; /* peak = RMS * sqrt 3 */
+  const double line = uniform(&ch->rng) * sim->noise_amp * 32768.0 * 1.7320508; /* peak = RMS * sqrt 3 */
   double talk = 0.0; /* the near-end talker */
-  if (!ch->sin_file.empty()) {
-    if (i < static_cast<int64_t>(ch->sin_file.size())) talk = ch->sin_file[static_cast<size_t>(i)];
+  if (!sin_file.empty()) {
+    if (i < static_cast<int64_t>(sin_file.size())) talk = sin_file[static_cast<size_t>(i)];
   } else if (cfg.double_talk) {
     double phase = 0.0;
-    talk = speech_sample(&ch->rng, &ch->near_talking, &ch->near_left, &ch->near_lp, &ch->near_hp, &phase, near_gain);
+    talk = speech_sample(&ch->rng, &ch->near_talking, &ch->near_left, &ch->near_lp, &ch->near_hp, &phase,
+                         sim->near_gain);
   }
   ch->queue_rin.push_back(rin);
   ch->queue_sin.push_back(sat16(echo + line + talk));
@@ -196,7 +201,7 @@ void produce_block(SimModule* sim, SimChannel* ch) {
   const SimConfig& cfg = sim->cfg;
   for (int k = 0; k < cfg.read_pairs; k++) {
     if (ch->target >= 0 && ch->produced >= ch->target) break;
-    produce_pair(cfg, ch, sim->far_gain, sim->near_gain, sim->noise_amp);
+    produce_pair(sim, ch);
   }
   if (ch->queue_rin.size() > kQueueMax) {
     /* The service fell behind: the oldest block is lost. */
@@ -235,6 +240,7 @@ int sim_open(void* user, const char* path, int flags) {
     return -1;
   }
   SimChannel* ch = &sim->channels[c];
+  if (const SimFault* f = take_fault(sim, ch, SIM_FAULT_STALL, 0)) sleep_us(static_cast<int64_t>(f->arg) * 1000);
   if (const SimFault* f = take_fault(sim, ch, SIM_FAULT_OPEN_FAIL, 0)) {
     errno = f->arg;
     return -1;
@@ -330,10 +336,11 @@ ssize_t sim_read(void* user, int fd, void* buf, size_t bytes) {
   if (pairs > static_cast<size_t>(sim->cfg.read_pairs)) pairs = static_cast<size_t>(sim->cfg.read_pairs);
   size_t give = pairs * 4;
   if (const SimFault* f = take_fault(sim, ch, SIM_FAULT_SHORT_READ, ch->read_calls)) {
-    /* A device never returns more than the block asked for. */
-    const int asked = f->arg < 0 ? 0 : (f->arg > SVC_READ_BYTES ? SVC_READ_BYTES : f->arg);
-    give = static_cast<size_t>(asked);
-    pairs = give / 4 < pairs ? give / 4 : pairs;
+    /* Never more than the pairs this read holds: a pair it counted but did
+     * not carry would shift every later Sout against its Sin. */
+    const size_t asked = f->arg < 0 ? 0 : static_cast<size_t>(f->arg);
+    give = asked < give ? asked : give;
+    pairs = give / 4;
   }
   uint8_t* out = static_cast<uint8_t*>(buf);
   memset(out, 0, SVC_READ_BYTES);
@@ -404,7 +411,7 @@ int sim_ioctl(void* user, int fd, unsigned long request, int32_t* value) {
     errno = EBADF;
     return -1;
   }
-  ch->ioctls.push_back(SimIoctl{request, *value, ch->reads});
+  if (sim->cfg.record) ch->ioctls.push_back(SimIoctl{request, *value, ch->reads});
   const unsigned n = sim_setting_index(request);
   if (request >= KELVRA_IOC_TAIL_LENGTH && n < SIM_SETTINGS) {
     ch->setting[n] = *value;
@@ -489,15 +496,16 @@ bool sim_init(SimModule* sim, const SimConfig* cfg) {
   /* Once here rather than per sample. */
   sim->noise_amp = pow(10.0, cfg->noise_db / 20.0);
   sim->error[0] = '\0';
-  std::vector<int16_t> rin_file, sin_file;
   const struct {
     const char* option;
     const char* path;
-    std::vector<int16_t>* samples;
-  } inputs[] = {{"--rin-wav", cfg->rin_wav, &rin_file}, {"--sin-wav", cfg->sin_wav, &sin_file}};
+    SimWavInput* in;
+  } inputs[] = {{"--rin-wav", cfg->rin_wav, &sim->rin_file}, {"--sin-wav", cfg->sin_wav, &sim->sin_file}};
   for (const auto& in : inputs) {
     char why[200];
-    if (!in.path || sim_read_wav(in.path, in.samples, why, sizeof why)) continue;
+    in.in->samples.clear();
+    in.in->declared = 0;
+    if (!in.path || sim_read_wav(in.path, &in.in->samples, why, sizeof why, &in.in->declared)) continue;
     snprintf(sim->error, sizeof sim->error, "%s '%s': %s", in.option, in.path, why);
     return false;
   }
@@ -513,8 +521,6 @@ bool sim_init(SimModule* sim, const SimConfig* cfg) {
     ch->line_ring.assign(kDelayRing, 0.0f);
     ch->talk_ring.assign(kDelayRing, 0.0f);
     ch->act_ring.assign(kDelayRing, 0);
-    ch->rin_file = rin_file;
-    ch->sin_file = sin_file;
     /* Echo path: 12 ms of decaying taps of random sign, scaled to the ERL. */
     const int taps = 96;
     const double tau = cfg->decay_ms > 0 ? cfg->decay_ms * kRate / 1000.0 : 1.0;
@@ -548,28 +554,18 @@ bool sim_init(SimModule* sim, const SimConfig* cfg) {
   return true;
 }
 
-bool sim_finish(SimModule* sim) {
-  if (!sim->cfg.wav_prefix) return true;
-  bool ok = true;
-  for (int c = 0; c < SVC_MAX_CHANNELS; c++) {
-    const SimChannel* ch = &sim->channels[c];
-    if (!ch->opened.load()) continue;
-    const size_t frames = ch->rec_sin.size();
-    std::vector<int16_t> inter(frames * 3, 0);
-    for (size_t i = 0; i < frames; i++) {
-      inter[3 * i] = ch->rec_rin[i];
-      inter[3 * i + 1] = ch->rec_sin[i];
-      /* Sout aligned with the Sin it answers. */
-      inter[3 * i + 2] = i + kSoutLag < ch->rec_sout.size() ? ch->rec_sout[i + kSoutLag] : 0;
-    }
-    char path[600];
-    snprintf(path, sizeof path, "%s_chan%d.wav", sim->cfg.wav_prefix, c);
-    if (!sim_write_wav(path, inter.data(), frames, 3) && ok) {
-      snprintf(sim->error, sizeof sim->error, "'%s': %s", path, strerror(errno));
-      ok = false;
-    }
+bool sim_write_channel_wav(const SimModule* sim, int c, char* path, size_t path_size) {
+  const SimChannel* ch = &sim->channels[c];
+  snprintf(path, path_size, "%s_chan%d.wav", sim->cfg.wav_prefix ? sim->cfg.wav_prefix : "", c);
+  const size_t frames = ch->rec_sin.size();
+  std::vector<int16_t> inter(frames * 3, 0);
+  for (size_t i = 0; i < frames; i++) {
+    inter[3 * i] = ch->rec_rin[i];
+    inter[3 * i + 1] = ch->rec_sin[i];
+    /* Sout aligned with the Sin it answers. */
+    inter[3 * i + 2] = i + kSoutLag < ch->rec_sout.size() ? ch->rec_sout[i + kSoutLag] : 0;
   }
-  return ok;
+  return sim_write_wav(path, inter.data(), frames, 3);
 }
 
 void sim_echo_log_add(SimEchoLog* log, int64_t start, const SimEchoSums* sums) {
@@ -637,9 +633,10 @@ void sim_echo_text(const SimEchoFigure* f, char* text, size_t size) {
       snprintf(text, size, "n/a (run too short: the first second is left out)");
       break;
     case SIM_ECHO_TOO_LITTLE:
+      /* Rounded down, so what was found never reads as what is needed. */
       snprintf(text, size,
-               "n/a (too little echo 15 dB above the line noise with the far end alone: %.1f s, 0.5 s needed)",
-               f->seconds);
+               "n/a (too little echo 15 dB above the line noise with the far end alone: %.2f s, %.2f s needed)",
+               floor(f->seconds * 100.0) / 100.0, static_cast<double>(kEchoMinSamples) / kRate);
       break;
   }
 }
@@ -712,7 +709,7 @@ SimFaultParse sim_parse_fault(const char* text, SimFault* fault) {
   return SIM_FAULT_PARSE_UNKNOWN_KIND;
 }
 
-bool sim_read_wav(const char* path, std::vector<int16_t>* samples, char* why, size_t why_size) {
+bool sim_read_wav(const char* path, std::vector<int16_t>* samples, char* why, size_t why_size, int64_t* declared) {
   char scratch[200];
   if (!why) {
     why = scratch;
@@ -768,16 +765,23 @@ bool sim_read_wav(const char* path, std::vector<int16_t>* samples, char* why, si
         ok = false;
         break;
       }
-      std::vector<uint8_t> raw(size);
-      const size_t got = fread(raw.data(), 1, size, f);
+      /* Read as it comes, not by what the header claims: a file cut short
+       * keeps the samples it has, in the memory they take. */
+      std::vector<uint8_t> raw(1u << 16);
+      uint32_t left = size;
+      while (left > 0) {
+        const size_t want = left < raw.size() ? left : raw.size();
+        const size_t got = fread(raw.data(), 1, want, f);
+        for (size_t i = 0; i + 1 < got; i += 2) samples->push_back(static_cast<int16_t>(rd16(&raw[i])));
+        left -= static_cast<uint32_t>(got);
+        if (got < want) break;
+      }
       if (ferror(f)) {
         snprintf(why, why_size, "%s", strerror(errno));
         ok = false;
         break;
       }
-      /* A file cut short keeps the samples it has. */
-      samples->resize(got / 2);
-      for (size_t i = 0; i < got / 2; i++) (*samples)[i] = static_cast<int16_t>(rd16(&raw[2 * i]));
+      if (declared) *declared = size / 2;
       have_data = true;
     } else if (size > (1u << 30) || fseek(f, static_cast<long>(size + (size & 1)), SEEK_CUR) != 0) {
       snprintf(why, why_size, "chunk of %u bytes", static_cast<unsigned>(size));
@@ -793,8 +797,20 @@ bool sim_read_wav(const char* path, std::vector<int16_t>* samples, char* why, si
 }
 
 bool sim_write_wav(const char* path, const int16_t* interleaved, size_t frames, int channels) {
+  /* The header counts bytes in 32 bits. */
+  if (channels < 1 || frames > (UINT32_MAX - 36u) / 2u / static_cast<size_t>(channels)) {
+    errno = channels < 1 ? EINVAL : EFBIG;
+    return false;
+  }
   FILE* f = fopen(path, "wb");
   if (!f) return false;
+  /* A file that could not be written whole would claim samples it lacks:
+   * it goes (fclose reports a full disk that buffered writes did not). */
+  auto fail = [path](int e) {
+    unlink(path);
+    errno = e;
+    return false;
+  };
   const uint32_t data = static_cast<uint32_t>(frames * static_cast<size_t>(channels) * 2);
   uint8_t h[44];
   memcpy(h, "RIFF", 4);
@@ -810,12 +826,18 @@ bool sim_write_wav(const char* path, const int16_t* interleaved, size_t frames, 
   memcpy(h + 36, "data", 4);
   le32(h + 40, data);
   bool ok = fwrite(h, 1, 44, f) == 44;
+  int e = ok ? 0 : errno;
   for (size_t i = 0; ok && i < frames * static_cast<size_t>(channels); i++) {
     uint8_t b[2];
     le16(b, static_cast<uint16_t>(interleaved[i]));
     ok = fwrite(b, 1, 2, f) == 2;
+    if (!ok) e = errno;
   }
-  return fclose(f) == 0 && ok;
+  if (fclose(f) != 0 && ok) {
+    ok = false;
+    e = errno;
+  }
+  return ok || fail(e);
 }
 
 int sim_device_open(void* user, const char* path, int flags) { return sim_open(user, path, flags); }

@@ -6,9 +6,9 @@
  * a 2100 Hz tone with phase reversals, or a WAV file); Sin is Rin through a
  * delayed, decaying echo path at a chosen echo loss plus near-end noise (and
  * optionally near-end speech or a WAV file). Faults and priority events come
- * from a script. Every ioctl is recorded, the streams on request, and the
- * echo reduction is measured against the echo the module itself put into
- * Sin (see SimEchoFigure). */
+ * from a script. The settings received are kept, every ioctl and the
+ * streams only on request; the echo reduction is measured against the echo
+ * the module itself put into Sin (see SimEchoFigure). */
 #ifndef SERVICE_SIM_MODULE_H
 #define SERVICE_SIM_MODULE_H
 
@@ -27,7 +27,7 @@ enum SimFaultKind {
   SIM_FAULT_SHORT_WRITE,   /* write N accepts arg bytes */
   SIM_FAULT_POLL_ERROR,    /* poll before read N reports arg (POLLERR, POLLHUP...) */
   SIM_FAULT_OPEN_FAIL,     /* every open fails with errno arg */
-  SIM_FAULT_STALL,         /* poll before read N hangs for arg ms */
+  SIM_FAULT_STALL,         /* poll before read N hangs for arg ms; N 0: the open */
 };
 
 struct SimFault {
@@ -53,7 +53,7 @@ struct SimConfig {
   int tone;             /* Rin is a 2100 Hz tone with phase reversals */
   const char* rin_wav;  /* 16-bit mono 8 kHz WAV as Rin */
   const char* sin_wav;  /* 16-bit mono 8 kHz WAV as near-end signal */
-  int record;           /* keep the Rin, Sin and Sout streams */
+  int record;           /* keep the Rin, Sin and Sout streams, every ioctl and read size */
   const char* wav_prefix; /* write PREFIX_chanN.wav (Rin, Sin, Sout) at the end */
   uint32_t seed;
   /* Channels whose node is missing until make_node creates it. */
@@ -114,7 +114,6 @@ struct SimChannel {
   int64_t tone_count;
   std::vector<double> echo_path;
   std::vector<int16_t> rin_history; /* ring for the echo path */
-  std::vector<int16_t> rin_file, sin_file;
 
   /* Pacing and queue of produced blocks (pairs of Rin and Sin). */
   int64_t produced;       /* samples produced */
@@ -152,9 +151,17 @@ struct SimChannel {
   uint32_t setting_seen; /* bit n: the request of index n arrived */
 
   std::vector<int64_t> priority_at; /* pairs handed out when each POLLPRI came */
+  /* Kept only when recording (SimConfig::record): they grow with the run. */
   std::vector<SimIoctl> ioctls;
   std::vector<uint32_t> read_sizes;
   std::vector<int16_t> rec_rin, rec_sin, rec_sout;
+};
+
+/* A WAV input, shared by every channel: its samples and the samples its
+ * header declares (more than it holds when the file was cut short). */
+struct SimWavInput {
+  std::vector<int16_t> samples;
+  int64_t declared;
 };
 
 struct SimModule {
@@ -165,7 +172,8 @@ struct SimModule {
   std::atomic<int64_t> last_open_us;
   double far_gain, near_gain;
   double noise_amp; /* near-end noise level as a linear factor */
-  char error[1024]; /* why sim_init or sim_finish failed */
+  SimWavInput rin_file, sin_file; /* empty without --rin-wav, --sin-wav */
+  char error[1024]; /* why sim_init failed */
 };
 
 /* Defaults: 10 s real time, 160 pairs per read, ERL 12 dB, delay 20 ms,
@@ -174,9 +182,10 @@ void sim_default_config(SimConfig* cfg);
 /* false when a WAV file cannot be read or holds no samples (sim->error
  * says which and why). */
 bool sim_init(SimModule* sim, const SimConfig* cfg);
-/* Writes the requested WAV files; false when one cannot be written (sim->error
- * names it and says why). */
-bool sim_finish(SimModule* sim);
+/* Writes channel c's Rin, Sin and Sout as PREFIX_chanC.wav (its name in
+ * path); false, with errno set, when it cannot be written whole, and then
+ * no file of that name is left. */
+bool sim_write_channel_wav(const SimModule* sim, int c, char* path, size_t path_size);
 /* Echo reduction of a channel: the echo the module put into Sin against
  * what is left of the whole Sout, as sums of energy over windows of 32 ms
  * after the first second in which the far end talks, the near end does not
@@ -220,8 +229,12 @@ SimFaultParse sim_parse_fault(const char* text, SimFault* fault);
 int sim_device_open(void* user, const char* path, int flags);
 
 /* WAV helpers: 16-bit PCM at 8 kHz. Reading fails on a file without
- * samples; `why` (when not null) then says what is wrong. */
-bool sim_read_wav(const char* path, std::vector<int16_t>* samples, char* why, size_t why_size);
+ * samples; `why` (when not null) then says what is wrong. A file cut short
+ * keeps the samples it holds; `declared` (when not null) gets the number
+ * its header gives. Writing fails with errno set and leaves no file when it
+ * cannot write the file whole. */
+bool sim_read_wav(const char* path, std::vector<int16_t>* samples, char* why, size_t why_size,
+                  int64_t* declared = nullptr);
 bool sim_write_wav(const char* path, const int16_t* interleaved, size_t frames, int channels);
 
 #endif /* SERVICE_SIM_MODULE_H */

@@ -139,7 +139,8 @@ extern std::atomic<int> svc_stop_requested;
 extern std::atomic<int> svc_exit_code;
 extern std::atomic<int> svc_shutdown;
 /* Set when the run ends on a failure (dead channel, scheduling or thread
- * attributes); the exit status is then 1 whatever a signal chose. */
+ * attributes, a channel thread that did not stop); the exit status is then 1
+ * whatever a signal chose. */
 extern std::atomic<int> svc_run_failed;
 
 /* ---- Program ---- */

@@ -88,13 +88,20 @@ bool decimal_range(const char* begin, const char* end, int32_t* value) {
   return true;
 }
 
-/* A whole decimal number, blanks around it allowed. */
-bool decimal_token(const char* text, int32_t* value) {
-  const char* begin = text;
-  const char* end = text + strlen(text);
+/* A token without the blanks around it: its start, and its length. */
+int token_span(const char** text) {
+  const char* begin = *text;
+  const char* end = begin + strlen(begin);
   while (begin < end && blank(*begin)) begin++;
   while (end > begin && blank(end[-1])) end--;
-  return decimal_range(begin, end, value);
+  *text = begin;
+  return static_cast<int>(end - begin);
+}
+
+/* A whole decimal number, blanks around it allowed. */
+bool decimal_token(const char* text, int32_t* value) {
+  const int n = token_span(&text);
+  return decimal_range(text, text + n, value);
 }
 
 bool valid_value(const char* keyword, int32_t v) {
@@ -200,27 +207,31 @@ int svc_parse_channel_list(int32_t* selection, char* value) {
       int32_t start = 0, end = 0;
       const bool start_number = n == 2 && decimal_token(parts[0], &start);
       const bool end_number = n == 2 && decimal_token(parts[1], &end);
-      free(copy);
+      /* A number out of range is shown as written, not as it was read
+       * (a number past the int32 range reads as the largest). */
+      const char* start_text = n == 2 ? parts[0] : "";
+      const char* end_text = n == 2 ? parts[1] : "";
+      const int start_len = token_span(&start_text), end_len = token_span(&end_text);
+      int rc = 0;
       if (n != 2) {
         config_error("Syntax error in range '%s'.  Should be <val1>-<val2>.\n", item);
-        return -1;
-      }
-      if (!start_number) {
+        rc = -1;
+      } else if (!start_number) {
         config_error("Syntax error.  Start of range '%s' should be a number from 1 to %d\n", item, LIST_MAX);
-        return -1;
-      }
-      if (start < 1 || start > LIST_MAX) {
-        config_error("Start of range '%s' must be between 1 and %d (not '%d')\n", item, LIST_MAX, start);
-        return -1;
-      }
-      if (!end_number) {
+        rc = -1;
+      } else if (start < 1 || start > LIST_MAX) {
+        config_error("Start of range '%s' must be between 1 and %d (not '%.*s')\n", item, LIST_MAX, start_len,
+                     start_text);
+        rc = -1;
+      } else if (!end_number) {
         config_error("Syntax error.  End of range '%s' should be a number from 1 to %d\n", item, LIST_MAX);
-        return -1;
+        rc = -1;
+      } else if (end < 1 || end > LIST_MAX) {
+        config_error("end of range '%s' must be between 1 and %d (not '%.*s')\n", item, LIST_MAX, end_len, end_text);
+        rc = -1;
       }
-      if (end < 1 || end > LIST_MAX) {
-        config_error("end of range '%s' must be between 1 and %d (not '%d')\n", item, LIST_MAX, end);
-        return -1;
-      }
+      free(copy);
+      if (rc != 0) return rc;
       if (end < start) {
         config_error("Range '%s' should start before it ends\n", item);
         return -1;
@@ -233,7 +244,9 @@ int svc_parse_channel_list(int32_t* selection, char* value) {
         return -1;
       }
       if (c < 1 || c > LIST_MAX) {
-        config_error("Channel must be between 1 and %d (not '%d')\n", LIST_MAX, c);
+        const char* text = item;
+        const int len = token_span(&text);
+        config_error("Channel must be between 1 and %d (not '%.*s')\n", LIST_MAX, len, text);
         return -1;
       }
       selection[c] = 1;

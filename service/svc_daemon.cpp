@@ -4,8 +4,11 @@
 #include <signal.h>
 #include <stdarg.h>
 #include <stdlib.h>
+#include <poll.h>
 #include <string.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -92,13 +95,55 @@ int take_lock(SvcContext* ctx, const char* lock_path) {
   return SVC_DAEMON_CONTINUE;
 }
 
-/* The starting process: waits for the daemon's report on the pipe. */
-int wait_for_daemon(int fd) {
+/* Stops the daemon being started: SIGTERM, then SIGKILL when it has not
+ * ended within a few seconds or when another stop signal comes. */
+void stop_daemon(pid_t daemon, int signo, int sfd) {
+  printf("\ncaught signal %s, stopping the daemon being started (pid %d)..\n", signo == SIGINT ? "SIGINT" : "SIGTERM",
+         static_cast<int>(daemon));
+  fflush(stdout);
+  kill(daemon, SIGTERM);
+  enum { STEP_MS = 10, WAIT_MS = 5000 };
+  for (int waited = 0; waited < WAIT_MS; waited += STEP_MS) {
+    if (waitpid(daemon, nullptr, WNOHANG) == daemon) return;
+    struct pollfd p = {sfd, POLLIN, 0};
+    if (poll(&p, 1, STEP_MS) > 0) break; /* asked again: no more waiting */
+  }
+  kill(daemon, SIGKILL);
+  waitpid(daemon, nullptr, 0);
+  printf("ERROR:  The daemon (pid %d) did not stop in time: killed\n", static_cast<int>(daemon));
+  fflush(stdout);
+}
+
+/* The starting process: waits for the daemon's report on the pipe. SIGINT
+ * and SIGTERM, still blocked here, are taken from a signal descriptor: they
+ * stop the daemon, and the start fails. */
+int wait_for_daemon(int fd, pid_t daemon) {
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  const int sfd = signalfd(-1, &stop, SFD_CLOEXEC | SFD_NONBLOCK);
   unsigned char status = 0;
-  ssize_t got;
-  do {
+  ssize_t got = -1;
+  for (;;) {
+    struct pollfd p[2] = {{fd, POLLIN, 0}, {sfd, POLLIN, 0}};
+    if (poll(p, sfd >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) {
+      got = -1;
+      break;
+    }
+    struct signalfd_siginfo si;
+    if (sfd >= 0 && (p[1].revents & POLLIN) && read(sfd, &si, sizeof si) == static_cast<ssize_t>(sizeof si)) {
+      close(fd);
+      stop_daemon(daemon, static_cast<int>(si.ssi_signo), sfd);
+      close(sfd);
+      return 1;
+    }
+    if (p[0].revents == 0) continue;
     got = read(fd, &status, 1);
-  } while (got < 0 && errno == EINTR);
+    if (got < 0 && errno == EINTR) continue;
+    break;
+  }
+  if (sfd >= 0) close(sfd);
   close(fd);
   if (got == 1) return status;
   printf("\nERROR:  The daemon ended before it was running\n");
@@ -163,7 +208,7 @@ int svc_daemonize(SvcContext* ctx, const char* lock_path) {
   }
   if (pid > 0) {
     close(ready[1]);
-    return wait_for_daemon(ready[0]);
+    return wait_for_daemon(ready[0], pid);
   }
   close(ready[0]);
   ctx->ready_fd.store(ready[1]);

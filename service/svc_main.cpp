@@ -482,6 +482,8 @@ int svc_main(int argc, char** argv, const SvcSetup* setup) {
       svc_run_failed.store(1);
     }
     all_joined = shut_down(ctx);
+    /* A channel thread that did not stop is a failure, whatever ended the run. */
+    if (!all_joined) svc_run_failed.store(1);
   } else {
     svc_run_failed.store(1);
   }

@@ -175,11 +175,7 @@ void svc_signal_handler(const SvcContext* ctx, int signo) {
     default: return;
   }
   svc_exit_code.store(code);
-  if (svc_daemon_mode.load())
-    svc_log(ctx, LOG_NOTICE, "caught %s, exiting..\n", name);
-  else {
-    fprintf(stdout, "caught signal %s, exiting..\n", name);
-    fflush(stdout);
-  }
+  /* A daemon whose start is still awaited shows it on the terminal too. */
+  svc_report(ctx, LOG_NOTICE, "caught signal %s, exiting..\n", "caught %s, exiting..\n", name);
   svc_stop_requested.store(1);
 }

@@ -231,17 +231,20 @@ TEST(SimModule, FaultScriptsParse) {
   EXPECT_EQ(sim_parse_fault("0:x:prio", &f), SIM_FAULT_PARSE_MALFORMED);
 }
 
-/* A short read hands out at most the block asked for, and never a negative
- * count, whatever the script's byte count says. */
+/* A short read hands out at most the pairs the read holds (never a pair it
+ * does not carry), and never a negative count, whatever the script's byte
+ * count says. */
 TEST(SimModule, ShortReadsStayInsideTheBlock) {
   struct Case {
-    int arg;
+    int pairs, arg;
     ssize_t want;
-  } cases[] = {{6, 6}, {0, 0}, {SVC_READ_BYTES + 360, SVC_READ_BYTES}, {-4, 0}};
+  } cases[] = {{160, 6, 6},   {160, 0, 0},   {160, SVC_READ_BYTES + 360, SVC_READ_BYTES},
+               {160, -4, 0},  {37, 640, 148}, {37, 149, 148}, {37, 147, 147}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.arg);
+    SCOPED_TRACE(::testing::Message() << c.pairs << " pairs, " << c.arg);
     auto sim = std::make_unique<SimModule>();
     SimConfig cfg = fast_config(1);
+    cfg.read_pairs = c.pairs;
     cfg.faults[0] = SimFault{0, 1, SIM_FAULT_SHORT_READ, c.arg};
     cfg.fault_count = 1;
     ASSERT_TRUE(sim_init(sim.get(), &cfg));
@@ -254,6 +257,109 @@ TEST(SimModule, ShortReadsStayInsideTheBlock) {
     ASSERT_EQ(ops.poll(ops.user, &p, 100), 1);
     uint8_t buf[SVC_READ_BYTES];
     EXPECT_EQ(ops.read(ops.user, fd, buf, sizeof buf), c.want);
+  }
+}
+
+/* How far the peak memory of a child process rises while it runs fn, in
+ * KiB; -1 when fn fails, -2 when the child dies. */
+long peak_rise_kib(const std::function<bool()>& fn) {
+  int p[2];
+  if (pipe(p) != 0) return -2;
+  fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(p[0]);
+    struct rusage before, after;
+    getrusage(RUSAGE_SELF, &before);
+    const bool ok = fn();
+    getrusage(RUSAGE_SELF, &after);
+    const long rise = ok ? after.ru_maxrss - before.ru_maxrss : -1;
+    ssize_t w = write(p[1], &rise, sizeof rise);
+    (void)w;
+    _exit(0);
+  }
+  close(p[1]);
+  long rise = -2;
+  if (read(p[0], &rise, sizeof rise) != static_cast<ssize_t>(sizeof rise)) rise = -2;
+  close(p[0]);
+  waitpid(pid, nullptr, 0);
+  return rise;
+}
+
+/* A header may claim far more than the file holds: the samples read are
+ * those it holds, in the memory they take, and the claim is told. */
+TEST(SimModule, WavReaderMemoryFollowsTheFile) {
+  const std::string dir = make_temp_dir();
+  std::vector<int16_t> samples(16000, 1234);
+  const std::string path = dir + "/a.wav";
+  ASSERT_TRUE(sim_write_wav(path.c_str(), samples.data(), samples.size(), 1));
+  const std::string wav = read_file(path);
+  /* 48 bytes that declare 1 GiB of samples, and a file cut at 1000 bytes. */
+  std::string huge = wav.substr(0, 48);
+  huge[40] = huge[41] = huge[42] = '\0';
+  huge[43] = '\x40';
+  write_file(dir + "/huge.wav", huge);
+  write_file(dir + "/cut.wav", wav.substr(0, 1000));
+  struct Case {
+    const char* name;
+    size_t held;
+    int64_t declared;
+  } cases[] = {{"huge.wav", 2, int64_t{1} << 29}, {"cut.wav", 478, 16000}, {"a.wav", 16000, 16000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir + "/" + c.name;
+    const long rise = peak_rise_kib([&] {
+      std::vector<int16_t> back;
+      int64_t declared = 0;
+      return sim_read_wav(file.c_str(), &back, nullptr, 0, &declared) && back.size() == c.held &&
+             declared == c.declared && back.back() == 1234;
+    });
+    EXPECT_GE(rise, 0);
+    EXPECT_LT(rise, 16 * 1024);
+  }
+  remove_tree(dir);
+}
+
+/* The ioctls a channel receives (six a second) are logged only when the
+ * streams are recorded; otherwise only the settings stay, in fixed memory. */
+TEST(SimModule, IoctlsTakeNoMemoryUnlessRecorded) {
+  auto sim = std::make_unique<SimModule>();
+  SimConfig cfg = fast_config(1);
+  ASSERT_TRUE(sim_init(sim.get(), &cfg));
+  const SvcDeviceOps& ops = sim->ops;
+  char path[64];
+  snprintf(path, sizeof path, "%s/kelvra0", sim->cfg.dev_dir);
+  const int fd = ops.open(ops.user, path, O_RDWR);
+  ASSERT_GE(fd, 0);
+  /* 4 million ioctls: about 100 MB with a log entry for each. */
+  const long rise = peak_rise_kib([&] {
+    for (int32_t i = 0; i < 4000000; i++) {
+      int32_t v = i;
+      if (ops.ioctl(ops.user, fd, i % 2 ? KELVRA_IOC_DEFAULT_ERL : KELVRA_IOC_TAIL_LENGTH, &v) != 0) return false;
+    }
+    const SimChannel& ch = sim->channels[0];
+    return ch.setting[sim_setting_index(KELVRA_IOC_TAIL_LENGTH)] == 3999998 &&
+           ch.setting[sim_setting_index(KELVRA_IOC_DEFAULT_ERL)] == 3999999;
+  });
+  EXPECT_GE(rise, 0);
+  EXPECT_LT(rise, 16 * 1024);
+}
+
+/* The reason of an "n/a" never rounds what was found up to what is needed. */
+TEST(SimModule, TooLittleEchoTextKeepsItsFiguresApart) {
+  struct Case {
+    int64_t samples;
+    const char* text;
+  } cases[] = {{15 * 256, "n/a (too little echo 15 dB above the line noise with the far end alone: 0.48 s, 0.50 s "
+                          "needed)"},
+               {0, "alone: 0.00 s, 0.50 s needed)"},
+               {3999, "alone: 0.49 s, 0.50 s needed)"}};
+  for (const Case& c : cases) {
+    const SimEchoFigure f = {SIM_ECHO_TOO_LITTLE, 0.0, static_cast<double>(c.samples) / 8000.0};
+    char text[200];
+    sim_echo_text(&f, text, sizeof text);
+    const std::string t = text;
+    EXPECT_EQ(t.substr(t.size() - std::min(t.size(), strlen(c.text))), c.text);
   }
 }
 
@@ -378,6 +484,15 @@ pid_t start_sim(const std::vector<std::string>& args, const std::string& dir, co
 
 Program run_sim(const std::vector<std::string>& args, const std::string& dir, const std::string& tmp = "") {
   return run_program(built_program("kelvrad-sim"), args, dir, 120000, tmp);
+}
+
+/* The simulator run by bash's `script`, in which "$0" "$@" stand for the
+ * simulator with args (to close descriptors, pipe its output, set limits). */
+Program run_sim_in_shell(const std::string& script, const std::vector<std::string>& args, const std::string& dir,
+                         const std::string& tmp = "") {
+  std::vector<std::string> a = {"-c", script, built_program("kelvrad-sim")};
+  a.insert(a.end(), args.begin(), args.end());
+  return run_program("/bin/bash", a, dir, 120000, tmp);
 }
 
 class SimProgram : public ::testing::Test {
@@ -556,6 +671,37 @@ TEST_F(SimProgram, RunDirectoryIsRemovedWhateverEndsTheRun) {
   kill(pid, SIGHUP);
   EXPECT_EQ(wait_exit(pid, 30000), 128 + SIGHUP) << read_file(dir_ + "/out");
   EXPECT_EQ(left(), "") << read_file(dir_ + "/out");
+
+  /* A reader that goes away (`| head -1`) ends the run by SIGPIPE as it ends
+   * any program, the run's directory removed; at real-time pace the report
+   * comes long after the reader left. A detached service's report meets
+   * the same end. */
+  const std::string head = "\"$0\" \"$@\" | head -1; exit ${PIPESTATUS[0]}";
+  p = run_sim_in_shell(head, {"--seconds", "1", "--", "-c", "2"}, dir_, tmp);
+  EXPECT_EQ(p.status, 128 + SIGPIPE) << p.out;
+  EXPECT_EQ(p.out, "kelvrad-sim: 1 s of audio per channel, real-time pace, 160 sample pairs per read, seed 1\n");
+  EXPECT_EQ(left(), "") << p.out;
+  p = run_sim_in_shell(head, {"--daemon", "--seconds", "1", "--", "-c", "1"}, dir_, tmp);
+  /* (Started, or ended by the pipe while it started.) */
+  EXPECT_TRUE(p.status == 0 || p.status == 128 + SIGPIPE) << p.status << p.out;
+  for (int waited = 0; waited < 30000 && !left().empty(); waited += 20) sleep_ms(20);
+  EXPECT_EQ(left(), "") << p.out;
+}
+
+/* With standard input, output or error closed the report still arrives:
+ * no descriptor the simulator opens takes their place. */
+TEST_F(SimProgram, ReportArrivesWithStandardDescriptorsClosed) {
+  for (const char* closing : {"<&-", "2>&-", "<&- 2>&-"}) {
+    SCOPED_TRACE(closing);
+    Program p = run_sim_in_shell(std::string("exec \"$0\" \"$@\" ") + closing, {"--fast", "--seconds", "1", "--", "-c", "2"},
+                                 dir_);
+    EXPECT_EQ(p.status, 0) << p.out;
+    for (int c = 0; c < 2; c++)
+      EXPECT_NE(p.out.find(channel_head(c) + "taillength=64 defaulterl=9 anr=no anrratio=12 anrsegregation=18\n"
+                                             "    1.00 s of audio, 50 reads"),
+                std::string::npos)
+          << p.out;
+  }
 }
 
 TEST_F(SimProgram, ChannelThatDoesNotStartFailsTheRun) {
@@ -572,20 +718,110 @@ TEST_F(SimProgram, ChannelThatDoesNotStartFailsTheRun) {
       << p.out;
 }
 
+// What ended the run is said, each channel the service closed before the end
+// of its audio is marked (also one that ends without a message, on EINTR),
+// every block is accounted for, and the run fails.
+TEST_F(SimProgram, ChannelsClosedEarlyAreNamedAndFailTheRun) {
+  const std::string ending = "kelvrad-sim: ending with status 1: ";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::string> expect; /* each in the output */
+  } cases[] = {
+      {"read error",
+       {"--fault", "0:10:read-error", "--", "-c", "1"},
+       {"\nkelvrad-sim: channel 0 closed by the service at 0.18 s of its audio: stopping the service.\n",
+        channel_head(0) + "taillength=64 defaulterl=9 anr=no anrratio=12 anrsegregation=18\n"
+                          "    0.18 s of audio, 9 reads, overruns 0, 91 blocks never delivered (1.82 s)\n"
+                          "    stopped early: closed by the service at 0.18 s of its audio\n"
+                          "    echo reduction over the run: ",
+        ending + "1 channel stopped before the end of its audio\n"}},
+      {"read interrupted: no message from the service",
+       {"--fault", "0:5:read-error:4", "--", "-c", "2"},
+       {"\nkelvrad-sim: end of the simulated audio; channel 0 closed by the service at 0.08 s of its audio: "
+        "stopping the service.\n",
+        "    0.08 s of audio, 4 reads, overruns 0, 96 blocks never delivered (1.92 s)\n"
+        "    stopped early: closed by the service at 0.08 s of its audio\n",
+        channel_head(1) + "taillength=64 defaulterl=9 anr=no anrratio=12 anrsegregation=18\n"
+                          "    2.00 s of audio, 100 reads, overruns 0\n    echo reduction over the run: ",
+        ending + "1 channel stopped before the end of its audio\n"}},
+      {"every channel closed",
+       {"--fault", "0:3:read-error", "--fault", "1:5:poll-error", "--fault", "2:3:read-error", "--fault",
+        "3:2:read-error", "--", "-c", "4"},
+       {"\nkelvrad-sim: channel 0 closed by the service at 0.04 s of its audio, channel 1 closed by the service at "
+        "0.08 s of its audio, channel 2 closed by the service at 0.04 s of its audio, and 1 more channel closed "
+        "early: stopping the service.\n",
+        ending + "4 channels stopped before the end of their audio\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"--fast", "--seconds", "2"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Program p = run_sim(args, dir_);
+    EXPECT_EQ(p.status, 1) << p.out;
+    EXPECT_EQ(p.out.find("end of the simulated audio: stopping"), std::string::npos) << p.out;
+    for (const std::string& e : c.expect) EXPECT_NE(p.out.find(e), std::string::npos) << e << "\n" << p.out;
+  }
+}
+
+// A detached service that stops itself (a channel never started): its
+// reason, logged, reaches the report, which says the service stopped and
+// with what status the detached run ends.
+TEST_F(SimProgram, DetachedServiceThatStopsItselfSaysWhy) {
+  Program p = run_sim({"--daemon", "--seconds", "4", "--fault", "1:0:open-fail", "--", "-c", "2"}, dir_);
+  EXPECT_EQ(p.status, 0) << p.out; /* channel 0 runs: the start succeeded */
+  const std::string last = "kelvrad-sim: the detached run ends with status 1: 1 channel did not start\n";
+  ASSERT_TRUE(wait_for_text(dir_ + "/out", last, 60000)) << read_file(dir_ + "/out");
+  const std::string out = read_file(dir_ + "/out");
+  for (const std::string& e : {
+           std::string("kelvrad-sim: the service logged: ERROR:  Channel thread #1 is not running, exiting...\n"),
+           std::string("(status 1), before the end of the simulated audio.\n"),
+           std::string("    stopped with the service at "),
+           channel_head(1) + "did not start (the service's messages above say why)\n",
+       })
+    EXPECT_NE(out.find(e), std::string::npos) << e << "\n" << out;
+  EXPECT_EQ(out.find("end of the simulated audio: stopping"), std::string::npos) << out;
+}
+
+// A channel thread stuck in its device wait: the run fails and the
+// channel's report accounts for the blocks it never received.
+TEST_F(SimProgram, ChannelThatDoesNotStopFailsTheRun) {
+  const pid_t pid = start_sim({"--fast", "--seconds", "2", "--fault", "1:1:stall:30000", "--", "-c", "2"}, dir_);
+  ASSERT_TRUE(wait_for_text(dir_ + "/out", "Halvane echo canceller started", 30000)) << read_file(dir_ + "/out");
+  sleep_ms(300); /* channel 1 is in its first device wait */
+  kill(pid, SIGUSR1);
+  EXPECT_EQ(wait_exit(pid, 30000), 1);
+  const std::string out = read_file(dir_ + "/out");
+  for (const std::string& e : {
+           std::string("\nERROR:  Channel thread #1 did not land...\n"),
+           std::string("\nkelvrad-sim: the service stopped after "),
+           channel_head(1) + "taillength=64 defaulterl=9 anr=no anrratio=12 anrsegregation=18\n"
+                             "    0.00 s of audio, 0 reads, overruns 0, 100 blocks never delivered (2.00 s)\n"
+                             "    did not stop: the service's channel thread did not land\n",
+           std::string("kelvrad-sim: ending with status 1: 1 channel did not stop\n"),
+       })
+    EXPECT_NE(out.find(e), std::string::npos) << e << "\n" << out;
+}
+
 TEST_F(SimProgram, DetachedServiceKeepsItsPidFileInTheRunsDirectory) {
-  Program p = run_sim({"--daemon", "--fast", "--seconds", "1", "--", "-c", "1", "-d"}, dir_);
+  /* The run's directory goes where TMPDIR says, here inside the test's own
+     directory, so nothing is left elsewhere whatever the outcome. */
+  const std::string tmp = dir_ + "/tmp";
+  ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+  Program p = run_sim({"--daemon", "--fast", "--seconds", "1", "--", "-c", "1", "-d"}, dir_, tmp);
   EXPECT_EQ(p.status, 0) << p.out;
-  const std::string lead = "kelvrad-sim: the service runs detached (pid file /tmp/kelvrad-sim-";
+  const std::string run_dir = tmp + "/kelvrad-sim-";
+  const std::string lead = "kelvrad-sim: the service runs detached (pid file " + run_dir;
   EXPECT_NE(p.out.find(lead), std::string::npos) << p.out;
   /* The detached service reports at the end of the audio (slow under the
      sanitizers on a loaded machine: the wait ends as soon as it does). */
   EXPECT_TRUE(wait_for_text(dir_ + "/out", "    1.00 s of audio", 60000)) << read_file(dir_ + "/out");
   const std::string out = read_file(dir_ + "/out");
-  const size_t at = out.find("kelvrad-sim: diagnostic files are in /tmp/kelvrad-sim-");
+  const std::string diag_lead = "kelvrad-sim: diagnostic files are in ";
+  const size_t at = out.find(diag_lead + run_dir);
   ASSERT_NE(at, std::string::npos) << out;
-  const std::string diag = out.substr(at + 37, out.find('\n', at) - at - 37);
+  const std::string diag = out.substr(at + diag_lead.size(), out.find('\n', at) - at - diag_lead.size());
   EXPECT_EQ(diag.substr(diag.size() - 8), "/halvane") << diag;
-  remove_tree(diag.substr(0, diag.size() - 8));
 }
 
 TEST_F(SimProgram, WavInputAndOutput) {
@@ -596,6 +832,10 @@ TEST_F(SimProgram, WavInputAndOutput) {
   Program p = run_sim({"--fast", "--seconds", "0.5", "--rin-wav", in, "--wav", dir_ + "/rec", "--", "-x", "-c", "1"},
                       dir_);
   EXPECT_EQ(p.status, 0) << p.out;
+  EXPECT_NE(p.out.find("  far end: " + in + "; echo: "), std::string::npos) << p.out;
+  EXPECT_NE(p.out.find("kelvrad-sim: wrote " + dir_ + "/rec_chan0.wav (Rin, Sin, Sout of channel 0, 0.50 s)\n"),
+            std::string::npos)
+      << p.out;
   const std::string wav = read_file(dir_ + "/rec_chan0.wav");
   ASSERT_EQ(wav.size(), 44u + 4000u * 3u * 2u);
   EXPECT_EQ(wav[22], 3); /* Rin, Sin, Sout */
@@ -606,9 +846,87 @@ TEST_F(SimProgram, WavInputAndOutput) {
   }
 }
 
+/* A WAV input that ends before the audio, or holds less than its header
+ * says, is followed by silence: the settings say so. */
+TEST_F(SimProgram, WavInputShorterThanTheRunIsNamedSo) {
+  const std::vector<int16_t> far(16000, 3000);
+  const std::string full = dir_ + "/full.wav", cut = dir_ + "/cut.wav";
+  ASSERT_TRUE(sim_write_wav(full.c_str(), far.data(), far.size(), 1));
+  write_file(cut, read_file(full).substr(0, 1000));
+  struct Case {
+    std::vector<std::string> args;
+    std::string settings;
+  } cases[] = {
+      {{"--seconds", "3", "--rin-wav", cut},
+       "  far end: " + cut +
+           " (cut short: it holds 478 of the 16000 samples its header declares, 0.060 s; silence after them to the "
+           "end of the audio); echo: "},
+      {{"--seconds", "3", "--rin-wav", full},
+       "  far end: " + full + " (16000 samples, 2.000 s; silence after them to the end of the audio); echo: "},
+      {{"--seconds", "1", "--rin-wav", full, "--sin-wav", cut},
+       "  far end: " + full + "; echo: ERL 12 dB, delay 20 ms, decay 4 ms; line noise -66 dBFS; near end: " + cut +
+           " (cut short: it holds 478 of the 16000 samples its header declares, 0.060 s; silence after them to the "
+           "end of the audio)\n"},
+      {{"--seconds", "0.05", "--sin-wav", cut},
+       "; near end: " + cut + " (cut short: it holds 478 of the 16000 samples its header declares)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::vector<std::string> args = {"--fast"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.insert(args.end(), {"--", "-c", "1"});
+    Program p = run_sim(args, dir_);
+    EXPECT_EQ(p.status, 0) << p.out;
+    EXPECT_NE(p.out.find(c.settings), std::string::npos) << p.out;
+  }
+}
+
+/* WAV output that cannot be written whole (here a file size limit; a full
+ * disk alike) names every file it could not write and leaves none of them:
+ * no file claims samples it does not hold. */
+TEST_F(SimProgram, WavOutputNotWrittenWholeIsNamedAndRemoved) {
+  /* Channel 0 stops after 9 reads (8684 bytes of WAV), channel 1 runs 1 s
+     (48044 bytes); the limit is 20 KiB. */
+  Program p = run_sim_in_shell("ulimit -f 20; trap '' XFSZ; exec \"$0\" \"$@\"",
+                               {"--fast", "--seconds", "1", "--fault", "0:10:read-error", "--wav", dir_ + "/rec", "--",
+                                "-c", "2"},
+                               dir_);
+  EXPECT_NE(p.status, 0) << p.out;
+  EXPECT_NE(p.out.find("kelvrad-sim: wrote " + dir_ + "/rec_chan0.wav (Rin, Sin, Sout of channel 0, 0.18 s)\n"),
+            std::string::npos)
+      << p.out;
+  EXPECT_NE(p.out.find("kelvrad-sim: could not write " + dir_ + "/rec_chan1.wav (" + strerror(EFBIG) + ")\n"),
+            std::string::npos)
+      << p.out;
+  EXPECT_EQ(read_file(dir_ + "/rec_chan0.wav").size(), 44u + 1440u * 6u);
+  EXPECT_FALSE(file_exists(dir_ + "/rec_chan1.wav"));
+
+  /* Every file named, none left. */
+  p = run_sim_in_shell("ulimit -f 8; trap '' XFSZ; exec \"$0\" \"$@\"",
+                       {"--fast", "--seconds", "0.5", "--wav", dir_ + "/all", "--", "-c", "2"}, dir_);
+  EXPECT_EQ(p.status, 1) << p.out;
+  EXPECT_NE(p.out.find("kelvrad-sim: ending with status 1: WAV output not written whole\n"), std::string::npos)
+      << p.out;
+  for (int c = 0; c < 2; c++) {
+    const std::string name = dir_ + "/all_chan" + std::to_string(c) + ".wav";
+    EXPECT_NE(p.out.find("kelvrad-sim: could not write " + name + " (" + strerror(EFBIG) + ")\n"), std::string::npos)
+        << p.out;
+    EXPECT_FALSE(file_exists(name));
+  }
+
+  /* A detached service works in "/": a relative prefix still means the
+     directory the simulator started in. */
+  p = run_sim_in_shell("cd \"$1\" && shift && exec \"$0\" \"$@\"",
+                       {dir_, "--daemon", "--fast", "--seconds", "0.5", "--wav", "rel", "--", "-c", "1"}, dir_);
+  EXPECT_EQ(p.status, 0) << p.out;
+  EXPECT_TRUE(wait_for_text(dir_ + "/out", "kelvrad-sim: wrote " + dir_ + "/rel_chan0.wav (", 60000))
+      << read_file(dir_ + "/out");
+  EXPECT_EQ(read_file(dir_ + "/rel_chan0.wav").size(), 44u + 4000u * 6u);
+}
+
 TEST_F(SimProgram, ScriptedFaultAndBadOptions) {
   Program p = run_sim({"--fast", "--seconds", "1", "--fault", "0:10:read-error", "--", "-x", "-c", "2"}, dir_);
-  EXPECT_EQ(p.status, 0) << p.out;
+  EXPECT_EQ(p.status, 1) << p.out; /* channel 0 stopped early */
   EXPECT_NE(p.out.find("\nERROR:  read failure (errno 5 - Input/output error)\n  Terminating channel 0...\n"),
             std::string::npos)
       << p.out;
@@ -643,6 +961,16 @@ TEST_F(SimProgram, ScriptedFaultAndBadOptions) {
       {{"--rin-wav", dir_}, "kelvrad-sim: cannot read --rin-wav '" + dir_ + "': Is a directory"},
       {{"--sin-wav", dir_ + "/none.wav"},
        "kelvrad-sim: cannot read --sin-wav '" + dir_ + "/none.wav': No such file or directory"},
+      {{"--tone", "--rin-wav", empty},
+       "kelvrad-sim: --tone and --rin-wav both give the far end: give one of them\n"},
+      {{"--sin-wav", empty, "--double-talk"},
+       "kelvrad-sim: --double-talk and --sin-wav both give the near end: give one of them\n"},
+      {{"--fault", "0:10:short-read:640", "--read-pairs", "37"},
+       "kelvrad-sim: --fault 0:10:short-read:640: a read holds 148 bytes (37 sample pairs, --read-pairs), so ARG "
+       "goes from 0 to 148\n"},
+      /* A detached service has no console. */
+      {{"--daemon", "--", "-x"},
+       "kelvrad-sim: --daemon runs the service detached: the service's -x (console mode) cannot go with it\n"},
       {{"--wav", "/nonexistent/dir/x"},
        "kelvrad-sim: --wav /nonexistent/dir/x: cannot write files in '/nonexistent/dir' (No such file or "
        "directory)\n"},

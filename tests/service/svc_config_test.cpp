@@ -134,6 +134,15 @@ TEST(ServiceConfig, FilesGiveTheirValuesAndMessages) {
       {"range end out", "channel=2-17\n", "line 1: end of range '2-17' must be between 1 and 16 (not '17')\n", {}},
       {"one-channel range", "taillength=96\nchannel=9-9\n", "", {{9, {96, 9, 0, 12, 18}}}},
       {"channel out", "channel=17\n", "line 1: Channel must be between 1 and 16 (not '17')\n", {}},
+      /* Numbers out of range are shown as written, also past the int32 range. */
+      {"numbers out of range as written", "channels=4294967297\nchannel= 2147483648 \nchannel=-5\nchannel=99999999999-3\n"
+       "channel=1- 4294967297\n",
+       "line 1: Channel must be between 1 and 16 (not '4294967297')\n"
+       "line 2: Channel must be between 1 and 16 (not '2147483648')\n"
+       "line 3: Syntax error.  Start of range '-5' should be a number from 1 to 16\n"
+       "line 4: Start of range '99999999999-3' must be between 1 and 16 (not '99999999999')\n"
+       "line 5: end of range '1- 4294967297' must be between 1 and 16 (not '4294967297')\n",
+       {}},
       {"channel not number", "channel=x\n",
        "line 1: Syntax error.  Channel should be a number from 1 to 16, not 'x'\n", {}},
       {"too many items", "channel=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,1\n",
@@ -174,7 +183,7 @@ TEST(ServiceConfig, FilesGiveTheirValuesAndMessages) {
       {"long value line", "taillength=48\nchannels=" + std::string(400, ' ') + "3,4\n", "",
        {{3, {48, 9, 0, 12, 18}}, {4, {48, 9, 0, 12, 18}}}},
       {"long list", "channels=" + std::string(300, '1') + ",2\n",
-       "line 1: Channel must be between 1 and 16 (not '2147483647')\n", {}},
+       "line 1: Channel must be between 1 and 16 (not '" + std::string(300, '1') + "')\n", {}},
       /* Keywords and values are ASCII: other bytes are errors, not blanks,
        * and are shown escaped; comments may hold them. */
       {"bytes beyond ASCII", "taillength\xa0=128\nchannels=1\xff\ntaillength=48 # caf\xc3\xa9\nchannel=2\n",

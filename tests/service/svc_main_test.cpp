@@ -55,17 +55,6 @@ pid_t reap_any_child(int* status, int timeout_ms) {
   return reaped > 0 ? reaped : -1;
 }
 
-/* Reads the pid a daemon wrote into its lock file. */
-pid_t wait_pid_file(const std::string& path, int timeout_ms, const std::string& stale = "") {
-  const int64_t end = now_ms() + timeout_ms;
-  while (now_ms() < end) {
-    std::string t = read_file(path);
-    if (!t.empty() && t.back() == '\n' && t != stale) return static_cast<pid_t>(atoi(t.c_str()));
-    sleep_ms(5);
-  }
-  return -1;
-}
-
 TEST_F(ServiceMain, OptionsThatEndTheProgram) {
   const std::string bad_conf = dir_ + "/bad.conf";
   write_file(bad_conf, "taillength=20\nchannel=1\n");
@@ -255,11 +244,10 @@ TEST_F(ServiceMain, ConsoleSignalsEndTheRunWithTheirExitStatus) {
   }
 }
 
-// Real signals sent 10 ms apart, each pair in both orders: the last decides
-// the exit status and the reports keep the order of arrival (pending
-// signals would come out lowest number first, SIGUSR1 before SIGTERM). A
-// stalled channel keeps the shutdown busy so the second signal still finds
-// the service.
+// Real signals, each pair in both orders: the last decides the exit status
+// and the reports keep the order of arrival (pending signals would come out
+// lowest number first, SIGUSR1 before SIGTERM). A channel held in its device
+// wait keeps the shutdown busy until the second signal is sent.
 TEST_F(ServiceMain, TheLastSignalDecidesTheExitCode) {
   struct Case {
     bool daemon;
@@ -275,8 +263,7 @@ TEST_F(ServiceMain, TheLastSignalDecidesTheExitCode) {
     std::vector<std::string> args = {"-c", "1"};
     if (!cases[i].daemon) args.insert(args.begin(), "-x");
     init_run(&run, sub("order" + std::to_string(i)), args);
-    run.sim.faults[0] = SimFault{0, 1, SIM_FAULT_STALL, 8000};
-    run.sim.fault_count = 1;
+    run.gate_poll = 1u;
     start_run(&run);
   }
   for (int i = 0; i < n; i++) {
@@ -289,7 +276,6 @@ TEST_F(ServiceMain, TheLastSignalDecidesTheExitCode) {
     }
     ASSERT_GT(target[static_cast<size_t>(i)], 0) << i;
   }
-  sleep_ms(1500); /* every channel is now stuck in its device wait, even on a loaded machine */
   auto name = [](int signo) { return std::string(signo == SIGTERM ? "SIGTERM" : "SIGUSR1"); };
   for (int i = 0; i < n; i++) kill(target[static_cast<size_t>(i)], cases[i].first);
   // Two signals pending at once are delivered lowest number first, whatever
@@ -299,7 +285,11 @@ TEST_F(ServiceMain, TheLastSignalDecidesTheExitCode) {
     EXPECT_TRUE(wait_for_text(cases[i].daemon ? run.log_path() : run.out_path(), "caught " +
                               std::string(cases[i].daemon ? "" : "signal ") + name(cases[i].first), 10000)) << i;
   }
-  for (int i = 0; i < n; i++) kill(target[static_cast<size_t>(i)], cases[i].second);
+  /* Sent before the channel may land, so it is pending by then. */
+  for (int i = 0; i < n; i++) {
+    kill(target[static_cast<size_t>(i)], cases[i].second);
+    release_gate(&runs[static_cast<size_t>(i)]);
+  }
   for (int i = 0; i < n; i++) {
     SCOPED_TRACE(i);
     ServiceRun& run = runs[static_cast<size_t>(i)];
@@ -310,6 +300,7 @@ TEST_F(ServiceMain, TheLastSignalDecidesTheExitCode) {
     const std::string pre = c.daemon ? std::to_string(LOG_NOTICE) + "|caught " : "caught signal ";
     const std::string expected = pre + name(c.first) + ", exiting..\n" + pre + name(c.second) + ", exiting..\n";
     EXPECT_NE(text.find(expected), std::string::npos) << text;
+    EXPECT_EQ(text.find("did not land"), std::string::npos) << text;
   }
 }
 
@@ -447,24 +438,86 @@ TEST_F(ServiceMain, DaemonEndsWithFailureWhenAChannelIsNotRunning) {
   EXPECT_NE(log.find("6|terminating\n"), std::string::npos) << log;
 }
 
-TEST_F(ServiceMain, ChannelThatDoesNotLandIsReportedAndTheRunStillEnds) {
-  ServiceRun run;
-  init_run(&run, sub("stall"), {"-x", "-c", "2"});
-  /* Stuck from its first wait on, long past the time a loaded machine (or a
-   * sanitizer build) needs to start the channel. */
-  run.sim.faults[0] = SimFault{1, 1, SIM_FAULT_STALL, 8000};
-  run.sim.fault_count = 1;
-  start_run(&run);
-  ASSERT_TRUE(wait_for_text(run.out_path(), "Hit <enter>", 10000)) << run.stdout_text();
-  sleep_ms(1500); /* channel 1 is now stuck in its device wait */
-  const int64_t t0 = now_ms();
-  ASSERT_EQ(write(run.stdin_fd, "\n", 1), 1);
-  EXPECT_EQ(finish_run(&run), 0);
-  const int64_t took = now_ms() - t0;
-  EXPECT_LT(took, 3500); /* about one second of landing wait, not the stall */
-  const std::string out = run.stdout_text();
-  EXPECT_NE(out.find("Done!\n\nERROR:  Channel thread #1 did not land...\n"), std::string::npos) << out;
-  EXPECT_EQ(out.find("Channel thread #0 did not land"), std::string::npos) << out;
+// A channel thread that does not stop is reported and fails the run, in
+// both modes, whatever ended it (a typed line, SIGUSR1: both normally 0).
+TEST_F(ServiceMain, ChannelThatDoesNotLandFailsTheRun) {
+  for (const bool daemon : {false, true}) {
+    SCOPED_TRACE(daemon ? "daemon" : "console");
+    ServiceRun run;
+    init_run(&run, sub(daemon ? "stalld" : "stall"), daemon ? std::vector<std::string>{"-c", "2"}
+                                                             : std::vector<std::string>{"-x", "-c", "2"});
+    run.gate_poll = 1u << 1; /* channel 1 never comes back from its device wait */
+    start_run(&run);
+    pid_t service = run.pid;
+    if (daemon) {
+      EXPECT_EQ(finish_run(&run), 0);
+      service = wait_pid_file(run.pid_path(), 10000);
+      ASSERT_GT(service, 0);
+      kill(service, SIGUSR1);
+    } else {
+      ASSERT_TRUE(wait_for_text(run.out_path(), "Hit <enter>", 10000)) << run.stdout_text();
+      ASSERT_EQ(write(run.stdin_fd, "\n", 1), 1);
+    }
+    EXPECT_EQ(wait_exit(service, 20000), 1);
+    release_gate(&run);
+    finish_run(&run);
+    if (daemon) {
+      const std::string log = run.log_text();
+      EXPECT_NE(log.find("5|caught SIGUSR1, exiting..\n3|ERROR:  Channel thread #1 did not land...\n"),
+                std::string::npos)
+          << log;
+      EXPECT_EQ(log.find("Channel thread #0 did not land"), std::string::npos) << log;
+      EXPECT_FALSE(file_exists(run.pid_path()));
+    } else {
+      const std::string out = run.stdout_text();
+      EXPECT_NE(out.find("Done!\n\nERROR:  Channel thread #1 did not land...\n"), std::string::npos) << out;
+      EXPECT_EQ(out.find("Channel thread #0 did not land"), std::string::npos) << out;
+    }
+  }
+}
+
+// The process that starts a daemon answers SIGINT and SIGTERM while it waits
+// for the start (a device open that does not return): it stops the daemon,
+// says so and ends with 1. A daemon stopped by a signal during its start
+// shows why on that terminal.
+TEST_F(ServiceMain, DaemonStartAnswersStopSignals) {
+  struct Case {
+    const char* what;
+    int signo;
+    bool to_daemon;
+    std::string says;
+  } cases[] = {
+      {"SIGINT to the starting process", SIGINT, false, "\ncaught signal SIGINT, stopping the daemon being started (pid "},
+      {"SIGTERM to the starting process", SIGTERM, false,
+       "\ncaught signal SIGTERM, stopping the daemon being started (pid "},
+      {"SIGTERM to the daemon", SIGTERM, true, "caught signal SIGTERM, exiting..\n"},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ServiceRun run;
+    init_run(&run, sub("slow" + std::to_string(i++)), {"-c", "2"});
+    run.gate_open = 1u << 1; /* channel 1's open does not return */
+    start_run(&run);
+    const pid_t daemon = wait_pid_file(run.pid_path(), 10000);
+    ASSERT_GT(daemon, 0);
+    sleep_ms(100); /* the starting process is waiting */
+    EXPECT_EQ(waitpid(run.pid, nullptr, WNOHANG), 0);
+    kill(c.to_daemon ? daemon : run.pid, c.signo);
+    EXPECT_EQ(finish_run(&run), 1);
+    const std::string out = run.stdout_text();
+    EXPECT_NE(out.find(c.says), std::string::npos) << out;
+    EXPECT_EQ(out.find("Halvane echo canceller started"), std::string::npos) << out;
+    EXPECT_EQ(out.find("did not stop in time"), std::string::npos) << out;
+    /* The daemon has ended (its starting process waited for it, or it ends
+     * with status 1 by itself). */
+    if (c.to_daemon) {
+      EXPECT_EQ(wait_exit(daemon, 10000), 1);
+    }
+    EXPECT_NE(kill(daemon, 0), 0);
+    EXPECT_FALSE(file_exists(run.pid_path()));
+    release_gate(&run);
+  }
 }
 
 TEST_F(ServiceMain, DiagnosticDirectoryIsMadePrivateAndMustBeOwned) {

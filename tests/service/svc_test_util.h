@@ -112,6 +112,17 @@ inline bool wait_for_text(const std::string& path, const std::string& text, int 
   return false;
 }
 
+/* Reads the pid a daemon wrote into its lock file (not `stale`). */
+inline pid_t wait_pid_file(const std::string& path, int timeout_ms, const std::string& stale = "") {
+  const int64_t end = now_ms() + timeout_ms;
+  while (now_ms() < end) {
+    std::string t = read_file(path);
+    if (!t.empty() && t.back() == '\n' && t != stale) return static_cast<pid_t>(atoi(t.c_str()));
+    sleep_ms(5);
+  }
+  return -1;
+}
+
 /* A context on the heap, zero-filled as svc_main makes it. */
 inline SvcContext* new_context(const SvcSetup* setup) {
   void* mem = calloc(1, sizeof(SvcContext));
@@ -165,6 +176,11 @@ struct ServiceRun {
   int stdin_fd = -1; /* write end of the child's standard input */
   bool close_standard = false; /* the service starts with descriptors 0 to 2 closed */
   bool drop_sys_nice = false;  /* no real-time scheduling, even as root */
+  /* Channels whose device open, or whose every device wait, holds until the
+   * test closes gate_fd (release_gate): a slow start, a thread that does not
+   * land. */
+  uint32_t gate_open = 0, gate_poll = 0;
+  int gate_fd = -1;
 
   std::string out_path() const { return dir + "/stdout"; }
   std::string err_path() const { return dir + "/stderr"; }
@@ -182,15 +198,58 @@ inline void init_run(ServiceRun* run, const std::string& dir, std::vector<std::s
   run->sim.seconds = 0; /* endless, paced: the test ends the run */
 }
 
+/* The gate of ServiceRun: device operations that hold the chosen channels
+ * until the gate's pipe is closed (the child and its daemon hold only its
+ * read end). */
+struct Gate {
+  SvcDeviceOps inner;
+  int fd = -1;
+  uint32_t open_mask = 0, poll_mask = 0;
+  std::atomic<int> channel_fd[SVC_MAX_CHANNELS];
+};
+inline Gate g_gate;
+inline void gate_wait(uint32_t mask, int c) {
+  if (c < 0 || !(mask >> c & 1u)) return;
+  struct pollfd p = {g_gate.fd, POLLIN, 0};
+  while (poll(&p, 1, -1) < 0 && errno == EINTR) {
+  }
+}
+inline int gate_channel_of_path(const char* path) {
+  const char* digits = path + strlen(path);
+  while (digits > path && digits[-1] >= '0' && digits[-1] <= '9') digits--;
+  return *digits ? atoi(digits) % SVC_MAX_CHANNELS : -1;
+}
+inline int gated_open(void* user, const char* path, int flags) {
+  const int c = gate_channel_of_path(path);
+  gate_wait(g_gate.open_mask, c);
+  const int fd = g_gate.inner.open(user, path, flags);
+  if (c >= 0) g_gate.channel_fd[c].store(fd);
+  return fd;
+}
+inline int gated_poll(void* user, struct pollfd* pfd, int timeout_ms) {
+  for (int c = 0; c < SVC_MAX_CHANNELS; c++)
+    if (g_gate.channel_fd[c].load() == pfd->fd) gate_wait(g_gate.poll_mask, c);
+  return g_gate.inner.poll(user, pfd, timeout_ms);
+}
+
+/* Lets the gated channels go on. */
+inline void release_gate(ServiceRun* run) {
+  if (run->gate_fd >= 0) close(run->gate_fd);
+  run->gate_fd = -1;
+}
+
 /* Starts the child; it ends with svc_main's result. */
 inline void start_run(ServiceRun* run) {
   int in[2];
   if (pipe(in) != 0) return;
+  int gate[2] = {-1, -1};
+  if ((run->gate_open | run->gate_poll) != 0 && pipe(gate) != 0) return;
   fflush(stdout);
   fflush(stderr);
   pid_t pid = fork();
   if (pid == 0) {
     close(in[1]);
+    if (gate[1] >= 0) close(gate[1]);
     dup2(in[0], 0);
     int out = open(run->out_path().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     int err = open(run->err_path().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -223,6 +282,18 @@ inline void start_run(ServiceRun* run) {
     setup.paths.proc_devices = procdev.c_str();
     setup.paths.dev_null = "/dev/null";
     setup.dev = &sim.ops;
+    if (gate[0] >= 0) {
+      static SvcDeviceOps gated;
+      g_gate.inner = sim.ops;
+      g_gate.fd = gate[0];
+      g_gate.open_mask = run->gate_open;
+      g_gate.poll_mask = run->gate_poll;
+      for (std::atomic<int>& f : g_gate.channel_fd) f.store(-1);
+      gated = sim.ops;
+      gated.open = gated_open;
+      gated.poll = gated_poll;
+      setup.dev = &gated;
+    }
     setup.log = &kCaptureLog;
     std::vector<char*> argv;
     static std::vector<std::string> keep;
@@ -235,6 +306,8 @@ inline void start_run(ServiceRun* run) {
     _exit(rc);
   }
   close(in[0]);
+  if (gate[0] >= 0) close(gate[0]);
+  run->gate_fd = gate[1];
   run->pid = pid;
   run->stdin_fd = in[1];
 }
