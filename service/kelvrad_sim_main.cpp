@@ -160,7 +160,7 @@ std::string ending_text() {
     early += item;
     listed++;
   }
-  if (more > 0) early += ", and " + channels_text(more, "more closed early");
+  if (more > 0) early += ", and " + std::to_string(more) + (more == 1 ? " more channel" : " more channels") + " closed early";
   if (early.empty()) return "end of the simulated audio";
   return any_done ? "end of the simulated audio; " + early : early;
 }

@@ -570,9 +570,9 @@ struct MulcF32I16 {
   }
 };
 
-// The same past single precision's normal powers 2^-sf: each float times
-// val 2^-sf as one exact double product, so no factor overflows or
-// underflows on the way (0 stays 0, an infinity saturates by its sign).
+// The same where val 2^-sf is no normal float: each float times val 2^-sf
+// as one exact double product, so no factor overflows or underflows on the
+// way (0 stays 0, an infinity saturates by its sign).
 struct MulcF32I16Wide {
   static constexpr int N = 8;
   static constexpr bool kHeadOnSrc = false;
@@ -985,21 +985,28 @@ SpStatus SPV(sp_mulc_f32_i16)(const float* src, float val, int16_t* dst, int32_t
   return mul_f(dst, len, MulcF32I16{_mm_set1_ps(val)}, src);
 }
 // Converted to nearest, ties to even, whatever the caller set. The
-// multiplier val 2^-sf is formed once, in the caller's mode; past the normal
-// powers of single precision (sf outside -127..126) it is kept in double.
+// multiplier val 2^-sf is formed once, in the caller's mode. It is kept in
+// double past the normal powers of single precision (sf outside -127..126),
+// and wherever the float multiplier is no normal number though val is not
+// zero: one that overflowed would turn a zero into 0 x infinity and a tiny
+// product into a saturated one, one below the normals may have lost bits.
 SpStatus SPV(sp_mulc_f32_i16_sfs)(const float* src, float val, int16_t* dst, int32_t len, int32_t sf) {
   const SpStatus st = args(len, src, dst);
   if (st != SP_OK) return st;
-  if (sf < -127 || sf > 126) {
-    // Past +-600 no finite nonzero product changes its result any more.
-    __m128d m = _mm_set1_pd(static_cast<double>(val) * sp::pow2_neg_field(sf < -600 ? -600 : (sf > 600 ? 600 : sf)));
+  if (sf >= -127 && sf <= 126) {
+    float m = sf == 0 ? val : val * std::bit_cast<float>(static_cast<uint32_t>(127 - sf) << 23);
     __asm__ volatile("" : "+x"(m));
-    at_nearest([&] { stream(MulcF32I16Wide{m}, dst, len, src); });
-    return SP_OK;
+    // Exponent fields, read as bits (the caller's DAZ has no say here).
+    const uint32_t e = (std::bit_cast<uint32_t>(m) >> 23) & 0xFFu;
+    if ((e != 0 && e != 0xFFu) || (std::bit_cast<uint32_t>(val) << 1) == 0) {
+      at_nearest([&] { stream(MulcF32I16{_mm_set1_ps(m)}, dst, len, src); });
+      return SP_OK;
+    }
   }
-  float m = sf == 0 ? val : val * std::bit_cast<float>(static_cast<uint32_t>(127 - sf) << 23);
+  // Past +-600 no finite nonzero product changes its result any more.
+  __m128d m = _mm_set1_pd(static_cast<double>(val) * sp::pow2_neg_field(sf < -600 ? -600 : (sf > 600 ? 600 : sf)));
   __asm__ volatile("" : "+x"(m));
-  at_nearest([&] { stream(MulcF32I16{_mm_set1_ps(m)}, dst, len, src); });
+  at_nearest([&] { stream(MulcF32I16Wide{m}, dst, len, src); });
   return SP_OK;
 }
 

@@ -70,8 +70,10 @@ SpStatus sp_mul_cf64(const sp_cf64* src1, const sp_cf64* src2, sp_cf64* dst, int
 // Single-precision product rounded to 16 bits, halves away from zero, then
 // saturated; NaN gives 0.
 SpStatus sp_mulc_f32_i16(const float* src, float val, int16_t* dst, int32_t len);
-// The same with val times 2^-sf (formed in single precision) and the product
-// clamped to [-32768, 32767] before rounding.
+// The same with val times 2^-sf (formed in single precision; where that
+// overflows or vanishes though val is finite and not zero, the float nearest
+// each exact product) and the product clamped to [-32768, 32767] before
+// rounding.
 SpStatus sp_mulc_f32_i16_sfs(const float* src, float val, int16_t* dst, int32_t len, int32_t sf);
 
 SP_END_DECLS

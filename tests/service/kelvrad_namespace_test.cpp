@@ -141,6 +141,26 @@ void run_scenarios(int bin_fd, const std::string& bin, Report* rep) {
     rep->add("b.diagdir", mode);
   }
   drain_log(log, rep, "b.log");
+
+  /* Daemon mode with a device open that hangs (a lease on the node holds
+   * it): Ctrl-C to the waiting starting process stops the daemon. */
+  unlink("/dev/kelvra0");
+  write_file("/dev/kelvra0", "");
+  signal(SIGIO, SIG_IGN); /* the lease holder is told of the open by SIGIO */
+  const int lease_fd = open("/dev/kelvra0", O_RDONLY | O_CLOEXEC);
+  if (fcntl(lease_fd, F_SETLEASE, F_WRLCK) != 0) return rep->add("c.skip", "no lease on the device node");
+  parent = spawn(bin_fd, bin, {"-c", "1"}, null_in, "/tmp/ns/out_c");
+  const pid_t slow = wait_pid_file("/var/run/kelvrad.pid", 10000);
+  sleep_ms(300); /* the channel is in its open, the starting process waits */
+  rep->add("c.waiting", waitpid(parent, nullptr, WNOHANG) == 0 ? "yes" : "no");
+  kill(parent, SIGINT);
+  rep->add("c.parent", std::to_string(wait_exit(parent, 10000)));
+  rep->add("c.daemon_gone", slow > 0 && kill(slow, 0) != 0 ? "yes" : "no");
+  rep->add("c.pidfile_after", file_exists("/var/run/kelvrad.pid") ? "present" : "removed");
+  rep->add("c.daemon", std::to_string(slow));
+  rep->add("c.stdout", read_file("/tmp/ns/out_c"));
+  fcntl(lease_fd, F_SETLEASE, F_UNLCK);
+  close(lease_fd);
 }
 
 std::string value_of(const std::string& report, const std::string& key) {
@@ -151,7 +171,8 @@ std::string value_of(const std::string& report, const std::string& key) {
   size_t e = report.find('\n', p);
   /* Multi-line values run to the next "x.key=" line. */
   while (e != std::string::npos && e + 1 < report.size() && report.compare(e + 1, 2, "a.") != 0 &&
-         report.compare(e + 1, 2, "b.") != 0 && report.compare(e + 1, 5, "skip=") != 0)
+         report.compare(e + 1, 2, "b.") != 0 && report.compare(e + 1, 2, "c.") != 0 &&
+         report.compare(e + 1, 5, "skip=") != 0)
     e = report.find('\n', e + 1);
   return report.substr(p, e == std::string::npos ? std::string::npos : e - p);
 }
@@ -224,6 +245,14 @@ TEST(KelvradNamespace, RealBinaryWithTheRealPaths) {
   EXPECT_EQ(out.find("started"), std::string::npos);
   EXPECT_EQ(value_of(report, "b.diagdir"), "dir 750");
   EXPECT_EQ(report.find("b.log="), std::string::npos);
+
+  if (report.find("c.skip=") != std::string::npos) GTEST_SKIP() << value_of(report, "c.skip");
+  EXPECT_EQ(value_of(report, "c.waiting"), "yes");
+  EXPECT_EQ(value_of(report, "c.parent"), "1");
+  EXPECT_EQ(value_of(report, "c.daemon_gone"), "yes");
+  EXPECT_EQ(value_of(report, "c.pidfile_after"), "removed");
+  EXPECT_EQ(value_of(report, "c.stdout"), "\ncaught signal SIGINT, stopping the daemon being started (pid " +
+                                              value_of(report, "c.daemon") + ")..\ncaught signal SIGTERM, exiting..\n");
 }
 
 }  // namespace

@@ -747,10 +747,12 @@ TEST_F(SimProgram, ChannelsClosedEarlyAreNamedAndFailTheRun) {
                           "    2.00 s of audio, 100 reads, overruns 0\n    echo reduction over the run: ",
         ending + "1 channel stopped before the end of its audio\n"}},
       {"every channel closed",
-       {"--fault", "0:3:read-error", "--fault", "1:5:poll-error", "--", "-c", "2"},
+       {"--fault", "0:3:read-error", "--fault", "1:5:poll-error", "--fault", "2:3:read-error", "--fault",
+        "3:2:read-error", "--", "-c", "4"},
        {"\nkelvrad-sim: channel 0 closed by the service at 0.04 s of its audio, channel 1 closed by the service at "
-        "0.08 s of its audio: stopping the service.\n",
-        ending + "2 channels stopped before the end of their audio\n"}},
+        "0.08 s of its audio, channel 2 closed by the service at 0.04 s of its audio, and 1 more channel closed "
+        "early: stopping the service.\n",
+        ending + "4 channels stopped before the end of their audio\n"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -55,17 +55,6 @@ pid_t reap_any_child(int* status, int timeout_ms) {
   return reaped > 0 ? reaped : -1;
 }
 
-/* Reads the pid a daemon wrote into its lock file. */
-pid_t wait_pid_file(const std::string& path, int timeout_ms, const std::string& stale = "") {
-  const int64_t end = now_ms() + timeout_ms;
-  while (now_ms() < end) {
-    std::string t = read_file(path);
-    if (!t.empty() && t.back() == '\n' && t != stale) return static_cast<pid_t>(atoi(t.c_str()));
-    sleep_ms(5);
-  }
-  return -1;
-}
-
 TEST_F(ServiceMain, OptionsThatEndTheProgram) {
   const std::string bad_conf = dir_ + "/bad.conf";
   write_file(bad_conf, "taillength=20\nchannel=1\n");

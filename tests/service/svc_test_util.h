@@ -112,6 +112,17 @@ inline bool wait_for_text(const std::string& path, const std::string& text, int 
   return false;
 }
 
+/* Reads the pid a daemon wrote into its lock file (not `stale`). */
+inline pid_t wait_pid_file(const std::string& path, int timeout_ms, const std::string& stale = "") {
+  const int64_t end = now_ms() + timeout_ms;
+  while (now_ms() < end) {
+    std::string t = read_file(path);
+    if (!t.empty() && t.back() == '\n' && t != stale) return static_cast<pid_t>(atoi(t.c_str()));
+    sleep_ms(5);
+  }
+  return -1;
+}
+
 /* A context on the heap, zero-filled as svc_main makes it. */
 inline SvcContext* new_context(const SvcSetup* setup) {
   void* mem = calloc(1, sizeof(SvcContext));

@@ -18,6 +18,7 @@
 #include <xmmintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -168,19 +169,24 @@ SpStatus mulc_f32_i16_ref(const float* a, float val, int16_t* d, int32_t n) {
 }
 
 // val 2^-sf formed once in the caller's mode (as an exact double where 2^-sf
-// is no normal float), then the products converted at nearest; the caller's
+// is no normal float, or where that float product is no normal float while
+// val is not zero), then the products converted at nearest; the caller's
 // rounding comes back.
 SpStatus mulc_f32_i16_sfs_ref(const float* a, float val, int16_t* d, int32_t n, int32_t sf) {
   const uint32_t csr = _mm_getcsr();
+  const auto exponent = [](float x) { return (std::bit_cast<uint32_t>(x) >> 23) & 0xFFu; };
   if (sf >= -127 && sf <= 126) {
     const float m = pinned(sf == 0 ? val : val * std::ldexp(1.0f, -sf));
-    _mm_setcsr(csr & ~0x6000u);
-    for (int32_t i = 0; i < n; ++i) d[i] = to_i16(a[i] * m);
-  } else {
-    const double m = pinned(static_cast<double>(val) * std::ldexp(1.0, -std::clamp(sf, -600, 600)));
-    _mm_setcsr(csr & ~0x6000u);
-    for (int32_t i = 0; i < n; ++i) d[i] = to_i16(static_cast<double>(a[i]) * m);
+    if ((exponent(m) != 0 && exponent(m) != 0xFF) || (std::bit_cast<uint32_t>(val) << 1) == 0) {
+      _mm_setcsr(csr & ~0x6000u);
+      for (int32_t i = 0; i < n; ++i) d[i] = to_i16(a[i] * m);
+      _mm_setcsr(csr);
+      return SP_OK;
+    }
   }
+  const double m = pinned(static_cast<double>(val) * std::ldexp(1.0, -std::clamp(sf, -600, 600)));
+  _mm_setcsr(csr & ~0x6000u);
+  for (int32_t i = 0; i < n; ++i) d[i] = to_i16(static_cast<double>(a[i]) * m);
   _mm_setcsr(csr);
   return SP_OK;
 }
@@ -561,7 +567,12 @@ TEST(MulVariants, FloatToInt16Halves) {
 // 32767 and infinities saturate. Past the normal powers 2^-sf (sf outside
 // -127..126) the scale is the exact 2^-sf: 2^100 x 2^100 at sf 200 gives 1,
 // where a scale held at 2^-126 would give 32767, and a zero stays 0 at
-// sf -1000.
+// sf -1000. So is the multiplier where val 2^-sf overflows the floats or
+// falls below their normals: at sf -127 and val 2 a zero stays 0 (not
+// 0 x infinity) and 3 x 2^-128 gives 3; at sf 126, 2^127 times val
+// (1 + 2^-23) 2^-2 is just above one half (1, where the multiplier rounded
+// to 2^-128 would give the tie 0), and -infinity times a val whose
+// multiplier underflowed to 0 still gives -32768.
 TEST(MulVariants, FloatToInt16StatedResults) {
   const float nan = std::nanf(""), inf = INFINITY;
   constexpr uint32_t kNear = 0x1F80, kZero = 0x7F80;
@@ -588,6 +599,12 @@ TEST(MulVariants, FloatToInt16StatedResults) {
       {true, 1.0f, -1000, kNear, 0.0f, 0},        {true, 1.0f, -1000, kNear, -inf, -32768},
       {true, 0.0f, 5, kNear, 3.0e38f, 0},         {true, 0x1p100f, 200, kNear, 0x1p100f, 1},
       {true, 0x1p-100f, -200, kZero, 0x1p-100f, 1}, {true, 0x1p10f, 130, kNear, 0x1p122f, 4},
+      {true, 2.0f, -127, kNear, 0.0f, 0},         {true, 4.0f, -127, kNear, -0.0f, 0},
+      {true, 2.0f, -127, kNear, 0x1p-140f, 0},    {true, 4.0f, -127, kNear, -0x1p-140f, 0},
+      {true, 2.0f, -127, kNear, 0x1.8p-127f, 3},  {true, 4.0f, -127, kNear, 0x1.4p-128f, 2},
+      {true, -2.0f, -127, kNear, 0x1p-114f, -16384}, {true, -2.0f, -127, kZero, 0x1p-114f, -16384},
+      {true, 0x1.000002p-2f, 126, kNear, 0x1p127f, 1},
+      {true, 0x1p-30f, 126, kNear, -inf, -32768}, {true, 0x1p-30f, 126, kNear, 0.0f, 0},
   };
   for (int v = 1; v <= 2; ++v) {
     if (!vb::cpu_runs(v)) continue;

@@ -325,14 +325,50 @@ TEST(Mul, FloatToInt16RoundsHalvesAwayFromZero) {
   }
   for (int32_t sf : td::sf_around({-128, -127, -15, 15, 126, 127, 149, 150})) {
     const float p = model_pow2_neg(sf);
-    for (float val : {1.0f, -3.5f, 0.0f}) {
+    for (float val : {1.0f, -3.5f, 0.0f, 2.0f, 0x1p-30f}) {
       const float v = val * p;
+      // A multiplier that overflowed or vanished: the float nearest each
+      // exact product instead.
+      const bool exact = val != 0.0f && (std::isinf(v) || v == 0.0f);
+      const double e = static_cast<double>(val) * std::ldexp(1.0, -std::clamp(sf, -600, 600));
       EXPECT_EQ((td::compare_unary<float, int16_t>(
                     r, kShort, [&](const float* a, int16_t* d, int32_t n) { return sp_mulc_f32_i16_sfs(a, val, d, n, sf); },
-                    [&](float a) { return model_round16(std::clamp(a * v, -32768.0f, 32767.0f)); }, o)),
+                    [&](float a) {
+                      const float x = exact ? static_cast<float>(static_cast<double>(a) * e) : a * v;
+                      return model_round16(std::clamp(x, -32768.0f, 32767.0f));
+                    },
+                    o)),
                 "")
           << val << " sf " << sf;
     }
+  }
+}
+
+// val 2^-sf past the floats: a multiplier that overflows to infinity or
+// vanishes to 0 though val is finite and not zero is not used; each product
+// is the float nearest the exact one, rounded as ever (halves away from
+// zero). A zero element stays 0, 3 x 2^-128 by 2 at sf -127 gives 3 (not
+// infinity's 32767), -infinity by a val whose multiplier underflowed gives
+// -32768 (not 0 x infinity's 0), and 2^100 x 2^100 at sf 200 gives 1.
+TEST(Mul, ScaledFloatToInt16MultiplierPastTheFloats) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float val;
+    int32_t sf;
+    float x;
+    int16_t want;
+  };
+  const Case cases[] = {
+      {2.0f, -127, 0.0f, 0},          {4.0f, -127, -0.0f, 0},         {2.0f, -127, 0x1p-140f, 0},
+      {4.0f, -127, -0x1p-140f, 0},    {2.0f, -127, 0x1.8p-127f, 3},   {4.0f, -127, 0x1.4p-128f, 3},
+      {-2.0f, -127, 0x1p-114f, -16384}, {2.0f, -127, 0x1p-112f, 32767}, {0x1p-30f, 126, -inf, -32768},
+      {0x1p-30f, 126, inf, 32767},    {0x1p-30f, 126, 0x1p127f, 0},   {0x1p100f, 200, 0x1p100f, 1},
+      {0x1p-140f, -128, 1.0f, 0},     {0x1p-140f, -128, 0x1.8p12f, 2}, {1.0f, -1000, 0.0f, 0},
+  };
+  for (const Case& c : cases) {
+    int16_t d = 99;
+    ASSERT_EQ(sp_mulc_f32_i16_sfs(&c.x, c.val, &d, 1, c.sf), SP_OK);
+    EXPECT_EQ(d, c.want) << c.val << " sf " << c.sf << " x " << c.x;
   }
 }
 
