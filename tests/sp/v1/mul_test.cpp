@@ -542,7 +542,7 @@ TEST(MulVariants, FloatToInt16Halves) {
   std::vector<int16_t> want(x.size()), got(x.size());
   for (const vb::FpMode& m : vb::fp_modes()) {
     const std::string bad = vb::under_mode(m, [&] {
-      for (int v = 1; v <= 2; ++v) {
+      for (int v : vb::variants()) {
         for (int32_t sf : {0, 1, -1, 200, -200}) {
           mulc_f32_i16_sfs_ref(x.data(), 1.0f, want.data(), n, sf);
           PICK(sp_mulc_f32_i16_sfs, v)(x.data(), 1.0f, got.data(), n, sf);
@@ -702,6 +702,7 @@ TEST(MulVariants, ArgumentErrors) {
   const Row rows[] = {{nullptr, one, true, 4}, {one, nullptr, true, 4}, {one, one, false, 4},
                       {nullptr, nullptr, false, 0}, {one, one, true, 0}, {one, one, true, -3}};
   for (int v = 1; v <= 2; ++v) {
+    if (!vb::cpu_runs(v)) continue;
     for (const Row& r : rows) {
       int16_t d[4];
       int32_t d32[4];
