@@ -63,6 +63,14 @@ inline double pow2_neg_field(int32_t s) {
   return d;
 }
 
+// val 2^-sf as one double, for a float val and any sf: exact while sf
+// stays within +-600, and past that no finite nonzero float times it
+// changes its rounded result any more (the products of floats by constants
+// fall back on it where val 2^-sf is no normal float).
+inline double scaled_val_f64(float val, int32_t sf) {
+  return static_cast<double>(val) * pow2_neg_field(sf < -600 ? -600 : (sf > 600 ? 600 : sf));
+}
+
 // A double sum d of integer products to int32: sf clamped to -31..93, the
 // scaled value clamped to the int32 range, then rounded to nearest with ties
 // to even by adding one half away from zero, truncating, and stepping an odd

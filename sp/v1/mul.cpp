@@ -594,8 +594,7 @@ template <class F>
 inline void at_nearest(F&& f) {
   const uint32_t saved = nearest_begin();
   f();
-  __asm__ volatile("" ::: "memory");
-  if ((saved & kMxcsrRounding) != 0) _mm_setcsr((_mm_getcsr() & ~kMxcsrRounding) | (saved & kMxcsrRounding));
+  nearest_end_rounding(saved);
 }
 
 }  // namespace
@@ -994,7 +993,7 @@ SpStatus SPV(sp_mulc_f32_i16_sfs)(const float* src, float val, int16_t* dst, int
   const SpStatus st = args(len, src, dst);
   if (st != SP_OK) return st;
   if (sf >= -127 && sf <= 126) {
-    float m = sf == 0 ? val : val * std::bit_cast<float>(static_cast<uint32_t>(127 - sf) << 23);
+    float m = val * pow2_neg_f32(sf);
     __asm__ volatile("" : "+x"(m));
     // Exponent fields, read as bits (the caller's DAZ has no say here).
     const uint32_t e = (std::bit_cast<uint32_t>(m) >> 23) & 0xFFu;
@@ -1003,8 +1002,7 @@ SpStatus SPV(sp_mulc_f32_i16_sfs)(const float* src, float val, int16_t* dst, int
       return SP_OK;
     }
   }
-  // Past +-600 no finite nonzero product changes its result any more.
-  __m128d m = _mm_set1_pd(static_cast<double>(val) * sp::pow2_neg_field(sf < -600 ? -600 : (sf > 600 ? 600 : sf)));
+  __m128d m = _mm_set1_pd(sp::scaled_val_f64(val, sf));
   __asm__ volatile("" : "+x"(m));
   at_nearest([&] { stream(MulcF32I16Wide{m}, dst, len, src); });
   return SP_OK;

@@ -41,6 +41,12 @@ inline void nearest_end(uint32_t saved) {
   __asm__ volatile("" ::: "memory");
   if ((saved & kMxcsrRounding) != 0) _mm_setcsr(saved);
 }
+// As nearest_end, but only the caller's rounding field goes back: exception
+// flags raised meanwhile stay raised.
+inline void nearest_end_rounding(uint32_t saved) {
+  __asm__ volatile("" ::: "memory");
+  if ((saved & kMxcsrRounding) != 0) _mm_setcsr((_mm_getcsr() & ~kMxcsrRounding) | (saved & kMxcsrRounding));
+}
 
 }  // namespace
 

@@ -319,10 +319,9 @@ SpStatus sp_mulc_f32_i16_sfs(const float* src, float val, int16_t* dst, int32_t 
   // A multiplier that overflowed to infinity or vanished to 0 from a finite
   // nonzero val would saturate a tiny product or zero a large one (and turn
   // a zero into 0 x infinity): then each product is the float nearest the
-  // exact one instead, from val 2^-sf in double (past +-600 no finite nonzero
-  // product changes its float any more).
+  // exact one instead, from val 2^-sf in double.
   const bool exact = val != 0.0f && std::isfinite(val) && (v == 0.0f || std::isinf(v));
-  const double e = static_cast<double>(val) * sp::pow2_neg_field(sf < -600 ? -600 : (sf > 600 ? 600 : sf));
+  const double e = sp::scaled_val_f64(val, sf);
   for (int32_t j = 0; j < len; ++j) {
     float x = exact ? static_cast<float>(static_cast<double>(src[j]) * e) : src[j] * v;
     if (x < -32768.0f) x = -32768.0f;
