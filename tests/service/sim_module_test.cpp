@@ -804,25 +804,34 @@ TEST_F(SimProgram, ChannelThatDoesNotStopFailsTheRun) {
     EXPECT_NE(out.find(e), std::string::npos) << e << "\n" << out;
 }
 
+// The run's directory goes where TMPDIR says, here inside the test's own
+// directory, so nothing is left elsewhere whatever the outcome. A relative
+// TMPDIR is taken from the directory the simulator started in, although the
+// detached service works in "/".
 TEST_F(SimProgram, DetachedServiceKeepsItsPidFileInTheRunsDirectory) {
-  /* The run's directory goes where TMPDIR says, here inside the test's own
-     directory, so nothing is left elsewhere whatever the outcome. */
   const std::string tmp = dir_ + "/tmp";
   ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
-  Program p = run_sim({"--daemon", "--fast", "--seconds", "1", "--", "-c", "1", "-d"}, dir_, tmp);
-  EXPECT_EQ(p.status, 0) << p.out;
-  const std::string run_dir = tmp + "/kelvrad-sim-";
-  const std::string lead = "kelvrad-sim: the service runs detached (pid file " + run_dir;
-  EXPECT_NE(p.out.find(lead), std::string::npos) << p.out;
-  /* The detached service reports at the end of the audio (slow under the
-     sanitizers on a loaded machine: the wait ends as soon as it does). */
-  EXPECT_TRUE(wait_for_text(dir_ + "/out", "    1.00 s of audio", 60000)) << read_file(dir_ + "/out");
-  const std::string out = read_file(dir_ + "/out");
-  const std::string diag_lead = "kelvrad-sim: diagnostic files are in ";
-  const size_t at = out.find(diag_lead + run_dir);
-  ASSERT_NE(at, std::string::npos) << out;
-  const std::string diag = out.substr(at + diag_lead.size(), out.find('\n', at) - at - diag_lead.size());
-  EXPECT_EQ(diag.substr(diag.size() - 8), "/halvane") << diag;
+  for (const std::string& given : {tmp, std::string("tmp")}) {
+    SCOPED_TRACE(given);
+    Program p = run_sim_in_shell("cd \"$1\" && shift && exec \"$0\" \"$@\"",
+                                 {dir_, "--daemon", "--fast", "--seconds", "1", "--", "-c", "1", "-d"}, dir_, given);
+    EXPECT_EQ(p.status, 0) << p.out;
+    const std::string run_dir = tmp + "/kelvrad-sim-";
+    const std::string lead = "kelvrad-sim: the service runs detached (pid file " + run_dir;
+    EXPECT_NE(p.out.find(lead), std::string::npos) << p.out;
+    /* The detached service reports at the end of the audio (slow under the
+       sanitizers on a loaded machine: the wait ends as soon as it does). */
+    const std::string diag_lead = "kelvrad-sim: diagnostic files are in ";
+    EXPECT_TRUE(wait_for_text(dir_ + "/out", diag_lead, 60000)) << read_file(dir_ + "/out");
+    const std::string out = read_file(dir_ + "/out");
+    EXPECT_NE(out.find("    1.00 s of audio"), std::string::npos) << out;
+    EXPECT_NE(out.find("kelvrad-sim: the detached run ends with status 0\n"), std::string::npos) << out;
+    const size_t at = out.find(diag_lead + run_dir);
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string diag = out.substr(at + diag_lead.size(), out.find('\n', at) - at - diag_lead.size());
+    EXPECT_EQ(diag.substr(diag.size() - 8), "/halvane") << diag;
+    remove_tree(diag.substr(0, diag.size() - 8));
+  }
 }
 
 TEST_F(SimProgram, WavInputAndOutput) {
