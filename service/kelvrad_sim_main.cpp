@@ -483,6 +483,9 @@ bool wav_prefix_usable(const char* prefix) {
 int main(int argc, char** argv) {
   open_missing_standard_fds();
   svc_block_signals();
+  /* A write past a file-size limit fails with EFBIG (the --wav file is then
+   * named and removed) rather than killing the run. */
+  signal(SIGXFSZ, SIG_IGN);
   SimConfig cfg;
   sim_default_config(&cfg);
   int i = 1;
