@@ -16,6 +16,31 @@ command -v objdump >/dev/null || { echo "audit: objdump not found"; exit 77; }
 # kernel (without _vN), then the memory instructions of variant 1 and of
 # variant 2 ("-": none; words joined by "+").
 table="
+sp_mulc_u8_ip_sfs_k1 - -
+sp_mulc_u8_ip_sfs_k2 - -
+sp_mulc_u8_ip_sfs_k3 - -
+sp_mulc_u8_ip_sfs_k4 - -
+sp_mulc_u8_sfs_k1 - -
+sp_mulc_u8_sfs_k2 - -
+sp_mulc_u8_sfs_k3 - -
+sp_mulc_u8_sfs_k4 - -
+sp_mul_u8_ip_sfs_k1 - -
+sp_mul_u8_ip_sfs_k2 - -
+sp_mul_u8_ip_sfs_k3 - -
+sp_mul_u8_ip_sfs_k4 - -
+sp_mul_u8_ip_sfs_k5 - -
+sp_mul_u8_sfs_k1 - -
+sp_mul_u8_sfs_k2 - -
+sp_mul_u8_sfs_k3 - -
+sp_mul_u8_sfs_k4 - -
+sp_mul_u8_sfs_k5 - -
+sp_mul_u8_i16_k1 - -
+sp_mul_i32_ip_sfs_k1 - -
+sp_mul_i32_ip_sfs_k2 - -
+sp_mul_i32_sfs_k1 - -
+sp_mul_i32_sfs_k2 - -
+sp_mulc_f32_i16_k1 - -
+sp_mulc_f32_i16_sfs_k1 - -
 sp_mul_i16_k1 - -
 sp_mul_i16_sfs_k1 - -
 sp_mul_i16_sfs_k2 - -

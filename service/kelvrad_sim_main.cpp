@@ -452,6 +452,14 @@ bool write_wav_output(FILE* out) {
   return ok;
 }
 
+/* A relative path taken from the directory the simulator started in: a
+ * detached service works in "/". */
+std::string from_start_dir(const char* path) {
+  char cwd[PATH_MAX];
+  if (path[0] == '/' || !getcwd(cwd, sizeof cwd)) return path;
+  return std::string(cwd) + "/" + path;
+}
+
 /* Where the WAV output goes: its directory must take new files. */
 bool wav_prefix_usable(const char* prefix) {
   std::string dir = prefix;
@@ -475,6 +483,9 @@ bool wav_prefix_usable(const char* prefix) {
 int main(int argc, char** argv) {
   open_missing_standard_fds();
   svc_block_signals();
+  /* A write past a file-size limit fails with EFBIG (the --wav file is then
+   * named and removed) rather than killing the run. */
+  signal(SIGXFSZ, SIG_IGN);
   SimConfig cfg;
   sim_default_config(&cfg);
   int i = 1;
@@ -586,11 +597,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (cfg.wav_prefix && !wav_prefix_usable(cfg.wav_prefix)) return 2;
-  /* A detached service works in "/": a relative prefix is taken from here. */
   static std::string wav_prefix;
-  char cwd[PATH_MAX];
-  if (cfg.wav_prefix && cfg.wav_prefix[0] != '/' && getcwd(cwd, sizeof cwd)) {
-    wav_prefix = std::string(cwd) + "/" + cfg.wav_prefix;
+  if (cfg.wav_prefix) {
+    wav_prefix = from_start_dir(cfg.wav_prefix);
     g_sim->cfg.wav_prefix = wav_prefix.c_str();
   }
 
@@ -630,7 +639,7 @@ int main(int argc, char** argv) {
   /* The pid file and the diagnostic files of this run stay in a directory
    * of its own. */
   const char* tmp = getenv("TMPDIR");
-  snprintf(g_run_dir, sizeof g_run_dir, "%s/kelvrad-sim-XXXXXX", tmp && *tmp ? tmp : "/tmp");
+  snprintf(g_run_dir, sizeof g_run_dir, "%s/kelvrad-sim-XXXXXX", from_start_dir(tmp && *tmp ? tmp : "/tmp").c_str());
   if (!mkdtemp(g_run_dir)) {
     fprintf(stderr, "kelvrad-sim: cannot make a directory for the run in %s (%s)\n", tmp && *tmp ? tmp : "/tmp",
             strerror(errno));

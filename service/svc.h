@@ -176,7 +176,8 @@ void svc_block_signals(void);
 /* Installs a handler for them that only notes each signal, in the order they
  * are delivered, in a pipe the main thread reads (the kernel hands pending
  * signals out lowest number first, so the order would be lost if the main
- * thread collected them later). false when the pipe cannot be made. */
+ * thread collected them later). false when the pipe cannot be made.
+ * SIGXFSZ is ignored, so a write past a file-size limit fails with EFBIG. */
 bool svc_signals_install(void);
 /* Read end of that pipe: readable while noted signals wait. */
 int svc_signal_fd(void);
@@ -206,6 +207,10 @@ void svc_log(const SvcContext* ctx, int level, const char* fmt, ...) __attribute
 
 /* strerror_r into buf. */
 const char* svc_strerror(int err, char* buf, size_t size);
+/* Writes all n bytes to fd, going on after a partial write or an
+ * interruption, so a full disk or a file-size limit gives its own error;
+ * false with errno set when it cannot. */
+bool svc_write_all(int fd, const void* buf, size_t n);
 
 /* ---- Configuration file ---- */
 /* A whole decimal number: an optional '-', then ASCII digits and nothing

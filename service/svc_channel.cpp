@@ -256,9 +256,8 @@ bool handle_read(ChannelRun* run, int pairs) {
     if (run->diag_buffer && run->diag_bytes > 0) {
       size_t want = run->diag_bytes;
       if (want > run->size.DiagBufferSize) want = run->size.DiagBufferSize;
-      ssize_t w = write(run->diag_fd, run->diag_buffer, want);
-      if (w < 0 || static_cast<size_t>(w) != want) {
-        int e = w < 0 ? errno : ENOSPC;
+      if (!svc_write_all(run->diag_fd, run->diag_buffer, want)) {
+        const int e = errno;
         svc_report(run->ctx, LOG_ERR, "\nERROR:  writing to diagnostic file %s (errno %d = %s)\n",
                    "ERROR:  writing to diagnostic file %s (errno %d = %s) on channel %d", run->diag_name, e,
                    svc_strerror(e, eb, sizeof eb), run->c);

@@ -67,6 +67,21 @@ const char* svc_strerror(int err, char* buf, size_t size) {
   return strerror_r(err, buf, size);
 }
 
+bool svc_write_all(int fd, const void* buf, size_t n) {
+  const uint8_t* p = static_cast<const uint8_t*>(buf);
+  while (n > 0) {
+    const ssize_t w = write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      if (w == 0) errno = ENOSPC; /* took nothing: no room */
+      return false;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
 void svc_report(const SvcContext* ctx, int level, const char* console_fmt, const char* log_fmt, ...) {
   va_list ap;
   va_start(ap, log_fmt);
@@ -144,6 +159,10 @@ bool svc_signals_install(void) {
   sa.sa_flags = SA_RESTART;
   const int order[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGINT, SIGTERM};
   for (int signo : order) sigaction(signo, &sa, nullptr);
+  /* A file-size limit would kill the process at the write that passes it:
+   * ignored, that write fails with EFBIG and is reported as any failed
+   * write of a diagnostic file is. */
+  signal(SIGXFSZ, SIG_IGN);
   return true;
 }
 

@@ -28,6 +28,7 @@
 
 #include "sp/core/sp_dispatch.h"
 #include "sp/core/sp_scale.h"
+#include "sp/v1/add.h"
 #include "sp/v1/copy.h"
 #include "sp/v1/mul_cf32.h"
 #include "sp/v1/stream.h"
@@ -323,6 +324,8 @@ struct ConstU8 {
   }
 };
 
+inline ConstU8 const_u8(uint8_t v) { return {_mm_set1_epi16(v)}; }
+
 template <int C, class P>
 struct ToU8 {
   static constexpr int N = 16;
@@ -470,14 +473,6 @@ inline SpStatus mul_int(D* dst, int32_t len, int32_t sf, int32_t zero_above, Ker
   return SP_OK;
 }
 
-inline SpStatus mulc_u8(const uint8_t* src, uint8_t val, uint8_t* dst, int32_t len, int32_t sf) {
-  return mulc_int(src, val, dst, len, sf, kZeroU8, [&] {
-    run_scaled(
-        sf, [&](auto c, const Scale& k) { return ToU8<decltype(c)::value, ConstU8>{{_mm_set1_epi16(val)}, k}; }, dst,
-        len, src);
-  });
-}
-
 inline void mul_ci16_kernel(const sp_ci16* a, const sp_ci16* b, sp_ci16* d, int32_t len, int32_t sf) {
   run_scaled(
       sf, [](auto c, const Scale& k) { return ToCI16<decltype(c)::value, VecCI16>{{}, k}; }, d, len, a, b);
@@ -487,11 +482,6 @@ inline void mulc_ci16_kernel(const sp_ci16* a, sp_ci16 val, sp_ci16* d, int32_t 
   const __m128i v = bcast_ci16(val);
   run_scaled(
       sf, [&](auto c, const Scale& k) { return ToCI16<decltype(c)::value, ConstCI16>{{v}, k}; }, d, len, a);
-}
-
-inline void mul_u8_kernel(const uint8_t* a, const uint8_t* b, uint8_t* d, int32_t len, int32_t sf) {
-  run_scaled(
-      sf, [](auto c, const Scale& k) { return ToU8<decltype(c)::value, VecU8>{{}, k}; }, d, len, a, b);
 }
 
 // 32-bit constant: double lanes when exact, else exact scalar code.
@@ -511,13 +501,12 @@ inline void mulc_i32_kernel(const int32_t* src, int32_t val, int32_t* dst, int32
   }
 }
 
-inline void mul_i32_kernel(const int32_t* a, const int32_t* b, int32_t* d, int32_t len, int32_t sf) {
-  if (sf == 0) {
-    stream(MulI32<false>{_mm_setzero_pd()}, d, len, a, b);
-  } else {
-    exact_loop(d, len, sf, [=](int64_t j) { return static_cast<i128>(a[j]) * b[j]; });
-  }
+// Exact products a x b scaled by sf (any sf up to the zero threshold).
+inline void mul_i32_exact(const int32_t* a, const int32_t* b, int32_t* d, int32_t len, int32_t sf) {
+  exact_loop(d, len, sf, [=](int64_t j) { return static_cast<i128>(a[j]) * b[j]; });
 }
+// From sf -32 down only the product's sign is left.
+constexpr int32_t kSignOnlyI32 = -32;
 
 // ---- Floats ---------------------------------------------------------------------------
 
@@ -540,11 +529,6 @@ inline SpStatus checked(D* dst, int32_t len, Kernel kernel, const S*... src) {
   if (st != SP_OK) return st;
   kernel();
   return SP_OK;
-}
-
-template <class F, class K, class... S>
-inline SpStatus mul_f(F* dst, int32_t len, K kernel, const S*... src) {
-  return checked(dst, len, [&] { stream(kernel, dst, len, src...); }, src...);
 }
 
 // ---- Float times a constant into int16 ------------------------------------------------
@@ -603,23 +587,137 @@ extern "C" {
 
 // ---- Unsigned 8-bit ----
 
+// A non-zero constant past a left shift by 7 leaves 255 for every non-zero
+// byte and 0 for a zero one: the addition family's non-zero kernels.
 SpStatus SPV(sp_mulc_u8_ip_sfs)(uint8_t val, uint8_t* srcdst, int32_t len, int32_t sf) {
-  return mulc_u8(srcdst, val, srcdst, len, sf);
+  return mulc_int(srcdst, val, srcdst, len, sf, kZeroU8, [&] {
+    if (sf == 0) {
+      SPV(sp_mulc_u8_ip_sfs_k1)(val, srcdst, len);
+    } else if (sf < -7) {
+      SPV(sp_addc_u8_ip_sfs_k4)(srcdst, len);
+    } else if (sf < 0) {
+      SPV(sp_mulc_u8_ip_sfs_k4)(val, srcdst, len, -sf);
+    } else if (sf == 1) {
+      SPV(sp_mulc_u8_ip_sfs_k2)(val, srcdst, len);
+    } else {
+      SPV(sp_mulc_u8_ip_sfs_k3)(val, srcdst, len, sf);
+    }
+  });
 }
 SpStatus SPV(sp_mulc_u8_sfs)(const uint8_t* src, uint8_t val, uint8_t* dst, int32_t len, int32_t sf) {
-  return mulc_u8(src, val, dst, len, sf);
+  return mulc_int(src, val, dst, len, sf, kZeroU8, [&] {
+    if (sf == 0) {
+      SPV(sp_mulc_u8_sfs_k1)(src, val, dst, len);
+    } else if (sf < -7) {
+      SPV(sp_addc_u8_sfs_k4)(src, dst, len);
+    } else if (sf < 0) {
+      SPV(sp_mulc_u8_sfs_k4)(src, val, dst, len, -sf);
+    } else if (sf == 1) {
+      SPV(sp_mulc_u8_sfs_k2)(src, val, dst, len);
+    } else {
+      SPV(sp_mulc_u8_sfs_k3)(src, val, dst, len, sf);
+    }
+  });
 }
 SpStatus SPV(sp_mul_u8_ip_sfs)(const uint8_t* src, uint8_t* srcdst, int32_t len, int32_t sf) {
-  return mul_int(srcdst, len, sf, kZeroU8, [&] { mul_u8_kernel(src, srcdst, srcdst, len, sf); }, src);
+  return mul_int(
+      srcdst, len, sf, kZeroU8,
+      [&] {
+        if (sf == 0) {
+          SPV(sp_mul_u8_ip_sfs_k1)(src, srcdst, len);
+        } else if (sf == 1) {
+          SPV(sp_mul_u8_ip_sfs_k2)(src, srcdst, len);
+        } else if (sf > 1) {
+          SPV(sp_mul_u8_ip_sfs_k3)(src, srcdst, len, sf);
+        } else if (sf < -7) {
+          SPV(sp_mul_u8_ip_sfs_k4)(src, srcdst, len);
+        } else {
+          SPV(sp_mul_u8_ip_sfs_k5)(src, srcdst, len, -sf);
+        }
+      },
+      src);
 }
 SpStatus SPV(sp_mul_u8_sfs)(const uint8_t* src1, const uint8_t* src2, uint8_t* dst, int32_t len, int32_t sf) {
-  return mul_int(dst, len, sf, kZeroU8, [&] { mul_u8_kernel(src1, src2, dst, len, sf); }, src1, src2);
+  return mul_int(
+      dst, len, sf, kZeroU8,
+      [&] {
+        if (sf == 0) {
+          SPV(sp_mul_u8_sfs_k1)(src1, src2, dst, len);
+        } else if (sf == 1) {
+          SPV(sp_mul_u8_sfs_k2)(src1, src2, dst, len);
+        } else if (sf > 1) {
+          SPV(sp_mul_u8_sfs_k3)(src1, src2, dst, len, sf);
+        } else if (sf < -7) {
+          SPV(sp_mul_u8_sfs_k4)(src1, src2, dst, len);
+        } else {
+          SPV(sp_mul_u8_sfs_k5)(src1, src2, dst, len, -sf);
+        }
+      },
+      src1, src2);
 }
 SpStatus SPV(sp_mul_u8_i16)(const uint8_t* src1, const uint8_t* src2, int16_t* dst, int32_t len) {
-  const SpStatus st = args(len, src1, src2, dst);
-  if (st != SP_OK) return st;
+  return checked(dst, len, [&] { SPV(sp_mul_u8_i16_k1)(src1, src2, dst, len); }, src1, src2);
+}
+
+// The unsigned 8-bit kernels: the products scaled by their case (sf 0,
+// rounding right shifts, left shifts by n; a shift of 8 stands for every
+// shift past 7, where only a zero product stays 0) and packed to 0..255.
+void SPV(sp_mulc_u8_ip_sfs_k1)(uint8_t val, uint8_t* srcdst, int32_t len) {
+  stream(ToU8<kSat, ConstU8>{const_u8(val), make_scale(0)}, srcdst, len, srcdst);
+}
+void SPV(sp_mulc_u8_ip_sfs_k2)(uint8_t val, uint8_t* srcdst, int32_t len) {
+  stream(ToU8<kShr, ConstU8>{const_u8(val), make_scale(1)}, srcdst, len, srcdst);
+}
+void SPV(sp_mulc_u8_ip_sfs_k3)(uint8_t val, uint8_t* srcdst, int32_t len, int32_t sf) {
+  stream(ToU8<kShr, ConstU8>{const_u8(val), make_scale(sf)}, srcdst, len, srcdst);
+}
+void SPV(sp_mulc_u8_ip_sfs_k4)(uint8_t val, uint8_t* srcdst, int32_t len, int32_t n) {
+  stream(ToU8<kShl, ConstU8>{const_u8(val), make_scale(-n)}, srcdst, len, srcdst);
+}
+void SPV(sp_mulc_u8_sfs_k1)(const uint8_t* src, uint8_t val, uint8_t* dst, int32_t len) {
+  stream(ToU8<kSat, ConstU8>{const_u8(val), make_scale(0)}, dst, len, src);
+}
+void SPV(sp_mulc_u8_sfs_k2)(const uint8_t* src, uint8_t val, uint8_t* dst, int32_t len) {
+  stream(ToU8<kShr, ConstU8>{const_u8(val), make_scale(1)}, dst, len, src);
+}
+void SPV(sp_mulc_u8_sfs_k3)(const uint8_t* src, uint8_t val, uint8_t* dst, int32_t len, int32_t sf) {
+  stream(ToU8<kShr, ConstU8>{const_u8(val), make_scale(sf)}, dst, len, src);
+}
+void SPV(sp_mulc_u8_sfs_k4)(const uint8_t* src, uint8_t val, uint8_t* dst, int32_t len, int32_t n) {
+  stream(ToU8<kShl, ConstU8>{const_u8(val), make_scale(-n)}, dst, len, src);
+}
+void SPV(sp_mul_u8_ip_sfs_k1)(const uint8_t* src, uint8_t* srcdst, int32_t len) {
+  stream(ToU8<kSat, VecU8>{{}, make_scale(0)}, srcdst, len, src, srcdst);
+}
+void SPV(sp_mul_u8_ip_sfs_k2)(const uint8_t* src, uint8_t* srcdst, int32_t len) {
+  stream(ToU8<kShr, VecU8>{{}, make_scale(1)}, srcdst, len, src, srcdst);
+}
+void SPV(sp_mul_u8_ip_sfs_k3)(const uint8_t* src, uint8_t* srcdst, int32_t len, int32_t sf) {
+  stream(ToU8<kShr, VecU8>{{}, make_scale(sf)}, srcdst, len, src, srcdst);
+}
+void SPV(sp_mul_u8_ip_sfs_k4)(const uint8_t* src, uint8_t* srcdst, int32_t len) {
+  stream(ToU8<kShl, VecU8>{{}, make_scale(-8)}, srcdst, len, src, srcdst);
+}
+void SPV(sp_mul_u8_ip_sfs_k5)(const uint8_t* src, uint8_t* srcdst, int32_t len, int32_t n) {
+  stream(ToU8<kShl, VecU8>{{}, make_scale(-n)}, srcdst, len, src, srcdst);
+}
+void SPV(sp_mul_u8_sfs_k1)(const uint8_t* src1, const uint8_t* src2, uint8_t* dst, int32_t len) {
+  stream(ToU8<kSat, VecU8>{{}, make_scale(0)}, dst, len, src1, src2);
+}
+void SPV(sp_mul_u8_sfs_k2)(const uint8_t* src1, const uint8_t* src2, uint8_t* dst, int32_t len) {
+  stream(ToU8<kShr, VecU8>{{}, make_scale(1)}, dst, len, src1, src2);
+}
+void SPV(sp_mul_u8_sfs_k3)(const uint8_t* src1, const uint8_t* src2, uint8_t* dst, int32_t len, int32_t sf) {
+  stream(ToU8<kShr, VecU8>{{}, make_scale(sf)}, dst, len, src1, src2);
+}
+void SPV(sp_mul_u8_sfs_k4)(const uint8_t* src1, const uint8_t* src2, uint8_t* dst, int32_t len) {
+  stream(ToU8<kShl, VecU8>{{}, make_scale(-8)}, dst, len, src1, src2);
+}
+void SPV(sp_mul_u8_sfs_k5)(const uint8_t* src1, const uint8_t* src2, uint8_t* dst, int32_t len, int32_t n) {
+  stream(ToU8<kShl, VecU8>{{}, make_scale(-n)}, dst, len, src1, src2);
+}
+void SPV(sp_mul_u8_i16_k1)(const uint8_t* src1, const uint8_t* src2, int16_t* dst, int32_t len) {
   stream(U8ToI16{}, dst, len, src1, src2);
-  return SP_OK;
 }
 
 // ---- Signed 16-bit ----
@@ -777,10 +875,47 @@ SpStatus SPV(sp_mul_i32_ci32_sfs)(const int32_t* src1, const sp_ci32* src2, sp_c
       src1, src2);
 }
 SpStatus SPV(sp_mul_i32_ip_sfs)(const int32_t* src, int32_t* srcdst, int32_t len, int32_t sf) {
-  return mul_int(srcdst, len, sf, kZeroI32, [&] { mul_i32_kernel(src, srcdst, srcdst, len, sf); }, src);
+  return mul_int(
+      srcdst, len, sf, kZeroI32,
+      [&] {
+        if (sf == 0) {
+          SPV(sp_mul_i32_ip_sfs_k1)(src, srcdst, len);
+        } else if (sf <= kSignOnlyI32) {
+          mul_i32_exact(src, srcdst, srcdst, len, kSignOnlyI32);
+        } else {
+          SPV(sp_mul_i32_ip_sfs_k2)(src, srcdst, len, sf);
+        }
+      },
+      src);
 }
 SpStatus SPV(sp_mul_i32_sfs)(const int32_t* src1, const int32_t* src2, int32_t* dst, int32_t len, int32_t sf) {
-  return mul_int(dst, len, sf, kZeroI32, [&] { mul_i32_kernel(src1, src2, dst, len, sf); }, src1, src2);
+  return mul_int(
+      dst, len, sf, kZeroI32,
+      [&] {
+        if (sf == 0) {
+          SPV(sp_mul_i32_sfs_k1)(src1, src2, dst, len);
+        } else if (sf <= kSignOnlyI32) {
+          mul_i32_exact(src1, src2, dst, len, kSignOnlyI32);
+        } else {
+          SPV(sp_mul_i32_sfs_k2)(src1, src2, dst, len, sf);
+        }
+      },
+      src1, src2);
+}
+
+// sf 0 in double lanes (exact up to 2^53, saturated past it); the scaled
+// products in exact integer arithmetic.
+void SPV(sp_mul_i32_ip_sfs_k1)(const int32_t* src, int32_t* srcdst, int32_t len) {
+  stream(MulI32<false>{_mm_setzero_pd()}, srcdst, len, src, srcdst);
+}
+void SPV(sp_mul_i32_ip_sfs_k2)(const int32_t* src, int32_t* srcdst, int32_t len, int32_t sf) {
+  mul_i32_exact(src, srcdst, srcdst, len, sf);
+}
+void SPV(sp_mul_i32_sfs_k1)(const int32_t* src1, const int32_t* src2, int32_t* dst, int32_t len) {
+  stream(MulI32<false>{_mm_setzero_pd()}, dst, len, src1, src2);
+}
+void SPV(sp_mul_i32_sfs_k2)(const int32_t* src1, const int32_t* src2, int32_t* dst, int32_t len, int32_t sf) {
+  mul_i32_exact(src1, src2, dst, len, sf);
 }
 SpStatus SPV(sp_mul_ci32_ip_sfs)(const sp_ci32* src, sp_ci32* srcdst, int32_t len, int32_t sf) {
   return mul_int(srcdst, len, sf, kZeroCI32, [&] { exact_cmul32(src, [=](int64_t k) { return srcdst[k]; }, srcdst, len, sf); }, src);
@@ -979,9 +1114,16 @@ void SPV(sp_mul_cf64_k1)(const sp_cf64* src1, const sp_cf64* src2, sp_cf64* dst,
   run<MulShape<2, NtAbove<10922>>>(CMulF64{}, Arr(src1), Arr(src2), dst, len);
 }
 
-// Converted in the caller's rounding mode.
 SpStatus SPV(sp_mulc_f32_i16)(const float* src, float val, int16_t* dst, int32_t len) {
-  return mul_f(dst, len, MulcF32I16{_mm_set1_ps(val)}, src);
+  return checked(dst, len, [&] { SPV(sp_mulc_f32_i16_k1)(src, dst, len, val); }, src);
+}
+SpStatus SPV(sp_mulc_f32_i16_sfs)(const float* src, float val, int16_t* dst, int32_t len, int32_t sf) {
+  return checked(dst, len, [&] { SPV(sp_mulc_f32_i16_sfs_k1)(src, dst, len, sf, val); }, src);
+}
+
+// Converted in the caller's rounding mode.
+void SPV(sp_mulc_f32_i16_k1)(const float* src, int16_t* dst, int32_t len, float val) {
+  stream(MulcF32I16{_mm_set1_ps(val)}, dst, len, src);
 }
 // Converted to nearest, ties to even, whatever the caller set. The
 // multiplier val 2^-sf is formed once, in the caller's mode. It is kept in
@@ -989,9 +1131,7 @@ SpStatus SPV(sp_mulc_f32_i16)(const float* src, float val, int16_t* dst, int32_t
 // and wherever the float multiplier is no normal number though val is not
 // zero: one that overflowed would turn a zero into 0 x infinity and a tiny
 // product into a saturated one, one below the normals may have lost bits.
-SpStatus SPV(sp_mulc_f32_i16_sfs)(const float* src, float val, int16_t* dst, int32_t len, int32_t sf) {
-  const SpStatus st = args(len, src, dst);
-  if (st != SP_OK) return st;
+void SPV(sp_mulc_f32_i16_sfs_k1)(const float* src, int16_t* dst, int32_t len, int32_t sf, float val) {
   if (sf >= -127 && sf <= 126) {
     float m = val * pow2_neg_f32(sf);
     __asm__ volatile("" : "+x"(m));
@@ -999,13 +1139,12 @@ SpStatus SPV(sp_mulc_f32_i16_sfs)(const float* src, float val, int16_t* dst, int
     const uint32_t e = (std::bit_cast<uint32_t>(m) >> 23) & 0xFFu;
     if ((e != 0 && e != 0xFFu) || (std::bit_cast<uint32_t>(val) << 1) == 0) {
       at_nearest([&] { stream(MulcF32I16{_mm_set1_ps(m)}, dst, len, src); });
-      return SP_OK;
+      return;
     }
   }
   __m128d m = _mm_set1_pd(sp::scaled_val_f64(val, sf));
   __asm__ volatile("" : "+x"(m));
   at_nearest([&] { stream(MulcF32I16Wide{m}, dst, len, src); });
-  return SP_OK;
 }
 
 }  // extern "C"

@@ -19,6 +19,32 @@ SP_VARIANT_DECL(SpStatus, sp_mul_u8_sfs,
                 (const uint8_t* src1, const uint8_t* src2, uint8_t* dst, int32_t len, int32_t sf))
 SP_VARIANT_DECL(SpStatus, sp_mul_u8_i16, (const uint8_t* src1, const uint8_t* src2, int16_t* dst, int32_t len))
 
+/* Their kernels (valid pointers, len >= 1): k1 sf 0, k2 sf 1, k3 sf 2..16;
+ * the constant forms' k4 and the element-wise k5 a left shift by n = -sf
+ * (1..7); the element-wise k4 sf < -7 (255 where both bytes are non-zero).
+ * The constant forms at sf < -7 use sp_addc_u8_ip_sfs_k4, sp_addc_u8_sfs_k4. */
+SP_VARIANT_DECL(void, sp_mulc_u8_ip_sfs_k1, (uint8_t val, uint8_t* srcdst, int32_t len))
+SP_VARIANT_DECL(void, sp_mulc_u8_ip_sfs_k2, (uint8_t val, uint8_t* srcdst, int32_t len))
+SP_VARIANT_DECL(void, sp_mulc_u8_ip_sfs_k3, (uint8_t val, uint8_t* srcdst, int32_t len, int32_t sf))
+SP_VARIANT_DECL(void, sp_mulc_u8_ip_sfs_k4, (uint8_t val, uint8_t* srcdst, int32_t len, int32_t n))
+SP_VARIANT_DECL(void, sp_mulc_u8_sfs_k1, (const uint8_t* src, uint8_t val, uint8_t* dst, int32_t len))
+SP_VARIANT_DECL(void, sp_mulc_u8_sfs_k2, (const uint8_t* src, uint8_t val, uint8_t* dst, int32_t len))
+SP_VARIANT_DECL(void, sp_mulc_u8_sfs_k3, (const uint8_t* src, uint8_t val, uint8_t* dst, int32_t len, int32_t sf))
+SP_VARIANT_DECL(void, sp_mulc_u8_sfs_k4, (const uint8_t* src, uint8_t val, uint8_t* dst, int32_t len, int32_t n))
+SP_VARIANT_DECL(void, sp_mul_u8_ip_sfs_k1, (const uint8_t* src, uint8_t* srcdst, int32_t len))
+SP_VARIANT_DECL(void, sp_mul_u8_ip_sfs_k2, (const uint8_t* src, uint8_t* srcdst, int32_t len))
+SP_VARIANT_DECL(void, sp_mul_u8_ip_sfs_k3, (const uint8_t* src, uint8_t* srcdst, int32_t len, int32_t sf))
+SP_VARIANT_DECL(void, sp_mul_u8_ip_sfs_k4, (const uint8_t* src, uint8_t* srcdst, int32_t len))
+SP_VARIANT_DECL(void, sp_mul_u8_ip_sfs_k5, (const uint8_t* src, uint8_t* srcdst, int32_t len, int32_t n))
+SP_VARIANT_DECL(void, sp_mul_u8_sfs_k1, (const uint8_t* src1, const uint8_t* src2, uint8_t* dst, int32_t len))
+SP_VARIANT_DECL(void, sp_mul_u8_sfs_k2, (const uint8_t* src1, const uint8_t* src2, uint8_t* dst, int32_t len))
+SP_VARIANT_DECL(void, sp_mul_u8_sfs_k3,
+                (const uint8_t* src1, const uint8_t* src2, uint8_t* dst, int32_t len, int32_t sf))
+SP_VARIANT_DECL(void, sp_mul_u8_sfs_k4, (const uint8_t* src1, const uint8_t* src2, uint8_t* dst, int32_t len))
+SP_VARIANT_DECL(void, sp_mul_u8_sfs_k5,
+                (const uint8_t* src1, const uint8_t* src2, uint8_t* dst, int32_t len, int32_t n))
+SP_VARIANT_DECL(void, sp_mul_u8_i16_k1, (const uint8_t* src1, const uint8_t* src2, int16_t* dst, int32_t len))
+
 SP_VARIANT_DECL(SpStatus, sp_mulc_i16_ip, (int16_t val, int16_t* srcdst, int32_t len))
 SP_VARIANT_DECL(SpStatus, sp_mulc_i16_ip_sfs, (int16_t val, int16_t* srcdst, int32_t len, int32_t sf))
 SP_VARIANT_DECL(SpStatus, sp_mulc_ci16_ip_sfs, (sp_ci16 val, sp_ci16* srcdst, int32_t len, int32_t sf))
@@ -47,6 +73,14 @@ SP_VARIANT_DECL(SpStatus, sp_mul_i32_sfs,
 SP_VARIANT_DECL(SpStatus, sp_mul_ci32_ip_sfs, (const sp_ci32* src, sp_ci32* srcdst, int32_t len, int32_t sf))
 SP_VARIANT_DECL(SpStatus, sp_mul_ci32_sfs,
                 (const sp_ci32* src1, const sp_ci32* src2, sp_ci32* dst, int32_t len, int32_t sf))
+
+/* Kernels of sp_mul_i32_ip_sfs and sp_mul_i32_sfs: k1 sf 0, k2 sf -31..-1
+ * and 1..62. */
+SP_VARIANT_DECL(void, sp_mul_i32_ip_sfs_k1, (const int32_t* src, int32_t* srcdst, int32_t len))
+SP_VARIANT_DECL(void, sp_mul_i32_ip_sfs_k2, (const int32_t* src, int32_t* srcdst, int32_t len, int32_t sf))
+SP_VARIANT_DECL(void, sp_mul_i32_sfs_k1, (const int32_t* src1, const int32_t* src2, int32_t* dst, int32_t len))
+SP_VARIANT_DECL(void, sp_mul_i32_sfs_k2,
+                (const int32_t* src1, const int32_t* src2, int32_t* dst, int32_t len, int32_t sf))
 
 SP_VARIANT_DECL(SpStatus, sp_mulc_f32_ip, (float val, float* srcdst, int32_t len))
 SP_VARIANT_DECL(SpStatus, sp_mulc_f32, (const float* src, float val, float* dst, int32_t len))
@@ -125,6 +159,9 @@ SP_VARIANT_DECL(void, sp_mul_cf64_k1, (const sp_cf64* src1, const sp_cf64* src2,
 
 SP_VARIANT_DECL(SpStatus, sp_mulc_f32_i16, (const float* src, float val, int16_t* dst, int32_t len))
 SP_VARIANT_DECL(SpStatus, sp_mulc_f32_i16_sfs, (const float* src, float val, int16_t* dst, int32_t len, int32_t sf))
+/* Their kernels, one each (every sf goes to the scaled one). */
+SP_VARIANT_DECL(void, sp_mulc_f32_i16_k1, (const float* src, int16_t* dst, int32_t len, float val))
+SP_VARIANT_DECL(void, sp_mulc_f32_i16_sfs_k1, (const float* src, int16_t* dst, int32_t len, int32_t sf, float val))
 
 }  // extern "C"
 

@@ -804,25 +804,34 @@ TEST_F(SimProgram, ChannelThatDoesNotStopFailsTheRun) {
     EXPECT_NE(out.find(e), std::string::npos) << e << "\n" << out;
 }
 
+// The run's directory goes where TMPDIR says, here inside the test's own
+// directory, so nothing is left elsewhere whatever the outcome. A relative
+// TMPDIR is taken from the directory the simulator started in, although the
+// detached service works in "/".
 TEST_F(SimProgram, DetachedServiceKeepsItsPidFileInTheRunsDirectory) {
-  /* The run's directory goes where TMPDIR says, here inside the test's own
-     directory, so nothing is left elsewhere whatever the outcome. */
   const std::string tmp = dir_ + "/tmp";
   ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
-  Program p = run_sim({"--daemon", "--fast", "--seconds", "1", "--", "-c", "1", "-d"}, dir_, tmp);
-  EXPECT_EQ(p.status, 0) << p.out;
-  const std::string run_dir = tmp + "/kelvrad-sim-";
-  const std::string lead = "kelvrad-sim: the service runs detached (pid file " + run_dir;
-  EXPECT_NE(p.out.find(lead), std::string::npos) << p.out;
-  /* The detached service reports at the end of the audio (slow under the
-     sanitizers on a loaded machine: the wait ends as soon as it does). */
-  EXPECT_TRUE(wait_for_text(dir_ + "/out", "    1.00 s of audio", 60000)) << read_file(dir_ + "/out");
-  const std::string out = read_file(dir_ + "/out");
-  const std::string diag_lead = "kelvrad-sim: diagnostic files are in ";
-  const size_t at = out.find(diag_lead + run_dir);
-  ASSERT_NE(at, std::string::npos) << out;
-  const std::string diag = out.substr(at + diag_lead.size(), out.find('\n', at) - at - diag_lead.size());
-  EXPECT_EQ(diag.substr(diag.size() - 8), "/halvane") << diag;
+  for (const std::string& given : {tmp, std::string("tmp")}) {
+    SCOPED_TRACE(given);
+    Program p = run_sim_in_shell("cd \"$1\" && shift && exec \"$0\" \"$@\"",
+                                 {dir_, "--daemon", "--fast", "--seconds", "1", "--", "-c", "1", "-d"}, dir_, given);
+    EXPECT_EQ(p.status, 0) << p.out;
+    const std::string run_dir = tmp + "/kelvrad-sim-";
+    const std::string lead = "kelvrad-sim: the service runs detached (pid file " + run_dir;
+    EXPECT_NE(p.out.find(lead), std::string::npos) << p.out;
+    /* The detached service reports at the end of the audio (slow under the
+       sanitizers on a loaded machine: the wait ends as soon as it does). */
+    const std::string diag_lead = "kelvrad-sim: diagnostic files are in ";
+    EXPECT_TRUE(wait_for_text(dir_ + "/out", diag_lead, 60000)) << read_file(dir_ + "/out");
+    const std::string out = read_file(dir_ + "/out");
+    EXPECT_NE(out.find("    1.00 s of audio"), std::string::npos) << out;
+    EXPECT_NE(out.find("kelvrad-sim: the detached run ends with status 0\n"), std::string::npos) << out;
+    const size_t at = out.find(diag_lead + run_dir);
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string diag = out.substr(at + diag_lead.size(), out.find('\n', at) - at - diag_lead.size());
+    EXPECT_EQ(diag.substr(diag.size() - 8), "/halvane") << diag;
+    remove_tree(diag.substr(0, diag.size() - 8));
+  }
 }
 
 TEST_F(SimProgram, WavInputAndOutput) {
@@ -882,17 +891,27 @@ TEST_F(SimProgram, WavInputShorterThanTheRunIsNamedSo) {
   }
 }
 
-/* WAV output that cannot be written whole (here a file size limit; a full
- * disk alike) names every file it could not write and leaves none of them:
- * no file claims samples it does not hold. */
+/* WAV output that cannot be written whole (here a file-size limit, which
+ * fails the write rather than ending the run; a full disk alike) names
+ * every file it could not write and leaves none of them: no file claims
+ * samples it does not hold. Console and detached runs alike. */
 TEST_F(SimProgram, WavOutputNotWrittenWholeIsNamedAndRemoved) {
+  const std::string tmp = dir_ + "/tmp";
+  ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+  auto run_dir_left = [&] {
+    DIR* d = opendir(tmp.c_str());
+    bool any = false;
+    while (struct dirent* e = d ? readdir(d) : nullptr) any = any || e->d_name[0] != '.';
+    if (d) closedir(d);
+    return any;
+  };
   /* Channel 0 stops after 9 reads (8684 bytes of WAV), channel 1 runs 1 s
      (48044 bytes); the limit is 20 KiB. */
-  Program p = run_sim_in_shell("ulimit -f 20; trap '' XFSZ; exec \"$0\" \"$@\"",
+  Program p = run_sim_in_shell("ulimit -f 20; exec \"$0\" \"$@\"",
                                {"--fast", "--seconds", "1", "--fault", "0:10:read-error", "--wav", dir_ + "/rec", "--",
                                 "-c", "2"},
-                               dir_);
-  EXPECT_NE(p.status, 0) << p.out;
+                               dir_, tmp);
+  EXPECT_EQ(p.status, 1) << p.out;
   EXPECT_NE(p.out.find("kelvrad-sim: wrote " + dir_ + "/rec_chan0.wav (Rin, Sin, Sout of channel 0, 0.18 s)\n"),
             std::string::npos)
       << p.out;
@@ -901,18 +920,27 @@ TEST_F(SimProgram, WavOutputNotWrittenWholeIsNamedAndRemoved) {
       << p.out;
   EXPECT_EQ(read_file(dir_ + "/rec_chan0.wav").size(), 44u + 1440u * 6u);
   EXPECT_FALSE(file_exists(dir_ + "/rec_chan1.wav"));
+  EXPECT_FALSE(run_dir_left());
 
   /* Every file named, none left. */
-  p = run_sim_in_shell("ulimit -f 8; trap '' XFSZ; exec \"$0\" \"$@\"",
-                       {"--fast", "--seconds", "0.5", "--wav", dir_ + "/all", "--", "-c", "2"}, dir_);
-  EXPECT_EQ(p.status, 1) << p.out;
-  EXPECT_NE(p.out.find("kelvrad-sim: ending with status 1: WAV output not written whole\n"), std::string::npos)
-      << p.out;
-  for (int c = 0; c < 2; c++) {
-    const std::string name = dir_ + "/all_chan" + std::to_string(c) + ".wav";
-    EXPECT_NE(p.out.find("kelvrad-sim: could not write " + name + " (" + strerror(EFBIG) + ")\n"), std::string::npos)
-        << p.out;
-    EXPECT_FALSE(file_exists(name));
+  for (bool detached : {false, true}) {
+    SCOPED_TRACE(detached ? "detached" : "console");
+    std::vector<std::string> args = {"--fast", "--seconds", "0.5", "--wav", dir_ + "/all", "--", "-c", "2"};
+    if (detached) args.insert(args.begin(), "--daemon");
+    p = run_sim_in_shell("ulimit -f 8; exec \"$0\" \"$@\"", args, dir_, tmp);
+    EXPECT_EQ(p.status, detached ? 0 : 1) << p.out;
+    const std::string last = detached ? "kelvrad-sim: the detached run ends with status 1: WAV output not written whole\n"
+                                      : "kelvrad-sim: ending with status 1: WAV output not written whole\n";
+    ASSERT_TRUE(wait_for_text(dir_ + "/out", last, 60000)) << read_file(dir_ + "/out");
+    const std::string out = read_file(dir_ + "/out");
+    for (int c = 0; c < 2; c++) {
+      const std::string name = dir_ + "/all_chan" + std::to_string(c) + ".wav";
+      EXPECT_NE(out.find("kelvrad-sim: could not write " + name + " (" + strerror(EFBIG) + ")\n"), std::string::npos)
+          << out;
+      EXPECT_FALSE(file_exists(name));
+    }
+    for (int waited = 0; waited < 30000 && run_dir_left(); waited += 20) sleep_ms(20);
+    EXPECT_FALSE(run_dir_left());
   }
 
   /* A detached service works in "/": a relative prefix still means the

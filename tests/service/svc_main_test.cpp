@@ -543,6 +543,24 @@ TEST_F(ServiceMain, DiagnosticDirectoryIsMadePrivateAndMustBeOwned) {
   EXPECT_NE(linked.stdout_text().find("is not a directory owned by this user"), std::string::npos);
 }
 
+// Past a file-size limit a diagnostic file's write fails and is reported;
+// the channel stops and the service goes on, not killed by the limit.
+TEST_F(ServiceMain, FileSizeLimitFailsTheDiagnosticWriteOnly) {
+  ServiceRun run;
+  init_run(&run, sub("fsize"), {"-x", "-d", "-c", "1"});
+  run.file_size_limit = 20 * 1024;
+  start_run(&run);
+  ASSERT_TRUE(wait_for_text(run.out_path(), "ERROR:  writing to diagnostic file", 20000)) << run.stdout_text();
+  ASSERT_EQ(write(run.stdin_fd, "\n", 1), 1);
+  EXPECT_EQ(finish_run(&run), 0) << run.stdout_text();
+  const std::string out = run.stdout_text();
+  EXPECT_NE(out.find("\nERROR:  writing to diagnostic file " + run.dir + "/halvane/kelvra_diag_chan0_"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find(std::string(" (errno 27 = ") + strerror(EFBIG) + ")\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Done!\n"), std::string::npos) << out;
+}
+
 // A default configuration file that is there but cannot be read is refused
 // with the reason, not silently replaced by the defaults.
 TEST_F(ServiceMain, DefaultConfigurationThatCannotBeReadEndsTheStart) {

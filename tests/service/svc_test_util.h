@@ -176,6 +176,7 @@ struct ServiceRun {
   int stdin_fd = -1; /* write end of the child's standard input */
   bool close_standard = false; /* the service starts with descriptors 0 to 2 closed */
   bool drop_sys_nice = false;  /* no real-time scheduling, even as root */
+  rlim_t file_size_limit = 0;  /* bytes a file may grow to (ulimit -f); 0: no limit */
   /* Channels whose device open, or whose every device wait, holds until the
    * test closes gate_fd (release_gate): a slow start, a thread that does not
    * land. */
@@ -260,6 +261,10 @@ inline void start_run(ServiceRun* run) {
     close(out);
     close(err);
     if (run->drop_sys_nice) drop_sys_nice();
+    if (run->file_size_limit > 0) {
+      const struct rlimit fsize = {run->file_size_limit, run->file_size_limit};
+      setrlimit(RLIMIT_FSIZE, &fsize);
+    }
     if (run->close_standard) {
       close(0);
       close(1);
