@@ -112,7 +112,9 @@ void spec_of_another_variant_is_refused_but_released(const A* const (&all)[3]) {
         const SpStatus want = user == maker ? SP_OK : SP_ERR_SPEC_KIND;
         EXPECT_EQ(st, want);
         EXPECT_EQ(user->bufsize[kind](s, &wb), want);
-        if (user != maker) EXPECT_TRUE(fftapi::same_bits(d.data(), before.data(), d.size()));
+        if (user != maker) {
+          EXPECT_TRUE(fftapi::same_bits(d.data(), before.data(), d.size()));
+        }
         EXPECT_EQ(user->free[kind](s), SP_OK);
       }
     }
