@@ -251,7 +251,7 @@ void produce_pair(const SimModule* sim, SimChannel* ch) {
  * of the background the figure measures against; louder it is double talk,
  * which says nothing about how well echo alone is removed) and the echo
  * stood well above the rest of Sin. */
-void measure_echo(SimChannel* ch, int64_t j, int16_t sout) {
+void measure_echo(SimChannel* ch, int64_t j, int16_t sout, bool lost) {
   const size_t slot = static_cast<size_t>(j) & (kDelayRing - 1);
   const double e = ch->echo_ring[slot], l = ch->line_ring[slot], t = ch->talk_ring[slot];
   if (ch->win_fill == 0) ch->win_ok = 1;
@@ -260,7 +260,8 @@ void measure_echo(SimChannel* ch, int64_t j, int16_t sout) {
   ch->win_talk += t * t;
   ch->win_noise += (l + t) * (l + t);
   ch->win_sout += static_cast<double>(sout) * sout;
-  ch->win_ok = ch->win_ok && ch->act_ring[slot];
+  /* A sample the service did not deliver says nothing of its echo. */
+  ch->win_ok = ch->win_ok && ch->act_ring[slot] && !lost;
   if (++ch->win_fill < kEchoWindow) return;
   if (ch->win_ok && ch->win_talk <= ch->win_line && ch->win_echo > ch->win_noise * kEchoOverNoise) {
     const SimEchoSums w = {ch->win_echo, ch->win_noise, ch->win_sout, kEchoWindow};
@@ -456,6 +457,32 @@ ssize_t sim_read(void* user, int fd, void* buf, size_t bytes) {
   return static_cast<ssize_t>(give);
 }
 
+/* Sout bytes as the line plays them, in, or when null n bytes the service
+ * failed to deliver: the line then plays silence, so every later sample
+ * still answers its own Sin sample, and the figure leaves them out. */
+void take_sout(const SimModule* sim, SimChannel* ch, const uint8_t* in, size_t n) {
+  for (size_t b = 0; b < n; b++) {
+    /* Samples may be split across writes: the stream is a byte stream. */
+    const uint8_t byte = in ? in[b] : 0;
+    if (!ch->have_odd_byte) {
+      ch->odd_byte = byte;
+      ch->odd_lost = !in;
+      ch->have_odd_byte = 1;
+      continue;
+    }
+    ch->have_odd_byte = 0;
+    const bool lost = !in || ch->odd_lost;
+    const uint8_t pair[2] = {ch->odd_byte, byte};
+    int16_t s = 0;
+    if (!lost) memcpy(&s, pair, 2);
+    const int64_t j = ch->answered - kSoutLag; /* the Sin sample this answers */
+    if (j >= kEchoSkip) measure_echo(ch, j, s, lost);
+    if (sim->cfg.record) ch->rec_sout.push_back(s);
+    if (j >= 0) wav_answer(&ch->wav, s);
+    ch->answered++;
+  }
+}
+
 ssize_t sim_write(void* user, int fd, const void* buf, size_t bytes) {
   SimModule* sim = module_of(user);
   SimChannel* ch = channel_of_fd(sim, fd);
@@ -467,6 +494,7 @@ ssize_t sim_write(void* user, int fd, const void* buf, size_t bytes) {
   ch->writes++;
   if (const SimFault* f = take_fault(sim, ch, SIM_FAULT_WRITE_ERROR, ch->writes)) {
     ch->write_errors++;
+    take_sout(sim, ch, nullptr, bytes);
     errno = f->arg;
     return -1;
   }
@@ -476,24 +504,7 @@ ssize_t sim_write(void* user, int fd, const void* buf, size_t bytes) {
   if (const SimFault* f = take_fault(sim, ch, SIM_FAULT_SHORT_WRITE, ch->writes))
     take = static_cast<size_t>(f->arg) < take ? static_cast<size_t>(f->arg) : take;
   if (take < bytes) ch->short_writes++;
-  const uint8_t* in = static_cast<const uint8_t*>(buf);
-  for (size_t b = 0; b < take; b++) {
-    /* Samples may be split across writes: the stream is a byte stream. */
-    if (!ch->have_odd_byte) {
-      ch->odd_byte = in[b];
-      ch->have_odd_byte = 1;
-      continue;
-    }
-    ch->have_odd_byte = 0;
-    const uint8_t pair[2] = {ch->odd_byte, in[b]};
-    int16_t s;
-    memcpy(&s, pair, 2);
-    const int64_t j = ch->answered - kSoutLag; /* the Sin sample this answers */
-    if (j >= kEchoSkip) measure_echo(ch, j, s);
-    if (sim->cfg.record) ch->rec_sout.push_back(s);
-    if (j >= 0) wav_answer(&ch->wav, s);
-    ch->answered++;
-  }
+  take_sout(sim, ch, static_cast<const uint8_t*>(buf), take);
   return static_cast<ssize_t>(take);
 }
 

@@ -152,6 +152,7 @@ struct SimChannel {
   int64_t answered; /* Sout samples written back */
   int have_odd_byte; /* a write ended inside a sample: its first byte */
   uint8_t odd_byte;
+  int odd_lost; /* that byte was lost with a failed write */
   int64_t consumed; /* sample pairs handed to the service */
   int polled_after_read;
   uint32_t fired; /* faults of the script already applied */

@@ -16,8 +16,10 @@
 //   - int16 products into float convert the exact product (a zero is +0.0).
 // The int16 and floating-point members hand each case to a named kernel: a
 // line on the element-wise frame (sp/v1/add_frame.h) that gives its lane
-// operation, block size and memory policy. The other members run on the
-// loop frame of sp/v1/stream.h.
+// operation, block size and memory policy. The 8-bit, unsigned-by-signed,
+// complex int16, 32-bit element-wise and float-to-int16 members hand theirs
+// to named kernels on the loop frame of sp/v1/stream.h (sp_mulc_ci16_sfs,
+// which has none, runs the same steps itself); the rest run on it directly.
 #include "sp/v1/variant.h"
 
 #include "sp/v1/mul.h"
@@ -203,6 +205,19 @@ struct VecU16I16 {
   }
 };
 
+// Past every left shift only the sign is left: 32767 or -32768 by the signed
+// factor's sign, 0 where a factor is 0; no multiplication.
+struct U16I16Sign {
+  static constexpr int N = 8;
+  static constexpr bool kHeadOnSrc = false;
+  template <bool LA, int SA>
+  void step(int16_t* d, const uint16_t* a, const int16_t* b) const {
+    const __m128i x = ld<LA>(a), y = ld<LA>(b), z = _mm_setzero_si128();
+    const __m128i zero_factor = _mm_or_si128(_mm_cmpeq_epi16(x, z), _mm_cmpeq_epi16(y, z));
+    st<SA>(d, _mm_andnot_si128(zero_factor, _mm_xor_si128(_mm_srai_epi16(y, 15), _mm_set1_epi16(32767))));
+  }
+};
+
 // Eight products to int16.
 template <int C, class P>
 struct ToI16 {
@@ -384,7 +399,9 @@ struct ConstCI16 {
   }
 };
 
-template <int C, class P>
+// Over: an imaginary sum may be 2^31 (not where a constant's imaginary part
+// is other than -32768), so the lanes that read INT32_MIN are marked.
+template <int C, class P, bool Over = true>
 struct ToCI16 {
   static constexpr int N = 4;
   static constexpr bool kHeadOnSrc = false;
@@ -394,7 +411,7 @@ struct ToCI16 {
   void step(sp_ci16* d, const S*... s) const {
     __m128i re, im, over;
     prod.template get<LA>(re, im, over, s...);
-    const __m128i r = finish16<C, true>(re, im, k, _mm_setzero_si128(), over);
+    const __m128i r = finish16<C, Over>(re, im, k, _mm_setzero_si128(), over);
     st<SA>(d, _mm_unpacklo_epi16(r, _mm_srli_si128(r, 8)));
   }
 };
@@ -473,16 +490,13 @@ inline SpStatus mul_int(D* dst, int32_t len, int32_t sf, int32_t zero_above, Ker
   return SP_OK;
 }
 
-inline void mul_ci16_kernel(const sp_ci16* a, const sp_ci16* b, sp_ci16* d, int32_t len, int32_t sf) {
-  run_scaled(
-      sf, [](auto c, const Scale& k) { return ToCI16<decltype(c)::value, VecCI16>{{}, k}; }, d, len, a, b);
-}
-
-inline void mulc_ci16_kernel(const sp_ci16* a, sp_ci16 val, sp_ci16* d, int32_t len, int32_t sf) {
-  const __m128i v = bcast_ci16(val);
-  run_scaled(
-      sf, [&](auto c, const Scale& k) { return ToCI16<decltype(c)::value, ConstCI16>{{v}, k}; }, d, len, a);
-}
+template <int C>
+using U16I16 = ToI16<C, VecU16I16>;
+template <int C>
+using CI16 = ToCI16<C, VecCI16>;
+// Over where the constant's imaginary part is -32768.
+template <int C, bool Over>
+using CI16C = ToCI16<C, ConstCI16, Over>;
 
 // 32-bit constant: double lanes when exact, else exact scalar code.
 inline void mulc_i32_kernel(const int32_t* src, int32_t val, int32_t* dst, int32_t len, int32_t sf) {
@@ -758,10 +772,37 @@ SpStatus SPV(sp_mulc_i16_sfs)(const int16_t* src, int16_t val, int16_t* dst, int
   });
 }
 SpStatus SPV(sp_mulc_ci16_ip_sfs)(sp_ci16 val, sp_ci16* srcdst, int32_t len, int32_t sf) {
-  return mul_int(srcdst, len, sf, kZeroCI16, [&] { mulc_ci16_kernel(srcdst, val, srcdst, len, sf); });
+  return mul_int(srcdst, len, sf, kZeroCI16, [&] {
+    const bool edge = val.im == INT16_MIN;
+    if (sf == 0) {
+      (edge ? SPV(sp_mulc_ci16_ip_sfs_k2) : SPV(sp_mulc_ci16_ip_sfs_k1))(val, srcdst, len);
+    } else if (sf == 1) {
+      (edge ? SPV(sp_mulc_ci16_ip_sfs_k6) : SPV(sp_mulc_ci16_ip_sfs_k5))(val, srcdst, len);
+    } else if (sf > 1) {
+      (edge ? SPV(sp_mulc_ci16_ip_sfs_k4) : SPV(sp_mulc_ci16_ip_sfs_k3))(val, srcdst, len, sf);
+    } else if (sf >= -15) {
+      (edge ? SPV(sp_mulc_ci16_ip_sfs_k9) : SPV(sp_mulc_ci16_ip_sfs_k10))(val, srcdst, len, -sf);
+    } else {
+      (edge ? SPV(sp_mulc_ci16_ip_sfs_k8) : SPV(sp_mulc_ci16_ip_sfs_k7))(val, srcdst, len);
+    }
+  });
 }
+// No kernels of its own: the in-place kernels' loops, run from src into dst.
 SpStatus SPV(sp_mulc_ci16_sfs)(const sp_ci16* src, sp_ci16 val, sp_ci16* dst, int32_t len, int32_t sf) {
-  return mul_int(dst, len, sf, kZeroCI16, [&] { mulc_ci16_kernel(src, val, dst, len, sf); }, src);
+  return mul_int(
+      dst, len, sf, kZeroCI16,
+      [&] {
+        const __m128i v = bcast_ci16(val);
+        by_case(sf, [&](auto c, const Scale& k) {
+          constexpr int C = decltype(c)::value;
+          if (val.im == INT16_MIN) {
+            stream(CI16C<C, true>{{v}, k}, dst, len, src);
+          } else {
+            stream(CI16C<C, false>{{v}, k}, dst, len, src);
+          }
+        });
+      },
+      src);
 }
 SpStatus SPV(sp_mul_i16_ip)(const int16_t* src, int16_t* srcdst, int32_t len) {
   return checked(srcdst, len, [&] { SPV(sp_mul_i16_ip_k1)(src, srcdst, len); }, src);
@@ -785,7 +826,22 @@ SpStatus SPV(sp_mul_i16_ip_sfs)(const int16_t* src, int16_t* srcdst, int32_t len
       src);
 }
 SpStatus SPV(sp_mul_ci16_ip_sfs)(const sp_ci16* src, sp_ci16* srcdst, int32_t len, int32_t sf) {
-  return mul_int(srcdst, len, sf, kZeroCI16, [&] { mul_ci16_kernel(src, srcdst, srcdst, len, sf); }, src);
+  return mul_int(
+      srcdst, len, sf, kZeroCI16,
+      [&] {
+        if (sf == 0) {
+          SPV(sp_mul_ci16_ip_sfs_k1)(src, srcdst, len);
+        } else if (sf == 1) {
+          SPV(sp_mul_ci16_ip_sfs_k3)(src, srcdst, len);
+        } else if (sf > 1) {
+          SPV(sp_mul_ci16_ip_sfs_k2)(src, srcdst, len, sf);
+        } else if (sf >= -15) {
+          SPV(sp_mul_ci16_ip_sfs_k5)(src, srcdst, len, -sf);
+        } else {
+          SPV(sp_mul_ci16_ip_sfs_k4)(src, srcdst, len);
+        }
+      },
+      src);
 }
 SpStatus SPV(sp_mul_i16)(const int16_t* src1, const int16_t* src2, int16_t* dst, int32_t len) {
   return checked(dst, len, [&] { SPV(sp_mul_i16_k1)(src1, src2, dst, len); }, src1, src2);
@@ -831,14 +887,37 @@ SpStatus SPV(sp_mul_u16_i16_sfs)(const uint16_t* src1, const int16_t* src2, int1
   return mul_int(
       dst, len, sf, kZeroU16I16,
       [&] {
-        run_scaled(
-            sf, [](auto c, const Scale& k) { return ToI16<decltype(c)::value, VecU16I16>{{}, k}; }, dst, len, src1,
-            src2);
+        if (sf == 0) {
+          SPV(sp_mul_u16_i16_sfs_k1)(src1, src2, dst, len);
+        } else if (sf == 1) {
+          SPV(sp_mul_u16_i16_sfs_k2)(src1, src2, dst, len);
+        } else if (sf > 1) {
+          SPV(sp_mul_u16_i16_sfs_k3)(src1, src2, dst, len, sf);
+        } else if (sf >= -14) {
+          SPV(sp_mul_u16_i16_sfs_k4)(src1, src2, dst, len, -sf);
+        } else {
+          SPV(sp_mul_u16_i16_sfs_k5)(src1, src2, dst, len);
+        }
       },
       src1, src2);
 }
 SpStatus SPV(sp_mul_ci16_sfs)(const sp_ci16* src1, const sp_ci16* src2, sp_ci16* dst, int32_t len, int32_t sf) {
-  return mul_int(dst, len, sf, kZeroCI16, [&] { mul_ci16_kernel(src1, src2, dst, len, sf); }, src1, src2);
+  return mul_int(
+      dst, len, sf, kZeroCI16,
+      [&] {
+        if (sf == 0) {
+          SPV(sp_mul_ci16_sfs_k2)(src1, src2, dst, len);
+        } else if (sf == 1) {
+          SPV(sp_mul_ci16_sfs_k4)(src1, src2, dst, len);
+        } else if (sf > 1) {
+          SPV(sp_mul_ci16_sfs_k3)(src1, src2, dst, len, sf);
+        } else if (sf >= -15) {
+          SPV(sp_mul_ci16_sfs_k1)(src1, src2, dst, len, -sf);
+        } else {
+          SPV(sp_mul_ci16_sfs_k5)(src1, src2, dst, len);
+        }
+      },
+      src1, src2);
 }
 
 // ---- 32-bit ----
@@ -1046,6 +1125,87 @@ void SPV(sp_mulc_i16_ip_sfs_k3)(int16_t val, int16_t* srcdst, int32_t len) {
 }
 void SPV(sp_mulc_i16_ip_sfs_k4)(int16_t val, int16_t* srcdst, int32_t len, int32_t s) {
   run<MulShape<16>>(I16Prod<kShl>{{}, make_scale(-s)}, Dst{}, splat_i16(val), srcdst, len);
+}
+
+// The unsigned-by-signed and complex 16-bit kernels: one run of the loop
+// frame of sp/v1/stream.h each, inlined whole (flatten) so that every kernel
+// holds its own loop, as the memory audit reads it.
+[[gnu::flatten]] void SPV(sp_mul_u16_i16_sfs_k1)(const uint16_t* src1, const int16_t* src2, int16_t* dst, int32_t len) {
+  stream(U16I16<kSat>{{}, make_scale(0)}, dst, len, src1, src2);
+}
+[[gnu::flatten]] void SPV(sp_mul_u16_i16_sfs_k2)(const uint16_t* src1, const int16_t* src2, int16_t* dst, int32_t len) {
+  stream(U16I16<kShr>{{}, make_scale(1)}, dst, len, src1, src2);
+}
+[[gnu::flatten]] void SPV(sp_mul_u16_i16_sfs_k3)(const uint16_t* src1, const int16_t* src2, int16_t* dst, int32_t len, int32_t sf) {
+  stream(U16I16<kShr>{{}, make_scale(sf)}, dst, len, src1, src2);
+}
+[[gnu::flatten]] void SPV(sp_mul_u16_i16_sfs_k4)(const uint16_t* src1, const int16_t* src2, int16_t* dst, int32_t len, int32_t s) {
+  stream(U16I16<kShl>{{}, make_scale(-s)}, dst, len, src1, src2);
+}
+[[gnu::flatten]] void SPV(sp_mul_u16_i16_sfs_k5)(const uint16_t* src1, const int16_t* src2, int16_t* dst, int32_t len) {
+  stream(U16I16Sign{}, dst, len, src1, src2);
+}
+
+[[gnu::flatten]] void SPV(sp_mulc_ci16_ip_sfs_k1)(sp_ci16 val, sp_ci16* srcdst, int32_t len) {
+  stream(CI16C<kSat, false>{{bcast_ci16(val)}, make_scale(0)}, srcdst, len, srcdst);
+}
+[[gnu::flatten]] void SPV(sp_mulc_ci16_ip_sfs_k2)(sp_ci16 val, sp_ci16* srcdst, int32_t len) {
+  stream(CI16C<kSat, true>{{bcast_ci16(val)}, make_scale(0)}, srcdst, len, srcdst);
+}
+[[gnu::flatten]] void SPV(sp_mulc_ci16_ip_sfs_k3)(sp_ci16 val, sp_ci16* srcdst, int32_t len, int32_t sf) {
+  stream(CI16C<kShr, false>{{bcast_ci16(val)}, make_scale(sf)}, srcdst, len, srcdst);
+}
+[[gnu::flatten]] void SPV(sp_mulc_ci16_ip_sfs_k4)(sp_ci16 val, sp_ci16* srcdst, int32_t len, int32_t sf) {
+  stream(CI16C<kShr, true>{{bcast_ci16(val)}, make_scale(sf)}, srcdst, len, srcdst);
+}
+[[gnu::flatten]] void SPV(sp_mulc_ci16_ip_sfs_k5)(sp_ci16 val, sp_ci16* srcdst, int32_t len) {
+  stream(CI16C<kShr, false>{{bcast_ci16(val)}, make_scale(1)}, srcdst, len, srcdst);
+}
+[[gnu::flatten]] void SPV(sp_mulc_ci16_ip_sfs_k6)(sp_ci16 val, sp_ci16* srcdst, int32_t len) {
+  stream(CI16C<kShr, true>{{bcast_ci16(val)}, make_scale(1)}, srcdst, len, srcdst);
+}
+[[gnu::flatten]] void SPV(sp_mulc_ci16_ip_sfs_k7)(sp_ci16 val, sp_ci16* srcdst, int32_t len) {
+  stream(CI16C<kShl, false>{{bcast_ci16(val)}, make_scale(-16)}, srcdst, len, srcdst);
+}
+[[gnu::flatten]] void SPV(sp_mulc_ci16_ip_sfs_k8)(sp_ci16 val, sp_ci16* srcdst, int32_t len) {
+  stream(CI16C<kShl, true>{{bcast_ci16(val)}, make_scale(-16)}, srcdst, len, srcdst);
+}
+[[gnu::flatten]] void SPV(sp_mulc_ci16_ip_sfs_k9)(sp_ci16 val, sp_ci16* srcdst, int32_t len, int32_t s) {
+  stream(CI16C<kShl, true>{{bcast_ci16(val)}, make_scale(-s)}, srcdst, len, srcdst);
+}
+[[gnu::flatten]] void SPV(sp_mulc_ci16_ip_sfs_k10)(sp_ci16 val, sp_ci16* srcdst, int32_t len, int32_t s) {
+  stream(CI16C<kShl, false>{{bcast_ci16(val)}, make_scale(-s)}, srcdst, len, srcdst);
+}
+
+[[gnu::flatten]] void SPV(sp_mul_ci16_ip_sfs_k1)(const sp_ci16* src, sp_ci16* srcdst, int32_t len) {
+  stream(CI16<kSat>{{}, make_scale(0)}, srcdst, len, src, srcdst);
+}
+[[gnu::flatten]] void SPV(sp_mul_ci16_ip_sfs_k2)(const sp_ci16* src, sp_ci16* srcdst, int32_t len, int32_t sf) {
+  stream(CI16<kShr>{{}, make_scale(sf)}, srcdst, len, src, srcdst);
+}
+[[gnu::flatten]] void SPV(sp_mul_ci16_ip_sfs_k3)(const sp_ci16* src, sp_ci16* srcdst, int32_t len) {
+  stream(CI16<kShr>{{}, make_scale(1)}, srcdst, len, src, srcdst);
+}
+[[gnu::flatten]] void SPV(sp_mul_ci16_ip_sfs_k4)(const sp_ci16* src, sp_ci16* srcdst, int32_t len) {
+  stream(CI16<kShl>{{}, make_scale(-16)}, srcdst, len, src, srcdst);
+}
+[[gnu::flatten]] void SPV(sp_mul_ci16_ip_sfs_k5)(const sp_ci16* src, sp_ci16* srcdst, int32_t len, int32_t s) {
+  stream(CI16<kShl>{{}, make_scale(-s)}, srcdst, len, src, srcdst);
+}
+[[gnu::flatten]] void SPV(sp_mul_ci16_sfs_k1)(const sp_ci16* src1, const sp_ci16* src2, sp_ci16* dst, int32_t len, int32_t s) {
+  stream(CI16<kShl>{{}, make_scale(-s)}, dst, len, src1, src2);
+}
+[[gnu::flatten]] void SPV(sp_mul_ci16_sfs_k2)(const sp_ci16* src1, const sp_ci16* src2, sp_ci16* dst, int32_t len) {
+  stream(CI16<kSat>{{}, make_scale(0)}, dst, len, src1, src2);
+}
+[[gnu::flatten]] void SPV(sp_mul_ci16_sfs_k3)(const sp_ci16* src1, const sp_ci16* src2, sp_ci16* dst, int32_t len, int32_t sf) {
+  stream(CI16<kShr>{{}, make_scale(sf)}, dst, len, src1, src2);
+}
+[[gnu::flatten]] void SPV(sp_mul_ci16_sfs_k4)(const sp_ci16* src1, const sp_ci16* src2, sp_ci16* dst, int32_t len) {
+  stream(CI16<kShr>{{}, make_scale(1)}, dst, len, src1, src2);
+}
+[[gnu::flatten]] void SPV(sp_mul_ci16_sfs_k5)(const sp_ci16* src1, const sp_ci16* src2, sp_ci16* dst, int32_t len) {
+  stream(CI16<kShl>{{}, make_scale(-16)}, dst, len, src1, src2);
 }
 
 // More than 32768 blocks (1 MiB of results) with all three arrays aligned.

@@ -132,6 +132,47 @@ SP_VARIANT_DECL(void, sp_mulc_i16_ip_sfs_k2, (int16_t val, int16_t* srcdst, int3
 SP_VARIANT_DECL(void, sp_mulc_i16_ip_sfs_k3, (int16_t val, int16_t* srcdst, int32_t len))
 SP_VARIANT_DECL(void, sp_mulc_i16_ip_sfs_k4, (int16_t val, int16_t* srcdst, int32_t len, int32_t s))
 
+/* Unsigned-by-signed int16 products (k1 sf 0, k2 sf 1, k3 sf 2..31, k4 a
+ * left shift by s = 1..14, k5 sf <= -15: the sign alone). */
+SP_VARIANT_DECL(void, sp_mul_u16_i16_sfs_k1, (const uint16_t* src1, const int16_t* src2, int16_t* dst, int32_t len))
+SP_VARIANT_DECL(void, sp_mul_u16_i16_sfs_k2, (const uint16_t* src1, const int16_t* src2, int16_t* dst, int32_t len))
+SP_VARIANT_DECL(void, sp_mul_u16_i16_sfs_k3,
+                (const uint16_t* src1, const int16_t* src2, int16_t* dst, int32_t len, int32_t sf))
+SP_VARIANT_DECL(void, sp_mul_u16_i16_sfs_k4,
+                (const uint16_t* src1, const int16_t* src2, int16_t* dst, int32_t len, int32_t s))
+SP_VARIANT_DECL(void, sp_mul_u16_i16_sfs_k5, (const uint16_t* src1, const int16_t* src2, int16_t* dst, int32_t len))
+
+/* Complex int16 times a constant in place, by the constant's imaginary part
+ * (other than -32768 | -32768, whose imaginary sum can reach 2^31): k1 | k2
+ * sf 0, k5 | k6 sf 1, k3 | k4 sf 2..31, k10 | k9 a left shift by s = 1..15,
+ * k7 | k8 sf <= -16. */
+SP_VARIANT_DECL(void, sp_mulc_ci16_ip_sfs_k1, (sp_ci16 val, sp_ci16* srcdst, int32_t len))
+SP_VARIANT_DECL(void, sp_mulc_ci16_ip_sfs_k2, (sp_ci16 val, sp_ci16* srcdst, int32_t len))
+SP_VARIANT_DECL(void, sp_mulc_ci16_ip_sfs_k3, (sp_ci16 val, sp_ci16* srcdst, int32_t len, int32_t sf))
+SP_VARIANT_DECL(void, sp_mulc_ci16_ip_sfs_k4, (sp_ci16 val, sp_ci16* srcdst, int32_t len, int32_t sf))
+SP_VARIANT_DECL(void, sp_mulc_ci16_ip_sfs_k5, (sp_ci16 val, sp_ci16* srcdst, int32_t len))
+SP_VARIANT_DECL(void, sp_mulc_ci16_ip_sfs_k6, (sp_ci16 val, sp_ci16* srcdst, int32_t len))
+SP_VARIANT_DECL(void, sp_mulc_ci16_ip_sfs_k7, (sp_ci16 val, sp_ci16* srcdst, int32_t len))
+SP_VARIANT_DECL(void, sp_mulc_ci16_ip_sfs_k8, (sp_ci16 val, sp_ci16* srcdst, int32_t len))
+SP_VARIANT_DECL(void, sp_mulc_ci16_ip_sfs_k9, (sp_ci16 val, sp_ci16* srcdst, int32_t len, int32_t s))
+SP_VARIANT_DECL(void, sp_mulc_ci16_ip_sfs_k10, (sp_ci16 val, sp_ci16* srcdst, int32_t len, int32_t s))
+
+/* Complex int16 products (in place: k1 sf 0, k3 sf 1, k2 sf 2..31, k5 a left
+ * shift by s = 1..15, k4 sf <= -16; into dst: k2 sf 0, k4 sf 1, k3 sf 2..31,
+ * k1 a left shift, k5 sf <= -16). */
+SP_VARIANT_DECL(void, sp_mul_ci16_ip_sfs_k1, (const sp_ci16* src, sp_ci16* srcdst, int32_t len))
+SP_VARIANT_DECL(void, sp_mul_ci16_ip_sfs_k2, (const sp_ci16* src, sp_ci16* srcdst, int32_t len, int32_t sf))
+SP_VARIANT_DECL(void, sp_mul_ci16_ip_sfs_k3, (const sp_ci16* src, sp_ci16* srcdst, int32_t len))
+SP_VARIANT_DECL(void, sp_mul_ci16_ip_sfs_k4, (const sp_ci16* src, sp_ci16* srcdst, int32_t len))
+SP_VARIANT_DECL(void, sp_mul_ci16_ip_sfs_k5, (const sp_ci16* src, sp_ci16* srcdst, int32_t len, int32_t s))
+SP_VARIANT_DECL(void, sp_mul_ci16_sfs_k1,
+                (const sp_ci16* src1, const sp_ci16* src2, sp_ci16* dst, int32_t len, int32_t s))
+SP_VARIANT_DECL(void, sp_mul_ci16_sfs_k2, (const sp_ci16* src1, const sp_ci16* src2, sp_ci16* dst, int32_t len))
+SP_VARIANT_DECL(void, sp_mul_ci16_sfs_k3,
+                (const sp_ci16* src1, const sp_ci16* src2, sp_ci16* dst, int32_t len, int32_t sf))
+SP_VARIANT_DECL(void, sp_mul_ci16_sfs_k4, (const sp_ci16* src1, const sp_ci16* src2, sp_ci16* dst, int32_t len))
+SP_VARIANT_DECL(void, sp_mul_ci16_sfs_k5, (const sp_ci16* src1, const sp_ci16* src2, sp_ci16* dst, int32_t len))
+
 /* int16 products at full width (k1 sf 0, k2 sf 1, k3 sf 2..30). */
 SP_VARIANT_DECL(void, sp_mul_i16_i32_sfs_k1, (const int16_t* src1, const int16_t* src2, int32_t* dst, int32_t len))
 SP_VARIANT_DECL(void, sp_mul_i16_i32_sfs_k2, (const int16_t* src1, const int16_t* src2, int32_t* dst, int32_t len))

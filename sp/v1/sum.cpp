@@ -97,9 +97,12 @@ constexpr int64_t kBlockF32 = 32768;
 
 // One block in single precision: four accumulators over steps of 16 folded
 // as (V0 + V2) + (V1 + V3), then groups of 4, a pair into lanes 0 and 1, a
-// single into lane 0; the two partial sums are lanes 0 + 2 and 1 + 3.
+// single into lane 0; the two partial sums are lanes 0 + 2 and 1 + 3. The
+// position moves past the block.
 template <bool Aligned>
-void sum_block_f32(const float* p, int64_t n, float part[2]) {
+inline sp_f32_parts sum_block_f32(const float** pos, int64_t n) {
+  const float* p = *pos;
+  *pos = p + n;
   __m128 v0 = _mm_setzero_ps();
   int64_t i = 0;
   if (n >= 16) {
@@ -118,8 +121,7 @@ void sum_block_f32(const float* p, int64_t n, float part[2]) {
     i += 2;
   }
   if (i < n) v0 = _mm_add_ss(v0, _mm_load_ss(p + i));
-  part[0] = lane_ps(v0, 0) + lane_ps(v0, 2);
-  part[1] = lane_ps(v0, 1) + lane_ps(v0, 3);
+  return {lane_ps(v0, 0) + lane_ps(v0, 2), lane_ps(v0, 1) + lane_ps(v0, 3)};
 }
 
 // Head floats (to a 16-byte boundary, at most 3) into lane a of D, each
@@ -135,16 +137,12 @@ int64_t sum_f32_blocks_into(const float* p, int64_t n, double d[2], AfterHead af
   const int64_t head = i;
   if (i == n) return head;
   const bool aligned = (addr(p) & 3) == 0;
+  const float* q = p + i;
   do {
-    const int64_t m = n - i > kBlockF32 ? kBlockF32 : n - i;
-    float part[2];
-    if (aligned) {
-      sum_block_f32<true>(p + i, m, part);
-    } else {
-      sum_block_f32<false>(p + i, m, part);
-    }
-    d[0] += static_cast<double>(part[0]);
-    d[1] += static_cast<double>(part[1]);
+    const int32_t m = static_cast<int32_t>(n - i > kBlockF32 ? kBlockF32 : n - i);
+    const sp_f32_parts part = aligned ? SPV(sp_sum_block_f32_aligned)(&q, m) : SPV(sp_sum_block_f32_unaligned)(&q, m);
+    d[0] += static_cast<double>(part.even);
+    d[1] += static_cast<double>(part.odd);
     i += m;
   } while (i < n);
   return head;
@@ -214,6 +212,13 @@ void SPV(sp_sum_ci16_ci32_sfs_k1)(const sp_ci16* src, int32_t len, sp_ci32* out,
 }
 
 // ---- Kernels: float data ----
+
+sp_f32_parts SPV(sp_sum_block_f32_aligned)(const float** pos, int32_t count) {
+  return sum_block_f32<true>(pos, count);
+}
+sp_f32_parts SPV(sp_sum_block_f32_unaligned)(const float** pos, int32_t count) {
+  return sum_block_f32<false>(pos, count);
+}
 
 void SPV(sp_sum_f32_blocks)(const float* src, int32_t len, double* sum) {
   double d[2] = {0.0, 0.0};

@@ -43,6 +43,14 @@ SP_VARIANT_DECL(void, sp_sum_f32_blocks, (const float* src, int32_t len, double*
 SP_VARIANT_DECL(void, sp_sum_cf32_blocks, (const sp_cf32* src, int32_t len, double sum[2]))
 SP_VARIANT_DECL(void, sp_sum_f32_double, (const float* src, int32_t len, double* sum))
 SP_VARIANT_DECL(void, sp_sum_cf32_double, (const sp_cf32* src, int32_t len, double sum[2]))
+// One block of single-precision sums (count 0 to 32768 floats from *pos,
+// which moves past them): its two partial sums, lanes 0 + 2 and 1 + 3 of
+// the four-lane accumulator. The aligned one needs *pos 16-byte aligned.
+typedef struct {
+  float even, odd;
+} sp_f32_parts;
+SP_VARIANT_DECL(sp_f32_parts, sp_sum_block_f32_aligned, (const float** pos, int32_t count))
+SP_VARIANT_DECL(sp_f32_parts, sp_sum_block_f32_unaligned, (const float** pos, int32_t count))
 SP_VARIANT_DECL(void, sp_sum_f64_k1, (const double* src, int32_t len, double* out))
 SP_VARIANT_DECL(void, sp_sum_cf64_k1, (const sp_cf64* src, int32_t len, sp_cf64* out))
 

@@ -349,6 +349,32 @@ TEST(VariantSum, FloatMembersFollowTheirPartialSums) {
   check_float_member<sp_cf64, sp_cf64>("sum_cf64", MEMBER(sp_sum_cf64, sp_cf64, sp_cf64), fm::cf64);
 }
 
+// The single-precision block kernels: the model's two partial sums, bit for
+// bit, and the position moved past the block; the unaligned one the same
+// on a source off every 4-byte boundary.
+TEST(VariantSum, SinglePrecisionBlocks) {
+  td::Rng r(5206);
+  const std::vector<float> x = td::random_vector<float>(r, 32768 + 20, 0.0, false, 8);
+  td::Guarded<float> aligned(x.size(), 0, 0), off(x.size(), 0, 1);
+  aligned.load(x);
+  off.load(x);
+  for (int v : vb::variants()) {
+    for (int32_t n : {0, 1, 2, 3, 5, 15, 16, 17, 35, 32768}) {
+      float want[2];
+      fm::f32_block(aligned.data(), n, want);
+      const float* at[2] = {aligned.data(), off.data()};
+      const sp_f32_parts got[2] = {(v == 1 ? sp_sum_block_f32_aligned_v1 : sp_sum_block_f32_aligned_v2)(&at[0], n),
+                                   (v == 1 ? sp_sum_block_f32_unaligned_v1 : sp_sum_block_f32_unaligned_v2)(&at[1], n)};
+      for (int k = 0; k < 2; ++k) {
+        EXPECT_TRUE(td::same_bits(got[k].even, want[0]) && td::same_bits(got[k].odd, want[1]))
+            << "v" << v << " len " << n << (k ? " unaligned" : "");
+      }
+      EXPECT_EQ(at[0], aligned.data() + n);
+      EXPECT_EQ(at[1], off.data() + n);
+    }
+  }
+}
+
 // Hint 1 adds in single precision: two ones in the lane of 2^24 are lost.
 TEST(VariantSum, FastHintSumsInSinglePrecision) {
   std::vector<float> x(33, 0.0f);
