@@ -394,10 +394,13 @@ SpStatus get_bufsize(const typename F::Spec* s, int32_t kind, int32_t* out) {
   return SP_OK;
 }
 
+// Any build's spec of the kind: every build allocates from one allocator and
+// the release reads no table, so a spec made before a change of variant can
+// still be released.
 template <typename F>
 SpStatus free_spec(typename F::Spec* s, int32_t kind) {
   if (s == nullptr) return SP_ERR_NULL;
-  if (!spec_is<F>(s, kind)) return SP_ERR_SPEC_KIND;
+  if (s->kind != kind) return SP_ERR_SPEC_KIND;
   spec_release<F>(s);
   return SP_OK;
 }

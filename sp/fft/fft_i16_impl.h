@@ -259,7 +259,7 @@ SpStatus bufsize(int32_t kind, const SpFftSpecI16* spec, int32_t* out) {
 template <typename L>
 SpStatus release(int32_t kind, SpFftSpecI16* spec) {
   if (spec == nullptr) return SP_ERR_NULL;
-  if (spec->kind != kind || spec->variant != L::kVariant) return SP_ERR_SPEC_KIND;
+  if (spec->kind != kind) return SP_ERR_SPEC_KIND;  // any build's: one allocator, no table read
   spec_release<L>(spec);
   return SP_OK;
 }

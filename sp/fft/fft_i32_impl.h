@@ -200,7 +200,7 @@ SpStatus bufsize(int32_t tag, const SpFftSpecI32* spec, int32_t* out) {
 template <typename L>
 SpStatus release(int32_t tag, SpFftSpecI32* spec) {
   if (spec == nullptr) return SP_ERR_NULL;
-  if (spec->tag != tag || spec->variant != L::kVariant) return SP_ERR_SPEC_KIND;
+  if (spec->tag != tag) return SP_ERR_SPEC_KIND;  // any build's: one allocator, no table read
   spec_release<L>(spec);
   return SP_OK;
 }

@@ -1,7 +1,8 @@
 // Single-precision transforms of the processor variants: the operations of
 // sp/fft/fft_f32.h (same arguments, checks and statuses) over the variant
-// kernels of sp/v1/fft_f32_kernels.h. A spec works only with the variant
-// that made it (the others answer SP_ERR_SPEC_KIND).
+// kernels of sp/v1/fft_f32_kernels.h. Only the variant that made a spec
+// transforms with it (the others answer SP_ERR_SPEC_KIND); every build's free
+// releases it.
 #ifndef SP_V1_FFT_F32_H
 #define SP_V1_FFT_F32_H
 

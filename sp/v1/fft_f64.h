@@ -1,7 +1,8 @@
 // Double-precision transforms of the processor variants: the operations of
 // sp/fft/fft_f64.h (same arguments, checks, statuses and results) over the
-// shared drivers with this variant's specs. A spec works only with the
-// variant that made it (the others answer SP_ERR_SPEC_KIND).
+// shared drivers with this variant's specs. Only the variant that made a spec
+// transforms with it (the others answer SP_ERR_SPEC_KIND); every build's free
+// releases it.
 #ifndef SP_V1_FFT_F64_H
 #define SP_V1_FFT_F64_H
 

@@ -2,8 +2,9 @@
 // sp/fft/fft_i16.h (same arguments, checks and statuses; the dispatch rows
 // among them are declared in sp/core/sp_dispatch.h too). Hints 0 and 1 take
 // the integer path at orders 1 to 3 only; everything larger runs on the same
-// variant's single-precision transforms. A spec works only with the variant
-// that made it (the others answer SP_ERR_SPEC_KIND).
+// variant's single-precision transforms. Only the variant that made a spec
+// transforms with it (the others answer SP_ERR_SPEC_KIND); every build's free
+// releases it.
 #ifndef SP_V1_FFT_I16_H
 #define SP_V1_FFT_I16_H
 

@@ -1,8 +1,9 @@
 // 32-bit integer transforms of the processor variants: the operations of
 // sp/fft/fft_i32.h (same arguments, checks and statuses; the dispatch rows
 // among them are declared in sp/core/sp_dispatch.h too) over the same
-// variant's floating-point transforms. A spec works only with the variant
-// that made it (the others answer SP_ERR_SPEC_KIND).
+// variant's floating-point transforms. Only the variant that made a spec
+// transforms with it (the others answer SP_ERR_SPEC_KIND); every build's free
+// releases it.
 #ifndef SP_V1_FFT_I32_H
 #define SP_V1_FFT_I32_H
 

@@ -83,35 +83,40 @@ void checks_in_baseline_order(const A& a) {
   EXPECT_EQ(a.free[kCx](s), SP_OK);
 }
 
-// A spec's tables fit only the kernels of the variant that made it: every
-// other variant (and the baseline) refuses it before touching the data.
+// A spec's tables fit only the kernels of the build that made it: every
+// other build (the baseline included) refuses it before touching the data,
+// but every build's free releases it (under ASan a spec left allocated is a
+// leak).
 template <typename A>
-void spec_of_another_variant_is_refused(const A* const (&all)[3]) {
+void spec_of_another_variant_is_refused_but_released(const A* const (&all)[3]) {
   using Spec = typename A::Spec;
   using C = typename A::C;
-  for (const Kind kind : {kCx, kReal}) {
+  using T = typename A::Elem;
+  for (const Kind kind : {kCx, kSplit, kReal}) {
     for (const A* maker : all) {
       if (!vb::cpu_runs(maker->variant)) continue;
-      Spec* s = nullptr;
-      ASSERT_EQ(maker->alloc[kind](&s, kind == kCx ? 6 : 8, 8, 0), SP_OK);
       for (const A* user : all) {
         if (!vb::cpu_runs(user->variant)) continue;
-        std::vector<typename A::Elem> d(256, 1), before = d;
-        const SpStatus st = kind == kCx ? user->cx[0](reinterpret_cast<C*>(d.data()), reinterpret_cast<C*>(d.data()),
-                                                      s, nullptr)
-                                        : user->real[1][0](d.data(), d.data(), s, nullptr);
+        SCOPED_TRACE(::testing::Message() << maker->variant << " used by " << user->variant << ", kind " << kind);
+        Spec* s = nullptr;
+        ASSERT_EQ(maker->alloc[kind](&s, kind == kReal ? 8 : 7, 8, 0), SP_OK);
+        std::vector<T> d(256, 1), before = d;
+        SpStatus st;
+        if (kind == kCx)
+          st = user->cx[0](reinterpret_cast<C*>(d.data()), reinterpret_cast<C*>(d.data()), s, nullptr);
+        else if (kind == kSplit)
+          st = user->split[0](d.data(), d.data() + 128, d.data(), d.data() + 128, s, nullptr);
+        else
+          st = user->real[1][0](d.data(), d.data(), s, nullptr);
         int32_t wb = 0;
-        if (user == maker) {
-          EXPECT_EQ(st, SP_OK);
-          EXPECT_EQ(user->bufsize[kind](s, &wb), SP_OK);
-        } else {
-          EXPECT_EQ(st, SP_ERR_SPEC_KIND) << maker->variant << " used by " << user->variant << ", kind " << kind;
+        const SpStatus want = user == maker ? SP_OK : SP_ERR_SPEC_KIND;
+        EXPECT_EQ(st, want);
+        EXPECT_EQ(user->bufsize[kind](s, &wb), want);
+        if (user != maker) {
           EXPECT_TRUE(fftapi::same_bits(d.data(), before.data(), d.size()));
-          EXPECT_EQ(user->bufsize[kind](s, &wb), SP_ERR_SPEC_KIND);
-          EXPECT_EQ(user->free[kind](s), SP_ERR_SPEC_KIND);
         }
+        EXPECT_EQ(user->free[kind](s), SP_OK);
       }
-      EXPECT_EQ(maker->free[kind](s), SP_OK);
     }
   }
 }

@@ -246,9 +246,9 @@ TEST(VariantFftStatus, ChecksInTheBaselineOrder) {
     if (vb::cpu_runs(a->variant)) fftvar::checks_in_baseline_order(*a);
 }
 
-TEST(VariantFftStatus, SpecOfAnotherVariantIsRefused) {
+TEST(VariantFftStatus, SpecOfAnotherVariantIsRefusedButReleased) {
   const VApi* const all[] = {&kBase, &kV1, &kV2};
-  fftvar::spec_of_another_variant_is_refused(all);
+  fftvar::spec_of_another_variant_is_refused_but_released(all);
 }
 
 }  // namespace

@@ -291,9 +291,9 @@ TEST(VariantFft64Status, ChecksInTheBaselineOrder) {
     if (vb::cpu_runs(a->variant)) fftvar::checks_in_baseline_order(*a);
 }
 
-TEST(VariantFft64Status, SpecOfAnotherVariantIsRefused) {
+TEST(VariantFft64Status, SpecOfAnotherVariantIsRefusedButReleased) {
   const DApi* const all[] = {&kBase, &kV1, &kV2};
-  fftvar::spec_of_another_variant_is_refused(all);
+  fftvar::spec_of_another_variant_is_refused_but_released(all);
 }
 
 }  // namespace

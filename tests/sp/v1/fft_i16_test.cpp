@@ -275,24 +275,25 @@ TEST(VariantI16Status, ChecksInTheBaselineOrder) {
   }
 }
 
-// A spec's embedded tables fit only the variant that made it.
-TEST(VariantI16Status, SpecOfAnotherVariantIsRefused) {
+// A spec's embedded tables fit only the build that made it: the others
+// refuse it, but every build's free releases it.
+TEST(VariantI16Status, SpecOfAnotherVariantIsRefusedButReleased) {
   const I16Api* all[] = {&kBase, &kV1, &kV2};
   for (const I16Api* maker : all) {
     if (!vb::cpu_runs(maker->variant)) continue;
-    Spec* s = nullptr;
-    ASSERT_EQ(maker->alloc[2](&s, 6, SP_FFT_NO_DIV, SP_HINT_ACCURATE), SP_OK);
     for (const I16Api* user : all) {
       if (!vb::cpu_runs(user->variant)) continue;
       if (user == maker) continue;
+      SCOPED_TRACE(::testing::Message() << maker->variant << " used by " << user->variant);
+      Spec* s = nullptr;
+      ASSERT_EQ(maker->alloc[2](&s, 6, SP_FFT_NO_DIV, SP_HINT_ACCURATE), SP_OK);
       std::vector<int16_t> d(64, 7), before = d;
       int32_t wb = 0;
       EXPECT_EQ(user->pk2_ip[0](d.data(), s, 0, nullptr), SP_ERR_SPEC_KIND);
       EXPECT_EQ(d, before);
       EXPECT_EQ(user->bufsize[2](s, &wb), SP_ERR_SPEC_KIND);
-      EXPECT_EQ(user->free[2](s), SP_ERR_SPEC_KIND);
+      EXPECT_EQ(user->free[2](s), SP_OK);
     }
-    EXPECT_EQ(maker->free[2](s), SP_OK);
   }
 }
 

@@ -225,24 +225,25 @@ TEST(VariantI32Sizes, ReportedSizes) {
   }
 }
 
-// A spec fits only the variant that made it.
-TEST(VariantI32Status, SpecOfAnotherVariantIsRefused) {
+// A spec's embedded tables fit only the build that made it: the others
+// refuse it, but every build's free releases it.
+TEST(VariantI32Status, SpecOfAnotherVariantIsRefusedButReleased) {
   const I32Api* all[] = {&kBase, &kV1, &kV2};
   for (const I32Api* maker : all) {
     if (!vb::cpu_runs(maker->variant)) continue;
-    Spec* s = nullptr;
-    ASSERT_EQ(maker->alloc[2](&s, 8, SP_FFT_NO_DIV, SP_HINT_ACCURATE), SP_OK);
     for (const I32Api* user : all) {
       if (!vb::cpu_runs(user->variant)) continue;
       if (user == maker) continue;
+      SCOPED_TRACE(::testing::Message() << maker->variant << " used by " << user->variant);
+      Spec* s = nullptr;
+      ASSERT_EQ(maker->alloc[2](&s, 8, SP_FFT_NO_DIV, SP_HINT_ACCURATE), SP_OK);
       std::vector<int32_t> d(256, 7), before = d;
       int32_t wb = 0;
       EXPECT_EQ(user->inv_pk2_ip(d.data(), s, 0, nullptr), SP_ERR_SPEC_KIND);
       EXPECT_EQ(d, before);
       EXPECT_EQ(user->bufsize[2](s, &wb), SP_ERR_SPEC_KIND);
-      EXPECT_EQ(user->free[2](s), SP_ERR_SPEC_KIND);
+      EXPECT_EQ(user->free[2](s), SP_OK);
     }
-    EXPECT_EQ(maker->free[2](s), SP_OK);
   }
 }
 
