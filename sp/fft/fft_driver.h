@@ -72,6 +72,13 @@ struct Fam<float> : FamCommon<float, SpFftSpecF32> {
   static float factor_sqrt(int64_t n) { return static_cast<float>(1.0 / std::sqrt(static_cast<double>(n))); }
   static uint8_t* sine(int32_t order, void* buf) { return sp_sine_table_f32(order, buf); }
   static int64_t sine_bytes(int32_t order) { return round_up16(4 * ((int64_t{1} << order) / 4 + 1)); }
+  static void tables_size(int32_t m, int64_t* s, int64_t* i, int64_t* w) { sp_fft_tables_size_f32(m, s, i, w); }
+  static SpStatus tables_alloc(Spec* sp, int32_t m, const T* sine, int32_t so) {
+    return sp_fft_tables_alloc_f32(sp, m, sine, so);
+  }
+  static uint8_t* tables_init(Spec* sp, int32_t m, const T* sine, int32_t so, uint8_t* area, uint8_t* scratch) {
+    return sp_fft_tables_init_f32(sp, m, sine, so, area, scratch);
+  }
   static void large_size(int32_t m, int64_t* s, int64_t* i, int64_t* w) { sp_fft_large_size_f32(m, s, i, w); }
   static uint8_t* large_init(Spec* sp, int32_t m, const float* sine, int32_t so, uint8_t* area, uint8_t* scratch) {
     return sp_fft_large_init_f32(sp, m, sine, so, area, scratch);
@@ -110,6 +117,13 @@ struct Fam<double> : FamCommon<double, SpFftSpecF64> {
   static double factor_sqrt(int64_t n) { return 1.0 / std::sqrt(static_cast<double>(n)); }
   static uint8_t* sine(int32_t order, void* buf) { return sp_sine_table_f64(order, buf); }
   static int64_t sine_bytes(int32_t order) { return round_down16(8 * ((int64_t{1} << order) / 4) + 23); }
+  static void tables_size(int32_t m, int64_t* s, int64_t* i, int64_t* w) { sp_fft_tables_size_f64(m, s, i, w); }
+  static SpStatus tables_alloc(Spec* sp, int32_t m, const T* sine, int32_t so) {
+    return sp_fft_tables_alloc_f64(sp, m, sine, so);
+  }
+  static uint8_t* tables_init(Spec* sp, int32_t m, const T* sine, int32_t so, uint8_t* area, uint8_t* scratch) {
+    return sp_fft_tables_init_f64(sp, m, sine, so, area, scratch);
+  }
   static void large_size(int32_t m, int64_t* s, int64_t* i, int64_t* w) { sp_fft_large_size_f64(m, s, i, w); }
   static uint8_t* large_init(Spec* sp, int32_t m, const double* sine, int32_t so, uint8_t* area, uint8_t* scratch) {
     return sp_fft_large_init_f64(sp, m, sine, so, area, scratch);
@@ -173,7 +187,7 @@ Sizes public_sizes(int32_t order, bool real) {
   if (order <= 3) return {small_spec, 0, 0};
   const int32_t m = real ? order - 1 : order;
   int64_t tb, ti, tw;
-  tables_size<F>(m, &tb, &ti, &tw);
+  F::tables_size(m, &tb, &ti, &tw);
   const int64_t base = F::kHeader == 128 ? 144 : 160;
   Sizes s;
   s.spec = base + tb + (real ? real_tables_bytes<F>(order) : 0);
@@ -325,7 +339,7 @@ SpStatus init_alloc(int32_t kind, typename F::Spec** out, int32_t order, int32_t
     }
     F::sine(order, sine);
     const int32_t m = real ? order - 1 : order;
-    SpStatus st = tables_alloc<F>(s, m, sine, order);
+    SpStatus st = F::tables_alloc(s, m, sine, order);
     if (st == SP_OK && real) {
       const int64_t rb = real_tables_bytes<F>(order) / 2;
       uint8_t* f = alloc_block<F>(rb);
@@ -373,7 +387,7 @@ SpStatus init_buf(int32_t kind, typename F::Spec** out, int32_t order, int32_t f
     T* sine = reinterpret_cast<T*>(align16(init_buf));
     uint8_t* scratch = F::sine(order, sine);
     const int32_t m = real ? order - 1 : order;
-    uint8_t* end = tables_init<F>(s, m, sine, order, reinterpret_cast<uint8_t*>(s) + F::kHeader, scratch);
+    uint8_t* end = F::tables_init(s, m, sine, order, reinterpret_cast<uint8_t*>(s) + F::kHeader, scratch);
     if (real) {
       end = align16(end);
       s->real_fwd = reinterpret_cast<Cx<T>*>(end);
@@ -659,6 +673,15 @@ SpStatus NAME(sp_fft_free_##CX)(Spec* s) { return sp::fft::free_spec<F>(s, KCX);
 SpStatus NAME(sp_fft_free_split_##RS)(Spec* s) { return sp::fft::free_spec<F>(s, KSPLIT); }                           \
 SpStatus NAME(sp_fft_free_real_##RS)(Spec* s) { return sp::fft::free_spec<F>(s, KREAL); }                             \
 void NAME(sp_fft_spec_release_##RS)(Spec* s) { sp::fft::spec_release<F>(s); }                                         \
+void NAME(sp_fft_tables_size_##RS)(int32_t m, int64_t* tb, int64_t* ti, int64_t* tw) {                           \
+  sp::fft::tables_size<F>(m, tb, ti, tw);                                                                            \
+}                                                                                                                     \
+SpStatus NAME(sp_fft_tables_alloc_##RS)(Spec* s, int32_t m, const T* sine, int32_t so) {                              \
+  return sp::fft::tables_alloc<F>(s, m, sine, so);                                                                   \
+}                                                                                                                     \
+uint8_t* NAME(sp_fft_tables_init_##RS)(Spec* s, int32_t m, const T* sine, int32_t so, uint8_t* area, uint8_t* scr) {  \
+  return sp::fft::tables_init<F>(s, m, sine, so, area, scr);                                                         \
+}                                                                                                                     \
                                                                                                                       \
 SpStatus NAME(sp_fft_fwd_##CX)(const C* src, C* dst, const Spec* s, uint8_t* w) {                                     \
   return sp::fft::transform_cx<F, false>(src, dst, s, w);                                                             \

@@ -57,6 +57,13 @@ struct Traits {
   static uint8_t* real_inv_tw(int32_t order, const T* sine, uint8_t* out) {
     return SPV(sp_fft_real_inv_twiddles_f32)(order, sine, out);
   }
+  static void tables_size(int32_t m, int64_t* s, int64_t* i, int64_t* w) { SPV(sp_fft_tables_size_f32)(m, s, i, w); }
+  static SpStatus tables_alloc(Spec* sp, int32_t m, const T* sine, int32_t so) {
+    return SPV(sp_fft_tables_alloc_f32)(sp, m, sine, so);
+  }
+  static uint8_t* tables_init(Spec* sp, int32_t m, const T* sine, int32_t so, uint8_t* area, uint8_t* scratch) {
+    return SPV(sp_fft_tables_init_f32)(sp, m, sine, so, area, scratch);
+  }
   static void large_size(int32_t m, int64_t* s, int64_t* i, int64_t* w) { SPV(sp_fft_large_size_f32)(m, s, i, w); }
   static uint8_t* large_init(Spec* sp, int32_t m, const float* sine, int32_t so, uint8_t* area, uint8_t* scratch) {
     return SPV(sp_fft_large_init_f32)(sp, m, sine, so, area, scratch);

@@ -57,6 +57,13 @@ struct Traits {
   static uint8_t* real_inv_tw(int32_t order, const T* sine, uint8_t* out) {
     return SPV(sp_fft_real_inv_twiddles_f64)(order, sine, out);
   }
+  static void tables_size(int32_t m, int64_t* s, int64_t* i, int64_t* w) { SPV(sp_fft_tables_size_f64)(m, s, i, w); }
+  static SpStatus tables_alloc(Spec* sp, int32_t m, const T* sine, int32_t so) {
+    return SPV(sp_fft_tables_alloc_f64)(sp, m, sine, so);
+  }
+  static uint8_t* tables_init(Spec* sp, int32_t m, const T* sine, int32_t so, uint8_t* area, uint8_t* scratch) {
+    return SPV(sp_fft_tables_init_f64)(sp, m, sine, so, area, scratch);
+  }
   static void large_size(int32_t m, int64_t* s, int64_t* i, int64_t* w) { SPV(sp_fft_large_size_f64)(m, s, i, w); }
   static uint8_t* large_init(Spec* sp, int32_t m, const T* sine, int32_t so, uint8_t* area, uint8_t* scratch) {
     return SPV(sp_fft_large_init_f64)(sp, m, sine, so, area, scratch);
@@ -118,15 +125,5 @@ extern "C" {
 #define SP_FFT_VARIANT_NAME(name) SPV(name)
 SP_FFT_FLOAT_ENTRIES(Fm, T, C, Spec, cf64, f64, SP_FFT_KIND_CF64, SP_FFT_KIND_SPLIT_F64, SP_FFT_KIND_REAL_F64,
                      SP_FFT_VARIANT_NAME)
-
-void SPV(sp_fft_tables_size_f64)(int32_t m, int64_t* tb, int64_t* ti, int64_t* tw) {
-  sp::fft::tables_size<Fm>(m, tb, ti, tw);
-}
-SpStatus SPV(sp_fft_tables_alloc_f64)(Spec* s, int32_t m, const T* sine, int32_t so) {
-  return sp::fft::tables_alloc<Fm>(s, m, sine, so);
-}
-uint8_t* SPV(sp_fft_tables_init_f64)(Spec* s, int32_t m, const T* sine, int32_t so, uint8_t* area, uint8_t* scratch) {
-  return sp::fft::tables_init<Fm>(s, m, sine, so, area, scratch);
-}
 
 }  // extern "C"
