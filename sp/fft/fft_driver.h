@@ -67,7 +67,12 @@ struct Fam<float> : FamCommon<float, SpFftSpecF32> {
   static constexpr int32_t kCx = SP_FFT_KIND_CF32, kSplit = SP_FFT_KIND_SPLIT_F32, kReal = SP_FFT_KIND_REAL_F32;
   static constexpr int32_t kDirect = 10;  // largest complex order of the radix-4 path
   static constexpr int32_t kHeader = SP_FFT_SPEC_F32_HEADER;
-  static const SpFftSmallKernel32* small() { return SpFftSmallKernels32; }
+  // Entry i of the small-order table for a transform of the kind (0
+  // complex, 1 split, 2 real); complex and real kernels ignore s1 and d1.
+  template <int Kind>
+  static void small(int32_t i, const T* s0, const T* s1, T* d0, T* d1, T f) {
+    SpFftSmallKernels32[i](s0, s1, d0, d1, f);
+  }
   static float factor_n(int64_t n) { return 1.0f / static_cast<float>(n); }
   static float factor_sqrt(int64_t n) { return static_cast<float>(1.0 / std::sqrt(static_cast<double>(n))); }
   static uint8_t* sine(int32_t order, void* buf) { return sp_sine_table_f32(order, buf); }
@@ -112,7 +117,10 @@ struct Fam<double> : FamCommon<double, SpFftSpecF64> {
   static constexpr int32_t kCx = SP_FFT_KIND_CF64, kSplit = SP_FFT_KIND_SPLIT_F64, kReal = SP_FFT_KIND_REAL_F64;
   static constexpr int32_t kDirect = 9;
   static constexpr int32_t kHeader = SP_FFT_SPEC_F64_HEADER;
-  static const SpFftSmallKernel64* small() { return SpFftSmallKernels64; }
+  template <int Kind>
+  static void small(int32_t i, const T* s0, const T* s1, T* d0, T* d1, T f) {
+    SpFftSmallKernels64[i](s0, s1, d0, d1, f);
+  }
   static double factor_n(int64_t n) { return 1.0 / static_cast<double>(n); }
   static double factor_sqrt(int64_t n) { return 1.0 / std::sqrt(static_cast<double>(n)); }
   static uint8_t* sine(int32_t order, void* buf) { return sp_sine_table_f64(order, buf); }
@@ -458,7 +466,7 @@ SpStatus transform_cx(const Cx<typename F::T>* src, Cx<typename F::T>* dst, cons
   const int32_t sc = Inv ? s->inv_scaled : s->fwd_scaled;
   const T f = static_cast<T>(s->factor);
   if (order <= 3) {
-    F::small()[8 * Inv + 4 * sc + order](&src[0].re, nullptr, &dst[0].re, nullptr, f);
+    F::template small<0>(8 * Inv + 4 * sc + order, &src[0].re, nullptr, &dst[0].re, nullptr, f);
     return SP_OK;
   }
   WorkArea w;
@@ -479,7 +487,7 @@ SpStatus transform_split(const typename F::T* sre, const typename F::T* sim, typ
   const int32_t sc = Inv ? s->inv_scaled : s->fwd_scaled;
   const T f = static_cast<T>(s->factor);
   if (order <= 3) {
-    F::small()[16 + 8 * Inv + 4 * sc + order](sre, sim, dre, dim, f);
+    F::template small<1>(16 + 8 * Inv + 4 * sc + order, sre, sim, dre, dim, f);
     return SP_OK;
   }
   WorkArea w;
@@ -544,7 +552,7 @@ SpStatus transform_real_fwd(const typename F::T* src, typename F::T* dst, const 
   const T f = static_cast<T>(s->factor);
   const int64_t n = int64_t{1} << order;
   if (order <= 3) {
-    F::small()[32 + 4 * sc + order](src, nullptr, dst, nullptr, f);
+    F::template small<2>(32 + 4 * sc + order, src, nullptr, dst, nullptr, f);
     pk2_to_layout<F>(dst, n, lay);
     return SP_OK;
   }
@@ -583,9 +591,9 @@ SpStatus transform_real_inv(const typename F::T* src, typename F::T* dst, const 
     dst[0] = src[0];
   };
   if (order <= 3) {
-    const auto kern = F::small()[40 + 4 * sc + order];
+    const auto kern = [&](const T* x, T* y) { F::template small<2>(40 + 4 * sc + order, x, nullptr, y, nullptr, f); };
     if (lay == Layout::Pk2) {
-      kern(src, nullptr, dst, nullptr, f);
+      kern(src, dst);
       return SP_OK;
     }
     if (n == 1) {
@@ -598,7 +606,7 @@ SpStatus transform_real_inv(const typename F::T* src, typename F::T* dst, const 
       for (int64_t i = 2; i < n; ++i) dst[i] = src[i];
       dst[1] = top;
     }
-    kern(dst, nullptr, dst, nullptr, f);
+    kern(dst, dst);
     return SP_OK;
   }
   WorkArea w;

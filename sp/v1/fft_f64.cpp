@@ -11,6 +11,7 @@
 #include "sp/fft/fft_driver.h"
 #include "sp/v1/fft_f32_kernels.h"
 #include "sp/v1/fft_f64_kernels.h"
+#include "sp/v1/fft_small.h"
 #include "sp/v1/fft_f64_large.h"
 #include "sp/v1/memory.h"
 #include "sp/v1/sine_table.h"
@@ -20,11 +21,6 @@ namespace {
 using T = double;
 using Spec = SpFftSpecF64;
 using C = sp_cf64;
-
-// Keeps this variant's instantiations of the shared templates apart.
-struct Tag {};
-
-const SpFftSmallKernel64 kSmall[48] = SP_FFT_SMALL_TABLE_TAG(double, Tag);
 
 inline const double* dl(const sp_cf64* p) { return &p[0].re; }
 inline double* dl(sp_cf64* p) { return &p[0].re; }
@@ -39,7 +35,10 @@ struct Traits {
   static constexpr int32_t kHeader = SP_FFT_SPEC_F64_HEADER;
   static uint8_t* alloc(int32_t bytes) { return SPV(sp_malloc_u8)(bytes); }
   static void release(void* p) { SPV(sp_free_aligned)(p); }
-  static const SpFftSmallKernel64* small() { return kSmall; }
+  template <int Kind>
+  static void small(int32_t i, const T* s0, const T* s1, T* d0, T* d1, T f) {
+    sp::fft::small_run<Kind>(SPV(SpFftSmallKernels64)[i], (i & 4) != 0, s0, s1, d0, d1, f);
+  }
   static double factor_n(int64_t n) { return 1.0 / static_cast<double>(n); }
   static double factor_sqrt(int64_t n) { return 1.0 / std::sqrt(static_cast<double>(n)); }
   static uint8_t* sine(int32_t order, void* buf) { return SPV(sp_sine_table_f64)(order, buf); }
