@@ -1,7 +1,8 @@
 // Square roots, processor variants 1 and 2 (one source; sp/v2/sqrt.cpp
 // builds it again as variant 2).
 //
-// Integer roots (8-bit, 16-bit): eight lanes at a time in single precision,
+// Integer roots (8-bit, 16-bit): 8-bit roots at sf 0 to -4 by lookup in the
+// variant's own tables; the others eight lanes at a time in single precision,
 // an estimate of the root within one half of the true value, then one exact
 // integer correction, so every result is the baseline's exactly rounded
 // value. The estimate is v * RSQRTPS(v); its documented relative error
@@ -31,9 +32,11 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "sp/core/sp_dispatch.h"
 #include "sp/core/sp_exact.h"
@@ -41,6 +44,7 @@
 #include "sp/v1/copy.h"
 #include "sp/v1/sqrt.h"
 #include "sp/v1/stream.h"
+#include "sp/vector/sqrt_u8_table.h"
 
 namespace {
 
@@ -155,19 +159,22 @@ inline V pack16(V lo, V hi) {
   }
 }
 
-// The lane operation over one destination vector.
+// Eight non-negative 16-bit lanes through the root r.
+template <Elem E, class R>
+inline V eight(V x16, const R& r) {
+  return pack16<E>(r.apply(_mm_unpacklo_epi16(x16, zero())), r.apply(_mm_unpackhi_epi16(x16, zero())));
+}
+
+// The lane operation of the unsigned roots over one destination vector.
 template <Elem E, class R>
 struct RootOp : Lanes<ElemOf<E>::kW>, NegFlag<E> {
   R root;
-  V eight(V x16) const {  // eight non-negative 16-bit lanes
-    return pack16<E>(root.apply(_mm_unpacklo_epi16(x16, zero())), root.apply(_mm_unpackhi_epi16(x16, zero())));
-  }
   V operator()(V a, V) const {
-    this->see(a);
     if constexpr (E == kU8) {
-      return _mm_packus_epi16(eight(_mm_unpacklo_epi8(a, zero())), eight(_mm_unpackhi_epi8(a, zero())));
+      const V lo = eight<E>(_mm_unpacklo_epi8(a, zero()), root), hi = eight<E>(_mm_unpackhi_epi8(a, zero()), root);
+      return _mm_packus_epi16(lo, hi);
     } else {
-      return eight(E == kI16 ? _mm_max_epi16(a, zero()) : a);
+      return eight<E>(a, root);
     }
   }
 };
@@ -191,34 +198,120 @@ struct CapOp : Lanes<ElemOf<E>::kW>, NegFlag<E> {
   }
 };
 
-// Runs the root of the scale-factor case over len elements; returns whether
-// a negative element was met.
+// Runs op over len elements; returns whether a negative element was met.
+template <Elem E, class T, class Op>
+bool run_roots(const Op& op, const T* src, T* dst, int64_t len) {
+  constexpr int B = ElemOf<E>::kW == 1 ? 16 : 8;
+  run<Shape<B, frame::Plain, true>>(op, Arr(src), Cst{zero()}, dst, len);
+  return op.any();
+}
+
+// The scale factors past the root range (zeros above, saturation below);
+// false when sf lies inside it.
 template <Elem E, class T>
-bool int_roots(const T* src, T* dst, int64_t len, int32_t sf) {
+bool beyond_range(const T* src, T* dst, int64_t len, int32_t sf, bool& neg) {
+  if (sf > ElemOf<E>::kZeroAbove) return neg = run_roots<E>(ZeroOp<E>{}, src, dst, len), true;
+  if (sf < ElemOf<E>::kSignBelow) return neg = run_roots<E>(CapOp<E>{}, src, dst, len), true;
+  return false;
+}
+
+// The unsigned roots of the scale-factor case over len elements.
+template <Elem E, class T>
+void unsigned_roots(const T* src, T* dst, int64_t len, int32_t sf) {
   using L = ElemOf<E>;
-  constexpr int B = L::kW == 1 ? 16 : 8;
-  using Sh = Shape<B, frame::Plain, true>;
-  auto go = [&](const auto& op) {
-    run<Sh>(op, Arr(src), Cst{zero()}, dst, len);
-    return op.any();
-  };
-  if (sf > L::kZeroAbove) return go(ZeroOp<E>{});
-  if (sf < L::kSignBelow) return go(CapOp<E>{});
+  bool neg;
+  if (beyond_range<E>(src, dst, len, sf, neg)) return;
+  auto go = [&](const auto& r) { run_roots<E>(RootOp<E, std::decay_t<decltype(r)>>{{}, {}, r}, src, dst, len); };
   if (sf > 0) {
-    const Root4<kDown, false, false> r{_mm_set1_ps(1.0f / static_cast<float>(1 << (2 * sf))), {}, _mm_cvtsi32_si128(sf - 1)};
-    return go(RootOp<E, decltype(r)>{{}, {}, r});
+    const __m128 scale = _mm_set1_ps(1.0f / static_cast<float>(1 << (2 * sf)));
+    return go(Root4<kDown, false, false>{scale, {}, _mm_cvtsi32_si128(sf - 1)});
   }
   const int32_t m = -sf;
   const __m128 scale = _mm_set1_ps(static_cast<float>(1 << m)), cap = _mm_set1_ps(static_cast<float>(L::kCap));
   const V sh = _mm_cvtsi32_si128(2 * m);
   constexpr bool kWide = E == kU16;
   // The estimate alone is close enough for roots up to 1365 (sf 0 to -2).
-  if (m < 3) {
-    const Root4<kUp, false, kWide> r{scale, cap, sh};
-    return go(RootOp<E, decltype(r)>{{}, {}, r});
+  if (m < 3) return go(Root4<kUp, false, kWide>{scale, cap, sh});
+  go(Root4<kUp, true, kWide>{scale, cap, sh});
+}
+
+// ---- Signed 16-bit roots -------------------------------------------------------------
+
+inline bool neg16(V seen) { return (_mm_movemask_epi8(seen) & 0xAAAA) != 0; }
+
+inline __m128 i16_cap() { return _mm_set1_ps(static_cast<float>(ElemOf<kI16>::kCap)); }
+
+// A lane kernel's eight results: negative lanes give 0.
+template <class R>
+inline V i16_lanes(V x, const R& r) {
+  return eight<kI16>(_mm_max_epi16(x, zero()), r);
+}
+
+// Calls f(lane) with the lane kernel of sf (-14..8) and its constants.
+template <class F>
+inline int32_t with_i16_lane(int32_t sf, F f) {
+  if (sf == 0) return f([](V x) { return SPV(sp_sqrt_i16_ip_sfs_k3)(x); });
+  if (sf == 1) return f([](V x) { return SPV(sp_sqrt_i16_ip_sfs_k4)(x); });
+  if (sf > 1) {
+    const __m128 scale = _mm_set1_ps(1.0f / static_cast<float>(1 << (2 * sf)));
+    const V sh = _mm_cvtsi32_si128(sf - 1);
+    return f([=](V x) { return SPV(sp_sqrt_i16_ip_sfs_k5)(x, scale, sh); });
   }
-  const Root4<kUp, true, kWide> r{scale, cap, sh};
-  return go(RootOp<E, decltype(r)>{{}, {}, r});
+  const __m128 scale = _mm_set1_ps(static_cast<float>(1 << -sf));
+  const V sh = _mm_cvtsi32_si128(-2 * sf);
+  // The estimate alone is close enough for roots up to 1365 (sf -1, -2);
+  // from sf -3 on the refined one serves.
+  if (sf > -3) return f([=](V x) { return SPV(sp_sqrt_i16_ip_sfs_k6)(x, scale, sh); });
+  return f([=](V x) { return SPV(sp_sqrt_i16_ip_sfs_k7)(x, scale, sh); });
+}
+
+// n (1 to 7) elements through one lane-kernel call on a local copy (the
+// other lanes 0: no lane's result depends on another).
+template <class L>
+inline int32_t i16_partial(L lane, const int16_t* src, int16_t* dst, int64_t n) {
+  alignas(16) int16_t b[8] = {};
+  std::memcpy(b, src, static_cast<size_t>(n) * sizeof *b);
+  const V x = _mm_load_si128(reinterpret_cast<const V*>(b));
+  _mm_store_si128(reinterpret_cast<V*>(b), lane(x));
+  std::memcpy(dst, b, static_cast<size_t>(n) * sizeof *b);
+  return neg16(x) ? 1 : 0;
+}
+
+// n steps of eight elements; returns the OR of the loaded vectors.
+template <bool LA, int SA, class L>
+inline V i16_steps(L lane, const int16_t* s, int16_t* d, int64_t n) {
+  V seen = zero();
+  for (; n > 0; --n, s += 8, d += 8) {
+    const V x = ld<LA>(s);
+    seen = _mm_or_si128(seen, x);
+    st<SA>(d, lane(x));
+  }
+  return seen;
+}
+
+// Head up to the destination's 16-byte boundary and tail through the
+// partial step, eight elements per step between them.
+template <class L>
+inline int32_t i16_driver(L lane, const int16_t* src, int16_t* dst, int64_t len, int32_t sf) {
+  int32_t neg = 0;
+  int64_t i = 0;
+  const uintptr_t a = reinterpret_cast<uintptr_t>(dst) & 15u;
+  if (a != 0 && a % 2 == 0) {
+    i = std::min<int64_t>(len, static_cast<int64_t>(16 - a) / 2);
+    neg = SPV(sp_sqrt_i16_ip_sfs_k8)(src, dst, static_cast<int32_t>(i), sf);
+  }
+  const int64_t n = (len - i) / 8;
+  V seen;
+  if (a % 2 != 0) {
+    seen = i16_steps<false, kStoreU>(lane, src + i, dst + i, n);
+  } else if (aligned16(src + i)) {
+    seen = i16_steps<true, kStoreA>(lane, src + i, dst + i, n);
+  } else {
+    seen = i16_steps<false, kStoreA>(lane, src + i, dst + i, n);
+  }
+  i += 8 * n;
+  if (i < len) neg |= SPV(sp_sqrt_i16_ip_sfs_k8)(src + i, dst + i, static_cast<int32_t>(len - i), sf);
+  return neg | (neg16(seen) ? 1 : 0);
 }
 
 // ---- Float roots -----------------------------------------------------------------
@@ -291,15 +384,10 @@ struct CRootsF32 {
   template <bool LA, int SA>
   void step(sp_cf32* d, const sp_cf32* s) const {
     const float* f = reinterpret_cast<const float*>(s);
-    const __m128 v0 = ldps<LA>(f), v1 = ldps<LA>(f + 4);
-    const __m128 x = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(2, 0, 2, 0)), y = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 1, 3, 1));
-    const CRoot lo = croot(_mm_cvtps_pd(x), _mm_cvtps_pd(y));
-    const CRoot hi = croot(_mm_cvtps_pd(_mm_movehl_ps(x, x)), _mm_cvtps_pd(_mm_movehl_ps(y, y)));
-    const __m128 re = _mm_movelh_ps(_mm_cvtpd_ps(lo.re), _mm_cvtpd_ps(hi.re));
-    const __m128 im = _mm_movelh_ps(_mm_cvtpd_ps(lo.im), _mm_cvtpd_ps(hi.im));
+    const SpSqrtCf32Parts w = SPV(sp_sqrt_cf32_ip_k2)(ldps<LA>(f), ldps<LA>(f + 4));
     float* o = reinterpret_cast<float*>(d);
-    stps<SA>(o, _mm_unpacklo_ps(re, im));
-    stps<SA>(o + 4, _mm_unpackhi_ps(re, im));
+    stps<SA>(o, _mm_unpacklo_ps(w.re, w.im));
+    stps<SA>(o + 4, _mm_unpackhi_ps(w.re, w.im));
   }
 };
 // Four complex doubles per step.
@@ -319,10 +407,6 @@ struct CRootsF64 {
   }
 };
 
-template <class K, class C>
-void complex_roots(const C* src, C* dst, int64_t len) {
-  stream(K{}, dst, len, src);
-}
 
 // ---- Wide integers into 16-bit roots -----------------------------------------------
 // Eight elements per step: a single-precision estimate with one Newton step
@@ -427,8 +511,8 @@ struct Down64Lanes {
   }
 };
 
-// Eight int32 or int64 sources into eight 16-bit roots (signed saturation),
-// with the OR of every loaded vector for the negative-input flag.
+// Eight int32 or int64 sources into eight 16-bit roots through a lane
+// kernel, with the OR of every loaded vector for the negative-input flag.
 template <class S, class L>
 struct WideRoots {
   static constexpr int N = 8;
@@ -440,11 +524,11 @@ struct WideRoots {
     if constexpr (sizeof(S) == 4) {
       const V a = ld<LA>(s), b = ld<LA>(s + 4);
       seen = _mm_or_si128(seen, _mm_or_si128(a, b));
-      st<SA>(d, _mm_packs_epi32(lanes(a), lanes(b)));
+      st<SA>(d, lanes(a, b));
     } else {
       const V a = ld<LA>(s), b = ld<LA>(s + 2), c = ld<LA>(s + 4), e = ld<LA>(s + 6);
       seen = _mm_or_si128(seen, _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, e)));
-      st<SA>(d, _mm_packs_epi32(lanes(a, b), lanes(c, e)));
+      st<SA>(d, lanes(a, b, c, e));
     }
   }
   bool negative() const {
@@ -452,27 +536,48 @@ struct WideRoots {
   }
 };
 
-// -14 <= sf <= 16 (int32) or 32 (int64); returns whether a negative element was met.
+// Eight int32 sources (two vectors) or eight int64 (four) through the four-
+// lane operation, packed with signed saturation.
+template <class L>
+inline V pack_lanes(const L& l, V a, V b) {
+  return _mm_packs_epi32(l(a), l(b));
+}
+template <class L>
+inline V pack_lanes(const L& l, V a, V b, V c, V d) {
+  return _mm_packs_epi32(l(a, b), l(c, d));
+}
+
+// The constants of sf -14..0 (m = -sf).
+inline UpLanes up_lanes(int32_t sf) { return {_mm_cvtsi32_si128(-2 * sf), _mm_set1_epi32(INT32_MAX >> (-2 * sf))}; }
+
+// -14 <= sf <= 16 (int32) or 32 (int64), through the lane kernel of sf;
+// returns whether a negative element was met.
 template <class S>
 bool wide_roots(const S* src, int16_t* dst, int64_t len, int32_t sf) {
-  auto go = [&](const auto& k) {
+  auto go = [&](auto lanes) {
+    const WideRoots<S, decltype(lanes)> k{lanes};
     stream(k, dst, len, src);
     return k.negative();
   };
-  if (sf <= 0) {
-    const UpLanes up{_mm_cvtsi32_si128(-2 * sf), _mm_set1_epi32(INT32_MAX >> (-2 * sf))};
-    if constexpr (sizeof(S) == 4) {
-      return go(WideRoots<S, UpLanes>{up});
-    } else {
-      return go(WideRoots<S, ClampedUpLanes>{{up}});
-    }
-  }
   if constexpr (sizeof(S) == 4) {
-    // 2^(-sf-1) from its exponent field.
-    const __m128 f = _mm_castsi128_ps(_mm_set1_epi32((126 - sf) << 23));
-    return go(WideRoots<S, DownLanes>{{f, _mm_cvtsi32_si128(sf - 1)}});
+    if (sf == 0) return go([](V a, V b) { return SPV(sp_sqrt_i32_i16_sfs_k2)(a, b); });
+    if (sf > 0) {
+      // 2^(-sf-1) from its exponent field.
+      const __m128 f = _mm_castsi128_ps(_mm_set1_epi32((126 - sf) << 23));
+      const V sh = _mm_cvtsi32_si128(sf - 1);
+      return go([=](V a, V b) { return SPV(sp_sqrt_i32_i16_sfs_k3)(a, b, f, sh); });
+    }
+    const UpLanes u = up_lanes(sf);
+    return go([=](V a, V b) { return SPV(sp_sqrt_i32_i16_sfs_k4)(a, b, u.sh, u.bound); });
   } else {
-    return go(WideRoots<S, Down64Lanes>{{_mm_cvtsi32_si128(2 * sf), _mm_set1_epi64x(int64_t{1} << (2 * sf - 2))}});
+    if (sf == 0) return go([](V a, V b, V c, V d) { return SPV(sp_sqrt_i64_i16_sfs_k2)(a, b, c, d); });
+    if (sf > 0) {
+      const V sh = _mm_cvtsi32_si128(2 * sf), quarter = _mm_set1_epi64x(int64_t{1} << (2 * sf - 2));
+      return go([=](V a, V b, V c, V d) { return SPV(sp_sqrt_i64_i16_sfs_k3)(a, b, c, d, sh, quarter); });
+    }
+    const UpLanes u = up_lanes(sf);
+    if (sf >= -8) return go([=](V a, V b, V c, V d) { return SPV(sp_sqrt_i64_i16_sfs_k4)(a, b, c, d, u.sh, u.bound); });
+    return go([=](V a, V b, V c, V d) { return SPV(sp_sqrt_i64_i16_sfs_k5)(a, b, c, d, u.sh, u.bound); });
   }
 }
 
@@ -669,27 +774,183 @@ SpStatus entry(const S* src, D* dst, int32_t len, Roots roots) {
   return roots() ? SP_WARN_SQRT_NEGATIVE : SP_OK;
 }
 
+// The variant's own 8-bit root tables.
+constexpr U8Tables kU8Tables{};
+constexpr const uint8_t* kU8Roots[8] = {kU8Tables.m0.v, kU8Tables.m1.v, kU8Tables.m2.v, kU8Tables.m3.v,
+                                        kU8Tables.m4.v, kU8Tables.m5.v, kU8Tables.m6.v, kU8Tables.m7.v};
+
+// 2^(-2sf-1) in both lanes, from its exponent field. Past sf -64 every
+// nonzero part is limited already and a zero part stays zero.
+inline __m128d half_inverse_square(int32_t sf) {
+  const int64_t k = sf < -64 ? -64 : sf;
+  return _mm_castsi128_pd(_mm_set1_epi64x((1022 - 2 * k) << 52));
+}
+
+// The 16-bit results of a wide source: sf below -14 here, sf above `top`
+// (every root below one half) through the zero operation and a scan for
+// negatives, the rest through the driver.
+template <class S>
+SpStatus wide_entry(const S* src, int16_t* dst, int32_t len, int32_t sf, int32_t top,
+                    int32_t (*driver)(const S*, int16_t*, int32_t, int32_t)) {
+  return entry(src, dst, len, [=] {
+    if (sf < -14) return saturated_roots(src, dst, len);
+    if (sf > top) {
+      SPV(sp_zero_i16)(dst, len);
+      return any_negative(src, len);
+    }
+    return driver(src, dst, len, sf) != 0;
+  });
+}
+
 }  // namespace
+
+// Drivers are flattened: the lane kernels they call run inline in their
+// loops (each lane kernel's own symbol serves direct callers).
+#define SP_SQRT_DRIVER __attribute__((flatten))
 
 extern "C" {
 
-// ---- Kernels ----
+// ---- Signed 16-bit roots ----
 
-// 16-bit signed roots: nonzero when a negative element was met.
+V SPV(sp_sqrt_i16_ip_sfs_k3)(V x) {
+  return i16_lanes(x, Root4<kUp, false, false>{_mm_set1_ps(1.0f), i16_cap(), _mm_cvtsi32_si128(0)});
+}
+V SPV(sp_sqrt_i16_ip_sfs_k4)(V x) {
+  return i16_lanes(x, Root4<kDown, false, false>{_mm_set1_ps(0.25f), {}, _mm_cvtsi32_si128(0)});
+}
+V SPV(sp_sqrt_i16_ip_sfs_k5)(V x, __m128 scale, V sh) {
+  return i16_lanes(x, Root4<kDown, false, false>{scale, {}, sh});
+}
+V SPV(sp_sqrt_i16_ip_sfs_k6)(V x, __m128 scale, V sh) {
+  return i16_lanes(x, Root4<kUp, false, false>{scale, i16_cap(), sh});
+}
+V SPV(sp_sqrt_i16_ip_sfs_k7)(V x, __m128 scale, V sh) {
+  return i16_lanes(x, Root4<kUp, true, false>{scale, i16_cap(), sh});
+}
+__attribute__((noinline)) SP_SQRT_DRIVER int32_t SPV(sp_sqrt_i16_ip_sfs_k8)(const int16_t* src, int16_t* dst,
+                                                                            int32_t n, int32_t sf) {
+  return with_i16_lane(sf, [&](auto lane) { return i16_partial(lane, src, dst, n); });
+}
+SP_SQRT_DRIVER int32_t SPV(sp_sqrt_i16_ip_sfs_k9)(const int16_t* src, int16_t* dst, int32_t len, int32_t sf) {
+  return with_i16_lane(sf, [&](auto lane) { return i16_driver(lane, src, dst, len, sf); });
+}
 int32_t SPV(sp_sqrt_i16_ip_sfs_k2)(const int16_t* src, int16_t* dst, int32_t len, int32_t sf) {
-  return int_roots<kI16>(src, dst, len, sf) ? 1 : 0;
+  bool neg;
+  if (beyond_range<kI16>(src, dst, len, sf, neg)) return neg ? 1 : 0;
+  return SPV(sp_sqrt_i16_ip_sfs_k9)(src, dst, len, sf);
 }
 int32_t SPV(sp_sqrt_i16_ip_sfs_k1)(int16_t* srcdst, int32_t len, int32_t sf) {
   return SPV(sp_sqrt_i16_ip_sfs_k2)(srcdst, srcdst, len, sf);
 }
+
+// ---- Unsigned roots ----
+
 void SPV(sp_sqrt_kernel_u16)(const uint16_t* src, uint16_t* dst, int32_t len, int32_t sf) {
-  int_roots<kU16>(src, dst, len, sf);
+  unsigned_roots<kU16>(src, dst, len, sf);
+}
+const uint8_t* const* SPV(sp_sqrt_u8_tables)(void) { return kU8Roots; }
+// Single bytes up to the destination's 4-byte boundary, then four lookups
+// per store.
+void SPV(sp_sqrt_kernel_u8_k1)(const uint8_t* src, uint8_t* dst, int32_t len, const uint8_t* table) {
+  int64_t i = 0;
+  for (; i < len && (reinterpret_cast<uintptr_t>(dst + i) & 3u) != 0; ++i) dst[i] = table[src[i]];
+  for (; len - i >= 4; i += 4) {
+    const uint32_t w = table[src[i]] | uint32_t{table[src[i + 1]]} << 8 | uint32_t{table[src[i + 2]]} << 16 |
+                       uint32_t{table[src[i + 3]]} << 24;
+    std::memcpy(dst + i, &w, 4);
+  }
+  for (; i < len; ++i) dst[i] = table[src[i]];
 }
 void SPV(sp_sqrt_kernel_u8)(const uint8_t* src, uint8_t* dst, int32_t len, int32_t sf) {
-  int_roots<kU8>(src, dst, len, sf);
+  if (sf <= 0 && sf >= -4) return SPV(sp_sqrt_kernel_u8_k1)(src, dst, len, SPV(sp_sqrt_u8_tables)()[-sf]);
+  unsigned_roots<kU8>(src, dst, len, sf);
 }
+
+// ---- Float roots ----
+
 int32_t SPV(sp_sqrt_f32_ip_k2)(const float* src, float* dst, int32_t len) { return float_roots(src, dst, len); }
+int32_t SPV(sp_sqrt_f32_ip_k1)(float* srcdst, int32_t len) { return SPV(sp_sqrt_f32_ip_k2)(srcdst, srcdst, len); }
 int32_t SPV(sp_sqrt_f64_ip_k1)(const double* src, double* dst, int32_t len) { return float_roots(src, dst, len); }
+
+SpSqrtCf32Parts SPV(sp_sqrt_cf32_ip_k2)(__m128 v0, __m128 v1) {
+  const __m128 x = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(2, 0, 2, 0)), y = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 1, 3, 1));
+  const CRoot lo = croot(_mm_cvtps_pd(x), _mm_cvtps_pd(y));
+  const CRoot hi = croot(_mm_cvtps_pd(_mm_movehl_ps(x, x)), _mm_cvtps_pd(_mm_movehl_ps(y, y)));
+  return {_mm_movelh_ps(_mm_cvtpd_ps(lo.re), _mm_cvtpd_ps(hi.re)),
+          _mm_movelh_ps(_mm_cvtpd_ps(lo.im), _mm_cvtpd_ps(hi.im))};
+}
+SP_SQRT_DRIVER void SPV(sp_sqrt_cf32_ip_k3)(const sp_cf32* src, sp_cf32* dst, int32_t len) {
+  stream(CRootsF32{}, dst, len, src);
+}
+void SPV(sp_sqrt_cf32_ip_k1)(sp_cf32* srcdst, int32_t len) { SPV(sp_sqrt_cf32_ip_k3)(srcdst, srcdst, len); }
+void SPV(sp_sqrt_cf64_ip_k1)(const sp_cf64* src, sp_cf64* dst, int32_t len) { stream(CRootsF64{}, dst, len, src); }
+
+// ---- Complex 16-bit roots ----
+
+V SPV(sp_sqrt_ci16_ip_sfs_k3)(V z) { return CUnitLanes{}(z); }
+V SPV(sp_sqrt_ci16_ip_sfs_k6)(V z, __m128d s) { return CDownLanes{s}(z); }
+V SPV(sp_sqrt_ci16_ip_sfs_k8)(V z, __m128d s) { return CUpLanes{s}(z); }
+SP_SQRT_DRIVER void SPV(sp_sqrt_ci16_ip_sfs_k4)(const sp_ci16* src, sp_ci16* dst, int32_t len, int32_t) {
+  complex16_roots(src, dst, len, [](V z) { return SPV(sp_sqrt_ci16_ip_sfs_k3)(z); }, true);
+}
+// sf 1 to 8 under round-to-nearest; below 0 the stable pair of formulas
+// under the caller's rounding, as the baseline.
+SP_SQRT_DRIVER void SPV(sp_sqrt_ci16_ip_sfs_k5)(const sp_ci16* src, sp_ci16* dst, int32_t len, int32_t sf) {
+  const __m128d s = half_inverse_square(sf);
+  if (sf > 0) return complex16_roots(src, dst, len, [s](V z) { return SPV(sp_sqrt_ci16_ip_sfs_k6)(z, s); }, true);
+  complex16_roots(src, dst, len, [s](V z) { return SPV(sp_sqrt_ci16_ip_sfs_k8)(z, s); }, false);
+}
+SP_SQRT_DRIVER void SPV(sp_sqrt_ci16_ip_sfs_k7)(const sp_ci16* src, sp_ci16* dst, int32_t len, int32_t sf) {
+  const __m128d s = half_inverse_square(sf);
+  complex16_roots(src, dst, len, [s](V z) { return SPV(sp_sqrt_ci16_ip_sfs_k8)(z, s); }, false);
+}
+void SPV(sp_sqrt_ci16_ip_sfs_k2)(const sp_ci16* src, sp_ci16* dst, int32_t len, int32_t sf) {
+  if (sf == 0) {
+    SPV(sp_sqrt_ci16_ip_sfs_k4)(src, dst, len, sf);
+  } else if (sf > 8) {
+    SPV(sp_zero_ci16)(dst, len);
+  } else if (sf >= -23) {
+    SPV(sp_sqrt_ci16_ip_sfs_k5)(src, dst, len, sf);
+  } else {
+    SPV(sp_sqrt_ci16_ip_sfs_k7)(src, dst, len, sf);
+  }
+}
+void SPV(sp_sqrt_ci16_ip_sfs_k1)(sp_ci16* srcdst, int32_t len, int32_t sf) {
+  SPV(sp_sqrt_ci16_ip_sfs_k2)(srcdst, srcdst, len, sf);
+}
+
+// ---- Wide sources into 16-bit roots ----
+
+V SPV(sp_sqrt_i32_i16_sfs_k2)(V a, V b) { return pack_lanes(up_lanes(0), a, b); }
+V SPV(sp_sqrt_i32_i16_sfs_k3)(V a, V b, __m128 f, V sh) { return pack_lanes(DownLanes{f, sh}, a, b); }
+V SPV(sp_sqrt_i32_i16_sfs_k4)(V a, V b, V sh, V bound) { return pack_lanes(UpLanes{sh, bound}, a, b); }
+V SPV(sp_sqrt_i64_i16_sfs_k2)(V a, V b, V c, V d) { return pack_lanes(ClampedUpLanes{up_lanes(0)}, a, b, c, d); }
+V SPV(sp_sqrt_i64_i16_sfs_k3)(V a, V b, V c, V d, V sh, V quarter) {
+  return pack_lanes(Down64Lanes{sh, quarter}, a, b, c, d);
+}
+V SPV(sp_sqrt_i64_i16_sfs_k4)(V a, V b, V c, V d, V sh, V bound) {
+  return pack_lanes(ClampedUpLanes{{sh, bound}}, a, b, c, d);
+}
+V SPV(sp_sqrt_i64_i16_sfs_k5)(V a, V b, V c, V d, V sh, V bound) {
+  return pack_lanes(ClampedUpLanes{{sh, bound}}, a, b, c, d);
+}
+SP_SQRT_DRIVER int32_t SPV(sp_sqrt_i32_i16_sfs_k1)(const int32_t* src, int16_t* dst, int32_t len, int32_t sf) {
+  return wide_roots(src, dst, len, sf) ? 1 : 0;
+}
+SP_SQRT_DRIVER int32_t SPV(sp_sqrt_i64_i16_sfs_k1)(const int64_t* src, int16_t* dst, int32_t len, int32_t sf) {
+  return wide_roots(src, dst, len, sf) ? 1 : 0;
+}
+
+// 64-bit roots, one element at a time.
+int32_t SPV(sp_sqrt_i64_ip_sfs_k1)(const int64_t* src, int64_t* dst, int32_t len, int32_t sf) {
+  bool neg = false;
+  for (int64_t i = 0; i < len; ++i) {
+    const int64_t x = load1(src + i);
+    neg = neg || x < 0;
+    store1(dst + i, root64(x, sf));
+  }
+  return neg ? 1 : 0;
+}
 
 // ---- Entries ----
 // In-place entries pass their array as both source and destination; the
@@ -713,7 +974,9 @@ SpStatus SPV(sp_sqrt_u8_ip_sfs)(uint8_t* srcdst, int32_t len, int32_t sf) {
 SpStatus SPV(sp_sqrt_u8_sfs)(const uint8_t* src, uint8_t* dst, int32_t len, int32_t sf) {
   return entry(src, dst, len, [=] { return SPV(sp_sqrt_kernel_u8)(src, dst, len, sf), false; });
 }
-SpStatus SPV(sp_sqrt_f32_ip)(float* srcdst, int32_t len) { return SPV(sp_sqrt_f32)(srcdst, srcdst, len); }
+SpStatus SPV(sp_sqrt_f32_ip)(float* srcdst, int32_t len) {
+  return entry(srcdst, srcdst, len, [=] { return SPV(sp_sqrt_f32_ip_k1)(srcdst, len) != 0; });
+}
 SpStatus SPV(sp_sqrt_f32)(const float* src, float* dst, int32_t len) {
   return entry(src, dst, len, [=] { return SPV(sp_sqrt_f32_ip_k2)(src, dst, len) != 0; });
 }
@@ -721,64 +984,16 @@ SpStatus SPV(sp_sqrt_f64_ip)(double* srcdst, int32_t len) { return SPV(sp_sqrt_f
 SpStatus SPV(sp_sqrt_f64)(const double* src, double* dst, int32_t len) {
   return entry(src, dst, len, [=] { return SPV(sp_sqrt_f64_ip_k1)(src, dst, len) != 0; });
 }
-SpStatus SPV(sp_sqrt_cf32_ip)(sp_cf32* srcdst, int32_t len) { return SPV(sp_sqrt_cf32)(srcdst, srcdst, len); }
+SpStatus SPV(sp_sqrt_cf32_ip)(sp_cf32* srcdst, int32_t len) {
+  return entry(srcdst, srcdst, len, [=] { return SPV(sp_sqrt_cf32_ip_k1)(srcdst, len), false; });
+}
 SpStatus SPV(sp_sqrt_cf32)(const sp_cf32* src, sp_cf32* dst, int32_t len) {
-  return entry(src, dst, len, [=] { return complex_roots<CRootsF32>(src, dst, len), false; });
+  return entry(src, dst, len, [=] { return SPV(sp_sqrt_cf32_ip_k3)(src, dst, len), false; });
 }
 SpStatus SPV(sp_sqrt_cf64_ip)(sp_cf64* srcdst, int32_t len) { return SPV(sp_sqrt_cf64)(srcdst, srcdst, len); }
 SpStatus SPV(sp_sqrt_cf64)(const sp_cf64* src, sp_cf64* dst, int32_t len) {
-  return entry(src, dst, len, [=] { return complex_roots<CRootsF64>(src, dst, len), false; });
+  return entry(src, dst, len, [=] { return SPV(sp_sqrt_cf64_ip_k1)(src, dst, len), false; });
 }
-
-// Complex 16-bit roots: no status of their own (SP_OK after the checks).
-void SPV(sp_sqrt_ci16_ip_sfs_k4)(const sp_ci16* src, sp_ci16* dst, int32_t len, int32_t) {
-  complex16_roots(src, dst, len, CUnitLanes{}, true);
-}
-void SPV(sp_sqrt_ci16_ip_sfs_k5)(const sp_ci16* src, sp_ci16* dst, int32_t len, int32_t sf) {
-  // 2^(-2sf-1) from its exponent field.
-  const __m128d s = _mm_castsi128_pd(_mm_set1_epi64x(static_cast<int64_t>(1022 - 2 * sf) << 52));
-  complex16_roots(src, dst, len, CDownLanes{s}, true);
-}
-void SPV(sp_sqrt_ci16_ip_sfs_k7)(const sp_ci16* src, sp_ci16* dst, int32_t len, int32_t sf) {
-  // Past m = 64 every nonzero part is limited already and a zero part stays zero.
-  const int32_t m = sf < -64 ? 64 : -sf;
-  const __m128d s = _mm_castsi128_pd(_mm_set1_epi64x(static_cast<int64_t>(1022 + 2 * m) << 52));
-  complex16_roots(src, dst, len, CUpLanes{s}, false);
-}
-void SPV(sp_sqrt_ci16_ip_sfs_k2)(const sp_ci16* src, sp_ci16* dst, int32_t len, int32_t sf) {
-  if (sf == 0) {
-    SPV(sp_sqrt_ci16_ip_sfs_k4)(src, dst, len, sf);
-  } else if (sf > 8) {
-    SPV(sp_zero_ci16)(dst, len);
-  } else if (sf > 0) {
-    SPV(sp_sqrt_ci16_ip_sfs_k5)(src, dst, len, sf);
-  } else {
-    SPV(sp_sqrt_ci16_ip_sfs_k7)(src, dst, len, sf);
-  }
-}
-void SPV(sp_sqrt_ci16_ip_sfs_k1)(sp_ci16* srcdst, int32_t len, int32_t sf) {
-  SPV(sp_sqrt_ci16_ip_sfs_k2)(srcdst, srcdst, len, sf);
-}
-
-// Wide sources into 16-bit roots, -14 <= sf <= 16 or 32: nonzero when a
-// negative element was met.
-int32_t SPV(sp_sqrt_i32_i16_sfs_k1)(const int32_t* src, int16_t* dst, int32_t len, int32_t sf) {
-  return wide_roots(src, dst, len, sf) ? 1 : 0;
-}
-int32_t SPV(sp_sqrt_i64_i16_sfs_k1)(const int64_t* src, int16_t* dst, int32_t len, int32_t sf) {
-  return wide_roots(src, dst, len, sf) ? 1 : 0;
-}
-// 64-bit roots, one element at a time: nonzero when a negative element was met.
-int32_t SPV(sp_sqrt_i64_ip_sfs_k1)(const int64_t* src, int64_t* dst, int32_t len, int32_t sf) {
-  bool neg = false;
-  for (int64_t i = 0; i < len; ++i) {
-    const int64_t x = load1(src + i);
-    neg = neg || x < 0;
-    store1(dst + i, root64(x, sf));
-  }
-  return neg ? 1 : 0;
-}
-
 SpStatus SPV(sp_sqrt_ci16_ip_sfs)(sp_ci16* srcdst, int32_t len, int32_t sf) {
   return entry(srcdst, srcdst, len, [=] { return SPV(sp_sqrt_ci16_ip_sfs_k1)(srcdst, len, sf), false; });
 }
@@ -791,31 +1006,6 @@ SpStatus SPV(sp_sqrt_i64_ip_sfs)(int64_t* srcdst, int32_t len, int32_t sf) {
 SpStatus SPV(sp_sqrt_i64_sfs)(const int64_t* src, int64_t* dst, int32_t len, int32_t sf) {
   return entry(src, dst, len, [=] { return SPV(sp_sqrt_i64_ip_sfs_k1)(src, dst, len, sf) != 0; });
 }
-
-}  // extern "C"
-
-namespace {
-
-// The 16-bit results of a wide source: sf below -14 in the entry itself, sf
-// above `top` (every root below one half) through the zero operation and a
-// scan for negatives, the rest through the driver.
-template <class S>
-SpStatus wide_entry(const S* src, int16_t* dst, int32_t len, int32_t sf, int32_t top,
-                    int32_t (*driver)(const S*, int16_t*, int32_t, int32_t)) {
-  return entry(src, dst, len, [=] {
-    if (sf < -14) return saturated_roots(src, dst, len);
-    if (sf > top) {
-      SPV(sp_zero_i16)(dst, len);
-      return any_negative(src, len);
-    }
-    return driver(src, dst, len, sf) != 0;
-  });
-}
-
-}  // namespace
-
-extern "C" {
-
 SpStatus SPV(sp_sqrt_i32_i16_sfs)(const int32_t* src, int16_t* dst, int32_t len, int32_t sf) {
   return wide_entry(src, dst, len, sf, 16, &SPV(sp_sqrt_i32_i16_sfs_k1));
 }

@@ -6,6 +6,7 @@
 // data (float specials included) at every length up to 40, every offset and
 // processor state, in place and out of place, with the argument errors in
 // the baseline's order.
+#include <emmintrin.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -562,6 +563,203 @@ TEST(SqrtVariantEstimate, SfMinus3NeedsTheRefinementAtTheBound) {
     }
   }
   EXPECT_TRUE(off);
+}
+
+// ---- Kernels in their roles ------------------------------------------------------------
+// For each case of an entry's scale-factor table, the entry's results on a
+// lane kernel's worth of elements equal those of the kernel named for the
+// case, called directly with the case's constants.
+
+// Kernels exist in the variants only.
+#define KPICK(name, v) ((v) == 1 ? &name##_v1 : &name##_v2)
+
+__m128i load_v(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+
+// Compares `in` (a multiple of `per` elements) at sf through the entry
+// out(v, src, dst, n, sf) and per chunk through lane(v, chunk, dst, sf),
+// which writes the chunk's results; names the first mismatch.
+template <class S, class D, class Out, class Lane>
+std::string entry_runs_lane(const std::vector<S>& in, size_t per, int32_t sf, Out out, Lane lane) {
+  const int32_t n = static_cast<int32_t>(in.size() / per * per);
+  for (int v : vb::variants()) {
+    std::vector<D> want(static_cast<size_t>(n)), got(static_cast<size_t>(n));
+    out(v, in.data(), want.data(), n, sf);
+    for (size_t i = 0; i < static_cast<size_t>(n); i += per) lane(v, &in[i], &got[i], sf);
+    for (int32_t i = 0; i < n; ++i) {
+      if (std::memcmp(&want[static_cast<size_t>(i)], &got[static_cast<size_t>(i)], sizeof(D)) != 0) {
+        return "v" + std::to_string(v) + " sf " + std::to_string(sf) + " element " + std::to_string(i);
+      }
+    }
+  }
+  return "";
+}
+
+template <class T>
+std::vector<T> padded(std::vector<T> v, size_t per) {
+  while (v.size() % per != 0) v.push_back(v[v.size() % 7]);
+  return v;
+}
+
+TEST(SqrtVariantKernels, I16CasesRunTheirLaneKernels) {
+  std::vector<int16_t> all;
+  for (int32_t x = -32768; x <= 32767; ++x) all.push_back(static_cast<int16_t>(x));
+  auto store = [](int16_t* d, __m128i r) { _mm_storeu_si128(reinterpret_cast<__m128i*>(d), r); };
+  // sf 0, 1, 2..8, -1..-2, -3..-14.
+  auto lane = [&](int v, const int16_t* s, int16_t* d, int32_t sf) {
+    const __m128i x = load_v(s);
+    if (sf == 0) return store(d, KPICK(sp_sqrt_i16_ip_sfs_k3, v)(x));
+    if (sf == 1) return store(d, KPICK(sp_sqrt_i16_ip_sfs_k4, v)(x));
+    if (sf > 1) {
+      const __m128 scale = _mm_set1_ps(std::ldexp(1.0f, -2 * sf));
+      return store(d, KPICK(sp_sqrt_i16_ip_sfs_k5, v)(x, scale, _mm_cvtsi32_si128(sf - 1)));
+    }
+    const __m128 scale = _mm_set1_ps(std::ldexp(1.0f, -sf));
+    const __m128i sh = _mm_cvtsi32_si128(-2 * sf);
+    if (sf > -3) return store(d, KPICK(sp_sqrt_i16_ip_sfs_k6, v)(x, scale, sh));
+    store(d, KPICK(sp_sqrt_i16_ip_sfs_k7, v)(x, scale, sh));
+  };
+  auto out = [](int v, const int16_t* s, int16_t* d, int32_t n, int32_t sf) {
+    return PICK(sp_sqrt_i16_sfs, v)(s, d, n, sf);
+  };
+  for (int32_t sf = -14; sf <= 8; ++sf) EXPECT_EQ((entry_runs_lane<int16_t, int16_t>(all, 8, sf, out, lane)), "");
+}
+
+// The partial step of heads and tails: the entry's first n results, and a
+// negative flag for its own n elements only.
+TEST(SqrtVariantKernels, I16PartialStepFlagsOnlyItsElements) {
+  const int16_t in[8] = {9, 0, 32767, 2, 16385, 1, 3, -4};
+  for (int v : vb::variants()) {
+    for (int32_t sf : {0, 1, 5, -2, -3, -14}) {
+      int16_t want[8];
+      PICK(sp_sqrt_i16_sfs, v)(in, want, 8, sf);
+      for (int32_t n = 1; n <= 7; ++n) {
+        int16_t got[8] = {};
+        EXPECT_EQ(KPICK(sp_sqrt_i16_ip_sfs_k8, v)(in, got, n, sf), 0) << v << " " << sf << " " << n;
+        EXPECT_EQ(std::memcmp(got, want, static_cast<size_t>(n) * 2), 0) << v << " " << sf << " " << n;
+        EXPECT_EQ(got[n], 0) << "wrote past n: " << v << " " << sf << " " << n;
+      }
+      int16_t got[8];
+      EXPECT_NE(KPICK(sp_sqrt_i16_ip_sfs_k8, v)(in + 1, got, 7, sf), 0) << v << " " << sf;
+    }
+  }
+}
+
+TEST(SqrtVariantKernels, WideCasesRunTheirLaneKernels) {
+  auto store = [](int16_t* d, __m128i r) { _mm_storeu_si128(reinterpret_cast<__m128i*>(d), r); };
+  auto bound = [](int32_t sf) { return _mm_set1_epi32(INT32_MAX >> (-2 * sf)); };
+  // int32: sf 0, 1..16, -1..-14.
+  auto lane32 = [&](int v, const int32_t* s, int16_t* d, int32_t sf) {
+    const __m128i a = load_v(s), b = load_v(s + 4);
+    if (sf == 0) return store(d, KPICK(sp_sqrt_i32_i16_sfs_k2, v)(a, b));
+    if (sf > 0) {
+      const __m128 f = _mm_set1_ps(std::ldexp(1.0f, -sf - 1));
+      return store(d, KPICK(sp_sqrt_i32_i16_sfs_k3, v)(a, b, f, _mm_cvtsi32_si128(sf - 1)));
+    }
+    store(d, KPICK(sp_sqrt_i32_i16_sfs_k4, v)(a, b, _mm_cvtsi32_si128(-2 * sf), bound(sf)));
+  };
+  // int64: sf 0, 1..32, -1..-8, -9..-14.
+  auto lane64 = [&](int v, const int64_t* s, int16_t* d, int32_t sf) {
+    const __m128i a = load_v(s), b = load_v(s + 2), c = load_v(s + 4), e = load_v(s + 6);
+    if (sf == 0) return store(d, KPICK(sp_sqrt_i64_i16_sfs_k2, v)(a, b, c, e));
+    if (sf > 0) {
+      const __m128i q = _mm_set1_epi64x(int64_t{1} << (2 * sf - 2));
+      return store(d, KPICK(sp_sqrt_i64_i16_sfs_k3, v)(a, b, c, e, _mm_cvtsi32_si128(2 * sf), q));
+    }
+    const __m128i sh = _mm_cvtsi32_si128(-2 * sf);
+    if (sf >= -8) return store(d, KPICK(sp_sqrt_i64_i16_sfs_k4, v)(a, b, c, e, sh, bound(sf)));
+    store(d, KPICK(sp_sqrt_i64_i16_sfs_k5, v)(a, b, c, e, sh, bound(sf)));
+  };
+  for (int32_t sf = -14; sf <= 32; ++sf) {
+    td::Rng r(static_cast<uint64_t>(sf + 100));
+    if (sf <= 16) {
+      EXPECT_EQ((entry_runs_lane<int32_t, int16_t>(
+                    padded(turning_inputs<int32_t>(sf, u128{1} << 20, r), 8), 8, sf,
+                    [](int v, const int32_t* s, int16_t* d, int32_t n, int32_t f) {
+                      return PICK(sp_sqrt_i32_i16_sfs, v)(s, d, n, f);
+                    },
+                    lane32)),
+                "");
+    }
+    EXPECT_EQ((entry_runs_lane<int64_t, int16_t>(
+                  padded(turning_inputs<int64_t>(sf, u128{1} << 20, r), 8), 8, sf,
+                  [](int v, const int64_t* s, int16_t* d, int32_t n, int32_t f) {
+                    return PICK(sp_sqrt_i64_i16_sfs, v)(s, d, n, f);
+                  },
+                  lane64)),
+              "");
+  }
+}
+
+TEST(SqrtVariantKernels, Complex16CasesRunTheirLaneKernels) {
+  auto store = [](sp_ci16* d, __m128i r) { _mm_storeu_si128(reinterpret_cast<__m128i*>(d), r); };
+  // sf 0; 1..8 (k6) and -1..-23 (k8) through k5; below -23 through k7 (k8).
+  auto lane = [&](int v, const sp_ci16* s, sp_ci16* d, int32_t sf) {
+    const __m128i z = load_v(s);
+    if (sf == 0) return store(d, KPICK(sp_sqrt_ci16_ip_sfs_k3, v)(z));
+    const __m128d q = _mm_set1_pd(std::ldexp(1.0, -2 * std::max(sf, -64) - 1));
+    if (sf > 0) return store(d, KPICK(sp_sqrt_ci16_ip_sfs_k6, v)(z, q));
+    store(d, KPICK(sp_sqrt_ci16_ip_sfs_k8, v)(z, q));
+  };
+  for (int32_t sf : {0, 1, 2, 5, 8, -1, -7, -20, -23, -24, -30, -64, -70}) {
+    td::Rng r(static_cast<uint64_t>(sf + 200));
+    EXPECT_EQ((entry_runs_lane<sp_ci16, sp_ci16>(
+                  padded(complex_turning(sf, r), 4), 4, sf,
+                  [](int v, const sp_ci16* s, sp_ci16* d, int32_t n, int32_t f) {
+                    return PICK(sp_sqrt_ci16_sfs, v)(s, d, n, f);
+                  },
+                  lane)),
+              "");
+  }
+}
+
+TEST(SqrtVariantKernels, Cf32LaneKernelGivesTheEntrysParts) {
+  td::Rng r(31);
+  std::vector<sp_cf32> in = {{4, 0}, {-4, 0}, {-4, -0.0f}, {0, 8}, {0, -8}, {3, 4}, {0, 0}, {1e-30f, 0}, {1e20f, 0}};
+  for (int i = 0; i < 400; ++i) {
+    in.push_back({static_cast<float>(r.uniform(-1e6, 1e6)), static_cast<float>(r.uniform(-1e6, 1e6))});
+  }
+  auto lane = [](int v, const sp_cf32* s, sp_cf32* d, int32_t) {
+    const float* f = reinterpret_cast<const float*>(s);
+    const SpSqrtCf32Parts w = KPICK(sp_sqrt_cf32_ip_k2, v)(_mm_loadu_ps(f), _mm_loadu_ps(f + 4));
+    float* o = reinterpret_cast<float*>(d);
+    _mm_storeu_ps(o, _mm_unpacklo_ps(w.re, w.im));
+    _mm_storeu_ps(o + 4, _mm_unpackhi_ps(w.re, w.im));
+  };
+  EXPECT_EQ((entry_runs_lane<sp_cf32, sp_cf32>(
+                padded(in, 4), 4, 0,
+                [](int v, const sp_cf32* s, sp_cf32* d, int32_t n, int32_t) { return PICK(sp_sqrt_cf32, v)(s, d, n); },
+                lane)),
+            "");
+}
+
+// The 8-bit tables of each variant: table m holds min(255, round(sqrt(x
+// 4^m))) for x below 256, 64, 16 and 4 (m up to 4, then 5, 6, 7); the
+// kernel looks sf 0..-4 up in table -sf.
+TEST(SqrtVariantKernels, U8TablesAndTheirLookup) {
+  const int32_t rows[8] = {256, 256, 256, 256, 256, 64, 16, 4};
+  std::vector<uint8_t> all(256);
+  for (int32_t x = 0; x < 256; ++x) all[static_cast<size_t>(x)] = static_cast<uint8_t>(x);
+  for (int v : {1, 2}) {
+    const uint8_t* const* t = KPICK(sp_sqrt_u8_tables, v)();
+    for (int32_t m = 0; m < 8; ++m) {
+      for (int32_t x = 0; x < rows[m]; ++x) {
+        const long want = std::min(255L, std::lround(std::sqrt(std::ldexp(x, 2 * m))));
+        ASSERT_EQ(t[m][x], want) << "v" << v << " table " << m << " x " << x;
+      }
+    }
+  }
+  EXPECT_NE(sp_sqrt_u8_tables_v1(), sp_sqrt_u8_tables_v2()) << "each variant reads its own tables";
+  for (int32_t sf = -4; sf <= 0; ++sf) {
+    EXPECT_EQ((entry_runs_lane<uint8_t, uint8_t>(
+                  all, 256, sf,
+                  [](int v, const uint8_t* s, uint8_t* d, int32_t n, int32_t f) {
+                    return PICK(sp_sqrt_u8_sfs, v)(s, d, n, f);
+                  },
+                  [](int v, const uint8_t* s, uint8_t* d, int32_t f) {
+                    KPICK(sp_sqrt_kernel_u8_k1, v)(s, d, 256, KPICK(sp_sqrt_u8_tables, v)()[-f]);
+                  })),
+              "");
+  }
 }
 
 }  // namespace
