@@ -166,8 +166,9 @@ std::string ending_text() {
 }
 
 /* Ends the run: in console mode a line on the service's standard input (as
- * an operator ends it), a detached service gets SIGUSR1. Nothing when the
- * run has already ended. */
+ * an operator ends it), a detached service its stop request. Never a signal:
+ * it would set the exit status over a stop signal the service has taken
+ * but not yet read. Nothing when the run has already ended. */
 void stop_service(RunEnd end, const std::string& why) {
   pthread_mutex_lock(&g_end_lock);
   const bool first = g_end.load() == END_NONE;
@@ -182,7 +183,7 @@ void stop_service(RunEnd end, const std::string& why) {
   pthread_mutex_unlock(&g_end_lock);
   if (!first) return;
   if (!g_daemon && g_stop_fd >= 0 && write(g_stop_fd, "\n", 1) == 1) return;
-  kill(getpid(), SIGUSR1);
+  svc_stop_requested.store(1);
 }
 
 void* controller(void*) {
@@ -738,6 +739,7 @@ int main(int argc, char** argv) {
       if (o.not_started > 0) add(channels_text(o.not_started, "did not start"));
       if (g_end.load() == END_TIME_LIMIT) add("the time limit was reached");
       if (!wav_written) add("WAV output not written whole");
+      if (rc != 0 && why.empty()) add("the service ended with status " + std::to_string(rc));
       if (rc == 0 && !why.empty()) rc = 1;
       if (rc != 0 || g_daemon)
         fprintf(out, "kelvrad-sim: %s status %d%s\n", g_daemon ? "the detached run ends with" : "ending with", rc,

@@ -880,6 +880,34 @@ TEST_F(SimProgram, DetachedServiceKeepsItsPidFileInTheRunsDirectory) {
   }
 }
 
+// A stop signal the detached service took before the end of the audio
+// decides its status, also when its main thread reads the signal only after
+// the simulator's own stop at the end of the audio (here a stand-in holds it
+// unread for 4 s, across the end of 2 s of audio).
+TEST_F(SimProgram, StopSignalTakenBeforeTheEndOfTheAudioDecides) {
+  const std::string held = built_program("../tests/kelvrad-sim-held-signals");
+  ASSERT_EQ(access(held.c_str(), X_OK), 0) << held;
+  const std::string tmp = dir_ + "/tmp";
+  ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+  Program p = run_program(held, {"--daemon", "--seconds", "2", "--", "-c", "1"}, dir_, 60000, tmp);
+  ASSERT_EQ(p.status, 0) << p.out;
+  const std::string lead = "(pid file ";
+  const size_t at = p.out.find(lead);
+  ASSERT_NE(at, std::string::npos) << p.out;
+  const std::string pid_file = p.out.substr(at + lead.size(), p.out.find(')', at) - at - lead.size());
+  const pid_t daemon = wait_pid_file(pid_file, 10000);
+  ASSERT_GT(daemon, 0) << p.out;
+  kill(daemon, SIGTERM);
+  const std::string last = "kelvrad-sim: the detached run ends with status ";
+  ASSERT_TRUE(wait_for_text(dir_ + "/out", last, 60000)) << read_file(dir_ + "/out");
+  for (int waited = 0; waited < 10000 && kill(daemon, 0) == 0; waited += 20) sleep_ms(20);
+  const std::string out = read_file(dir_ + "/out");
+  EXPECT_NE(out.find("kelvrad-sim: end of the simulated audio: stopping the service.\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("kelvrad-sim: the service logged: caught SIGTERM, exiting..\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("caught SIGUSR1"), std::string::npos) << out;
+  EXPECT_NE(out.find(last + "1"), std::string::npos) << out;
+}
+
 TEST_F(SimProgram, WavInputAndOutput) {
   std::vector<int16_t> far(4000);
   for (size_t i = 0; i < far.size(); i++) far[i] = static_cast<int16_t>(8000 * sin(0.3 * static_cast<double>(i)));

@@ -4,6 +4,7 @@
 // kernel put in another case's role gives other bytes on this data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -25,8 +26,13 @@ constexpr int32_t kLen = 101;
 // the destination, which in-place forms read (it starts as b there).
 template <class A, class D, class E, class K>
 std::string same_output(bool in_place, const std::vector<A>& a, const std::vector<A>& b, E entry, K expected) {
-  std::vector<D> got(a.size()), want(a.size());
-  for (size_t i = 0; i < a.size(); ++i) got[i] = want[i] = in_place ? static_cast<D>(b[i]) : D(0x5A);
+  std::vector<D> got(a.size());
+  if (in_place) {
+    for (size_t i = 0; i < a.size(); ++i) got[i] = static_cast<D>(b[i]);
+  } else {
+    std::memset(static_cast<void*>(got.data()), 0x5A, sizeof(D) * got.size());
+  }
+  std::vector<D> want = got;
   entry(a.data(), b.data(), got.data());
   expected(a.data(), b.data(), want.data());
   for (size_t i = 0; i < a.size(); ++i) {
@@ -38,7 +44,7 @@ std::string same_output(bool in_place, const std::vector<A>& a, const std::vecto
 template <class T>
 std::vector<T> with_zeros(td::Rng& r) {
   std::vector<T> v = td::random_vector<T>(r, kLen, 0.2);
-  for (T& x : v) x = r.chance(0.2) ? T(0) : x;
+  for (T& x : v) x = r.chance(0.2) ? T{} : x;
   return v;
 }
 
@@ -59,11 +65,14 @@ struct Case {
   Kernel<T> to_dst;
 };
 
-// entry(v, in_place, case, a, b, d) runs the entry of the case.
+// entry(v, in_place, case, a, b, d) runs the entry of the case; `planted`
+// values lead both sources (the inputs that tell two kernels apart).
 template <class T, class Entry>
-void check_cases(const char* family, const std::vector<Case<T>>& cases, Entry entry) {
+void check_cases(const char* family, const std::vector<Case<T>>& cases, Entry entry, const std::vector<T>& planted = {}) {
   td::Rng r(39);
-  const std::vector<T> a = with_zeros<T>(r), b = with_zeros<T>(r);
+  std::vector<T> a = with_zeros<T>(r), b = with_zeros<T>(r);
+  std::copy(planted.begin(), planted.end(), a.begin());
+  std::copy(planted.begin(), planted.end(), b.begin());
   for (int v : vb::variants()) {
     if (v == 0) continue;
     for (const Case<T>& c : cases) {
@@ -71,7 +80,7 @@ void check_cases(const char* family, const std::vector<Case<T>>& cases, Entry en
         const std::string bad = same_output<T, T>(
             ip, a, b, [&](const T* x, const T* y, T* d) { entry(v, ip, c, x, y, d); },
             [&](const T* x, const T* y, T* d) { (ip ? c.in_place : c.to_dst)(v, x, y, d, kLen, c.sf); });
-        EXPECT_EQ(bad, "") << family << " v" << v << (ip ? " in place" : "") << " sf " << c.sf << " val " << +c.val;
+        EXPECT_EQ(bad, "") << family << " v" << v << (ip ? " in place" : "") << " sf " << c.sf << " val " << td::to_text(c.val);
       }
     }
   }
@@ -164,6 +173,92 @@ TEST(MulKernelCases, Signed32ElementWise) {
       });
 #undef I32K
 }
+
+// Unsigned-by-signed products, the unsigned source passed as the bits of
+// the int16 data; "in place" here writes over the signed source.
+TEST(MulKernelCases, UnsignedBySigned16) {
+#define U16K(call) KERNEL(int16_t, const uint16_t* u = reinterpret_cast<const uint16_t*>(a); (void)u; call)
+#define U16_BOTH(kernel, ...) U16K(PICK(kernel, v)(u, d, d, n __VA_ARGS__)), U16K(PICK(kernel, v)(u, b, d, n __VA_ARGS__))
+  const Kernel<int16_t> zero = U16K(PICK(sp_zero_i16, v)(d, n));
+  check_cases<int16_t>(
+      "mul_u16_i16",
+      {
+          {0, 0, U16_BOTH(sp_mul_u16_i16_sfs_k1)},
+          {1, 0, U16_BOTH(sp_mul_u16_i16_sfs_k2)},
+          {2, 0, U16_BOTH(sp_mul_u16_i16_sfs_k3, , 2)},
+          {31, 0, U16_BOTH(sp_mul_u16_i16_sfs_k3, , 31)},
+          {32, 0, zero, zero},
+          {-1, 0, U16_BOTH(sp_mul_u16_i16_sfs_k4, , 1)},
+          {-14, 0, U16_BOTH(sp_mul_u16_i16_sfs_k4, , 14)},
+          {-15, 0, U16_BOTH(sp_mul_u16_i16_sfs_k5)},
+          {-1000, 0, U16_BOTH(sp_mul_u16_i16_sfs_k5)},
+      },
+      [](int v, bool ip, const Case<int16_t>& c, const int16_t* a, const int16_t* b, int16_t* d) {
+        PICK(sp_mul_u16_i16_sfs, v)(reinterpret_cast<const uint16_t*>(a), ip ? d : b, d, kLen, c.sf);
+      });
+#undef U16_BOTH
+#undef U16K
+}
+
+#define CI16K(call) KERNEL(sp_ci16, call)
+
+// Complex int16 element-wise products, in place and into a destination.
+TEST(MulKernelCases, Complex16ElementWise) {
+  const Kernel<sp_ci16> zero = CI16K(PICK(sp_zero_ci16, v)(d, n));
+  check_cases<sp_ci16>(
+      "mul_ci16",
+      {
+          {0, {}, CI16K(PICK(sp_mul_ci16_ip_sfs_k1, v)(a, d, n)), CI16K(PICK(sp_mul_ci16_sfs_k2, v)(a, b, d, n))},
+          {1, {}, CI16K(PICK(sp_mul_ci16_ip_sfs_k3, v)(a, d, n)), CI16K(PICK(sp_mul_ci16_sfs_k4, v)(a, b, d, n))},
+          {2, {}, CI16K(PICK(sp_mul_ci16_ip_sfs_k2, v)(a, d, n, 2)), CI16K(PICK(sp_mul_ci16_sfs_k3, v)(a, b, d, n, 2))},
+          {31, {}, CI16K(PICK(sp_mul_ci16_ip_sfs_k2, v)(a, d, n, 31)), CI16K(PICK(sp_mul_ci16_sfs_k3, v)(a, b, d, n, 31))},
+          {32, {}, zero, zero},
+          {-1, {}, CI16K(PICK(sp_mul_ci16_ip_sfs_k5, v)(a, d, n, 1)), CI16K(PICK(sp_mul_ci16_sfs_k1, v)(a, b, d, n, 1))},
+          {-15, {}, CI16K(PICK(sp_mul_ci16_ip_sfs_k5, v)(a, d, n, 15)), CI16K(PICK(sp_mul_ci16_sfs_k1, v)(a, b, d, n, 15))},
+          {-16, {}, CI16K(PICK(sp_mul_ci16_ip_sfs_k4, v)(a, d, n)), CI16K(PICK(sp_mul_ci16_sfs_k5, v)(a, b, d, n))},
+          {-1000, {}, CI16K(PICK(sp_mul_ci16_ip_sfs_k4, v)(a, d, n)), CI16K(PICK(sp_mul_ci16_sfs_k5, v)(a, b, d, n))},
+      },
+      [](int v, bool ip, const Case<sp_ci16>& c, const sp_ci16* a, const sp_ci16* b, sp_ci16* d) {
+        ip ? PICK(sp_mul_ci16_ip_sfs, v)(a, d, kLen, c.sf) : PICK(sp_mul_ci16_sfs, v)(a, b, d, kLen, c.sf);
+      },
+      {{-32768, -32768}, {-32768, 32767}});
+}
+
+// Complex int16 times a constant: the in-place kernels by scale factor and by
+// whether the imaginary part is -32768 (only there can a sum reach 2^31: the
+// planted (-32768, -32768) times kEdge tells the two columns apart). The
+// form into a destination has no kernels and must equal the in-place kernel
+// run on a copy of its source.
+constexpr sp_ci16 kEdge{-32768, -32768};
+constexpr sp_ci16 kPlain{-32768, 5};
+#define MULC_CI16(val, kernel, ...)                                  \
+  CI16K(PICK(kernel, v)(val, d, n __VA_ARGS__)), CI16K(std::memcpy(d, a, sizeof(sp_ci16) * static_cast<size_t>(n)); \
+                                                       PICK(kernel, v)(val, d, n __VA_ARGS__))
+
+TEST(MulKernelCases, Complex16ByConstant) {
+  const Kernel<sp_ci16> zero = CI16K(PICK(sp_zero_ci16, v)(d, n));
+  check_cases<sp_ci16>(
+      "mulc_ci16",
+      {
+          {0, kPlain, MULC_CI16(kPlain, sp_mulc_ci16_ip_sfs_k1)},
+          {0, kEdge, MULC_CI16(kEdge, sp_mulc_ci16_ip_sfs_k2)},
+          {1, kPlain, MULC_CI16(kPlain, sp_mulc_ci16_ip_sfs_k5)},
+          {1, kEdge, MULC_CI16(kEdge, sp_mulc_ci16_ip_sfs_k6)},
+          {2, kPlain, MULC_CI16(kPlain, sp_mulc_ci16_ip_sfs_k3, , 2)},
+          {31, kEdge, MULC_CI16(kEdge, sp_mulc_ci16_ip_sfs_k4, , 31)},
+          {32, kEdge, zero, zero},
+          {-1, kPlain, MULC_CI16(kPlain, sp_mulc_ci16_ip_sfs_k10, , 1)},
+          {-15, kEdge, MULC_CI16(kEdge, sp_mulc_ci16_ip_sfs_k9, , 15)},
+          {-16, kPlain, MULC_CI16(kPlain, sp_mulc_ci16_ip_sfs_k7)},
+          {-1000, kEdge, MULC_CI16(kEdge, sp_mulc_ci16_ip_sfs_k8)},
+      },
+      [](int v, bool ip, const Case<sp_ci16>& c, const sp_ci16* a, const sp_ci16*, sp_ci16* d) {
+        ip ? PICK(sp_mulc_ci16_ip_sfs, v)(c.val, d, kLen, c.sf) : PICK(sp_mulc_ci16_sfs, v)(a, c.val, d, kLen, c.sf);
+      },
+      {{-32768, -32768}, {-32768, 32767}});
+}
+#undef MULC_CI16
+#undef CI16K
 
 // Float times a constant into int16: one kernel each, every scale factor
 // (the normal powers, past them, and a multiplier below the normals) to the

@@ -279,6 +279,36 @@ TEST(MulVariants, Complex16) {
   sweep<sp_ci16, sp_ci16, sp_ci16>(VV_SFS(sp_mul_ci16_sfs), true);
 }
 
+// (-32768, -32768) squared: re 0 and im 2^31, the one sum past int32, which
+// random data and constants rarely meet; every element of every form (in
+// place and not, by a constant and element-wise) at each scale case.
+TEST(MulVariants, Complex16SumOf2To31) {
+  const sp_ci16 edge{-32768, -32768};
+  const struct {
+    int32_t sf;
+    int16_t im;
+  } cases[] = {{0, 32767}, {1, 32767}, {16, 32767}, {17, 16384}, {30, 2},
+               {31, 1},    {-1, 32767}, {-15, 32767}, {-16, 32767}, {-20, 32767}};
+  constexpr int32_t kN = 13;
+  const std::vector<sp_ci16> x(kN, edge);
+  for (int v : {0, 1, 2}) {
+    if (v != 0 && !vb::cpu_runs(v)) continue;
+    for (const auto& c : cases) {
+      std::vector<sp_ci16> d[4] = {x, x, x, x};
+      PICK(sp_mulc_ci16_ip_sfs, v)(edge, d[0].data(), kN, c.sf);
+      PICK(sp_mulc_ci16_sfs, v)(x.data(), edge, d[1].data(), kN, c.sf);
+      PICK(sp_mul_ci16_ip_sfs, v)(x.data(), d[2].data(), kN, c.sf);
+      PICK(sp_mul_ci16_sfs, v)(x.data(), x.data(), d[3].data(), kN, c.sf);
+      for (int f = 0; f < 4; ++f) {
+        for (const sp_ci16& e : d[f]) {
+          ASSERT_TRUE(e.re == 0 && e.im == c.im)
+              << "v" << v << " form " << f << " sf " << c.sf << ": " << td::to_text(e) << ", want (0, " << c.im << ")";
+        }
+      }
+    }
+  }
+}
+
 TEST(MulVariants, Signed32) {
   sweep<int32_t, int32_t, int32_t>(
       [](int v, const int32_t*, const int32_t*, int32_t* d, int32_t n, int32_t sf, const Consts& k) {

@@ -351,11 +351,11 @@ TEST(VariantSum, FloatMembersFollowTheirPartialSums) {
 
 // The single-precision block kernels: the model's two partial sums, bit for
 // bit, and the position moved past the block; the unaligned one the same
-// on a source off every 4-byte boundary.
+// on a source off the 16-byte boundaries.
 TEST(VariantSum, SinglePrecisionBlocks) {
   td::Rng r(5206);
   const std::vector<float> x = td::random_vector<float>(r, 32768 + 20, 0.0, false, 8);
-  td::Guarded<float> aligned(x.size(), 0, 0), off(x.size(), 0, 1);
+  td::Guarded<float> aligned(x.size(), 0, 0), off(x.size(), 0, 4);
   aligned.load(x);
   off.load(x);
   for (int v : vb::variants()) {
