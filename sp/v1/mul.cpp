@@ -676,61 +676,63 @@ SpStatus SPV(sp_mul_u8_i16)(const uint8_t* src1, const uint8_t* src2, int16_t* d
 // The unsigned 8-bit kernels: the products scaled by their case (sf 0,
 // rounding right shifts, left shifts by n; a shift of 8 stands for every
 // shift past 7, where only a zero product stays 0) and packed to 0..255.
-void SPV(sp_mulc_u8_ip_sfs_k1)(uint8_t val, uint8_t* srcdst, int32_t len) {
+// Each inlined whole (flatten), so that it holds its own loop, as the memory
+// audit reads it; likewise the 32-bit and float-to-int16 kernels below.
+[[gnu::flatten]] void SPV(sp_mulc_u8_ip_sfs_k1)(uint8_t val, uint8_t* srcdst, int32_t len) {
   stream(ToU8<kSat, ConstU8>{const_u8(val), make_scale(0)}, srcdst, len, srcdst);
 }
-void SPV(sp_mulc_u8_ip_sfs_k2)(uint8_t val, uint8_t* srcdst, int32_t len) {
+[[gnu::flatten]] void SPV(sp_mulc_u8_ip_sfs_k2)(uint8_t val, uint8_t* srcdst, int32_t len) {
   stream(ToU8<kShr, ConstU8>{const_u8(val), make_scale(1)}, srcdst, len, srcdst);
 }
-void SPV(sp_mulc_u8_ip_sfs_k3)(uint8_t val, uint8_t* srcdst, int32_t len, int32_t sf) {
+[[gnu::flatten]] void SPV(sp_mulc_u8_ip_sfs_k3)(uint8_t val, uint8_t* srcdst, int32_t len, int32_t sf) {
   stream(ToU8<kShr, ConstU8>{const_u8(val), make_scale(sf)}, srcdst, len, srcdst);
 }
-void SPV(sp_mulc_u8_ip_sfs_k4)(uint8_t val, uint8_t* srcdst, int32_t len, int32_t n) {
+[[gnu::flatten]] void SPV(sp_mulc_u8_ip_sfs_k4)(uint8_t val, uint8_t* srcdst, int32_t len, int32_t n) {
   stream(ToU8<kShl, ConstU8>{const_u8(val), make_scale(-n)}, srcdst, len, srcdst);
 }
-void SPV(sp_mulc_u8_sfs_k1)(const uint8_t* src, uint8_t val, uint8_t* dst, int32_t len) {
+[[gnu::flatten]] void SPV(sp_mulc_u8_sfs_k1)(const uint8_t* src, uint8_t val, uint8_t* dst, int32_t len) {
   stream(ToU8<kSat, ConstU8>{const_u8(val), make_scale(0)}, dst, len, src);
 }
-void SPV(sp_mulc_u8_sfs_k2)(const uint8_t* src, uint8_t val, uint8_t* dst, int32_t len) {
+[[gnu::flatten]] void SPV(sp_mulc_u8_sfs_k2)(const uint8_t* src, uint8_t val, uint8_t* dst, int32_t len) {
   stream(ToU8<kShr, ConstU8>{const_u8(val), make_scale(1)}, dst, len, src);
 }
-void SPV(sp_mulc_u8_sfs_k3)(const uint8_t* src, uint8_t val, uint8_t* dst, int32_t len, int32_t sf) {
+[[gnu::flatten]] void SPV(sp_mulc_u8_sfs_k3)(const uint8_t* src, uint8_t val, uint8_t* dst, int32_t len, int32_t sf) {
   stream(ToU8<kShr, ConstU8>{const_u8(val), make_scale(sf)}, dst, len, src);
 }
-void SPV(sp_mulc_u8_sfs_k4)(const uint8_t* src, uint8_t val, uint8_t* dst, int32_t len, int32_t n) {
+[[gnu::flatten]] void SPV(sp_mulc_u8_sfs_k4)(const uint8_t* src, uint8_t val, uint8_t* dst, int32_t len, int32_t n) {
   stream(ToU8<kShl, ConstU8>{const_u8(val), make_scale(-n)}, dst, len, src);
 }
-void SPV(sp_mul_u8_ip_sfs_k1)(const uint8_t* src, uint8_t* srcdst, int32_t len) {
+[[gnu::flatten]] void SPV(sp_mul_u8_ip_sfs_k1)(const uint8_t* src, uint8_t* srcdst, int32_t len) {
   stream(ToU8<kSat, VecU8>{{}, make_scale(0)}, srcdst, len, src, srcdst);
 }
-void SPV(sp_mul_u8_ip_sfs_k2)(const uint8_t* src, uint8_t* srcdst, int32_t len) {
+[[gnu::flatten]] void SPV(sp_mul_u8_ip_sfs_k2)(const uint8_t* src, uint8_t* srcdst, int32_t len) {
   stream(ToU8<kShr, VecU8>{{}, make_scale(1)}, srcdst, len, src, srcdst);
 }
-void SPV(sp_mul_u8_ip_sfs_k3)(const uint8_t* src, uint8_t* srcdst, int32_t len, int32_t sf) {
+[[gnu::flatten]] void SPV(sp_mul_u8_ip_sfs_k3)(const uint8_t* src, uint8_t* srcdst, int32_t len, int32_t sf) {
   stream(ToU8<kShr, VecU8>{{}, make_scale(sf)}, srcdst, len, src, srcdst);
 }
-void SPV(sp_mul_u8_ip_sfs_k4)(const uint8_t* src, uint8_t* srcdst, int32_t len) {
+[[gnu::flatten]] void SPV(sp_mul_u8_ip_sfs_k4)(const uint8_t* src, uint8_t* srcdst, int32_t len) {
   stream(ToU8<kShl, VecU8>{{}, make_scale(-8)}, srcdst, len, src, srcdst);
 }
-void SPV(sp_mul_u8_ip_sfs_k5)(const uint8_t* src, uint8_t* srcdst, int32_t len, int32_t n) {
+[[gnu::flatten]] void SPV(sp_mul_u8_ip_sfs_k5)(const uint8_t* src, uint8_t* srcdst, int32_t len, int32_t n) {
   stream(ToU8<kShl, VecU8>{{}, make_scale(-n)}, srcdst, len, src, srcdst);
 }
-void SPV(sp_mul_u8_sfs_k1)(const uint8_t* src1, const uint8_t* src2, uint8_t* dst, int32_t len) {
+[[gnu::flatten]] void SPV(sp_mul_u8_sfs_k1)(const uint8_t* src1, const uint8_t* src2, uint8_t* dst, int32_t len) {
   stream(ToU8<kSat, VecU8>{{}, make_scale(0)}, dst, len, src1, src2);
 }
-void SPV(sp_mul_u8_sfs_k2)(const uint8_t* src1, const uint8_t* src2, uint8_t* dst, int32_t len) {
+[[gnu::flatten]] void SPV(sp_mul_u8_sfs_k2)(const uint8_t* src1, const uint8_t* src2, uint8_t* dst, int32_t len) {
   stream(ToU8<kShr, VecU8>{{}, make_scale(1)}, dst, len, src1, src2);
 }
-void SPV(sp_mul_u8_sfs_k3)(const uint8_t* src1, const uint8_t* src2, uint8_t* dst, int32_t len, int32_t sf) {
+[[gnu::flatten]] void SPV(sp_mul_u8_sfs_k3)(const uint8_t* src1, const uint8_t* src2, uint8_t* dst, int32_t len, int32_t sf) {
   stream(ToU8<kShr, VecU8>{{}, make_scale(sf)}, dst, len, src1, src2);
 }
-void SPV(sp_mul_u8_sfs_k4)(const uint8_t* src1, const uint8_t* src2, uint8_t* dst, int32_t len) {
+[[gnu::flatten]] void SPV(sp_mul_u8_sfs_k4)(const uint8_t* src1, const uint8_t* src2, uint8_t* dst, int32_t len) {
   stream(ToU8<kShl, VecU8>{{}, make_scale(-8)}, dst, len, src1, src2);
 }
-void SPV(sp_mul_u8_sfs_k5)(const uint8_t* src1, const uint8_t* src2, uint8_t* dst, int32_t len, int32_t n) {
+[[gnu::flatten]] void SPV(sp_mul_u8_sfs_k5)(const uint8_t* src1, const uint8_t* src2, uint8_t* dst, int32_t len, int32_t n) {
   stream(ToU8<kShl, VecU8>{{}, make_scale(-n)}, dst, len, src1, src2);
 }
-void SPV(sp_mul_u8_i16_k1)(const uint8_t* src1, const uint8_t* src2, int16_t* dst, int32_t len) {
+[[gnu::flatten]] void SPV(sp_mul_u8_i16_k1)(const uint8_t* src1, const uint8_t* src2, int16_t* dst, int32_t len) {
   stream(U8ToI16{}, dst, len, src1, src2);
 }
 
@@ -984,16 +986,16 @@ SpStatus SPV(sp_mul_i32_sfs)(const int32_t* src1, const int32_t* src2, int32_t* 
 
 // sf 0 in double lanes (exact up to 2^53, saturated past it); the scaled
 // products in exact integer arithmetic.
-void SPV(sp_mul_i32_ip_sfs_k1)(const int32_t* src, int32_t* srcdst, int32_t len) {
+[[gnu::flatten]] void SPV(sp_mul_i32_ip_sfs_k1)(const int32_t* src, int32_t* srcdst, int32_t len) {
   stream(MulI32<false>{_mm_setzero_pd()}, srcdst, len, src, srcdst);
 }
-void SPV(sp_mul_i32_ip_sfs_k2)(const int32_t* src, int32_t* srcdst, int32_t len, int32_t sf) {
+[[gnu::flatten]] void SPV(sp_mul_i32_ip_sfs_k2)(const int32_t* src, int32_t* srcdst, int32_t len, int32_t sf) {
   mul_i32_exact(src, srcdst, srcdst, len, sf);
 }
-void SPV(sp_mul_i32_sfs_k1)(const int32_t* src1, const int32_t* src2, int32_t* dst, int32_t len) {
+[[gnu::flatten]] void SPV(sp_mul_i32_sfs_k1)(const int32_t* src1, const int32_t* src2, int32_t* dst, int32_t len) {
   stream(MulI32<false>{_mm_setzero_pd()}, dst, len, src1, src2);
 }
-void SPV(sp_mul_i32_sfs_k2)(const int32_t* src1, const int32_t* src2, int32_t* dst, int32_t len, int32_t sf) {
+[[gnu::flatten]] void SPV(sp_mul_i32_sfs_k2)(const int32_t* src1, const int32_t* src2, int32_t* dst, int32_t len, int32_t sf) {
   mul_i32_exact(src1, src2, dst, len, sf);
 }
 SpStatus SPV(sp_mul_ci32_ip_sfs)(const sp_ci32* src, sp_ci32* srcdst, int32_t len, int32_t sf) {
@@ -1282,7 +1284,7 @@ SpStatus SPV(sp_mulc_f32_i16_sfs)(const float* src, float val, int16_t* dst, int
 }
 
 // Converted in the caller's rounding mode.
-void SPV(sp_mulc_f32_i16_k1)(const float* src, int16_t* dst, int32_t len, float val) {
+[[gnu::flatten]] void SPV(sp_mulc_f32_i16_k1)(const float* src, int16_t* dst, int32_t len, float val) {
   stream(MulcF32I16{_mm_set1_ps(val)}, dst, len, src);
 }
 // Converted to nearest, ties to even, whatever the caller set. The
@@ -1291,7 +1293,7 @@ void SPV(sp_mulc_f32_i16_k1)(const float* src, int16_t* dst, int32_t len, float 
 // and wherever the float multiplier is no normal number though val is not
 // zero: one that overflowed would turn a zero into 0 x infinity and a tiny
 // product into a saturated one, one below the normals may have lost bits.
-void SPV(sp_mulc_f32_i16_sfs_k1)(const float* src, int16_t* dst, int32_t len, int32_t sf, float val) {
+[[gnu::flatten]] void SPV(sp_mulc_f32_i16_sfs_k1)(const float* src, int16_t* dst, int32_t len, int32_t sf, float val) {
   if (sf >= -127 && sf <= 126) {
     float m = val * pow2_neg_f32(sf);
     __asm__ volatile("" : "+x"(m));
