@@ -67,11 +67,23 @@ struct Fam<float> : FamCommon<float, SpFftSpecF32> {
   static constexpr int32_t kCx = SP_FFT_KIND_CF32, kSplit = SP_FFT_KIND_SPLIT_F32, kReal = SP_FFT_KIND_REAL_F32;
   static constexpr int32_t kDirect = 10;  // largest complex order of the radix-4 path
   static constexpr int32_t kHeader = SP_FFT_SPEC_F32_HEADER;
-  static const SpFftSmallKernel32* small() { return SpFftSmallKernels32; }
+  // Entry i of the small-order table for a transform of the kind (0
+  // complex, 1 split, 2 real); complex and real kernels ignore s1 and d1.
+  template <int Kind>
+  static void small(int32_t i, const T* s0, const T* s1, T* d0, T* d1, T f) {
+    SpFftSmallKernels32[i](s0, s1, d0, d1, f);
+  }
   static float factor_n(int64_t n) { return 1.0f / static_cast<float>(n); }
   static float factor_sqrt(int64_t n) { return static_cast<float>(1.0 / std::sqrt(static_cast<double>(n))); }
   static uint8_t* sine(int32_t order, void* buf) { return sp_sine_table_f32(order, buf); }
   static int64_t sine_bytes(int32_t order) { return round_up16(4 * ((int64_t{1} << order) / 4 + 1)); }
+  static void tables_size(int32_t m, int64_t* s, int64_t* i, int64_t* w) { sp_fft_tables_size_f32(m, s, i, w); }
+  static SpStatus tables_alloc(Spec* sp, int32_t m, const T* sine, int32_t so) {
+    return sp_fft_tables_alloc_f32(sp, m, sine, so);
+  }
+  static uint8_t* tables_init(Spec* sp, int32_t m, const T* sine, int32_t so, uint8_t* area, uint8_t* scratch) {
+    return sp_fft_tables_init_f32(sp, m, sine, so, area, scratch);
+  }
   static void large_size(int32_t m, int64_t* s, int64_t* i, int64_t* w) { sp_fft_large_size_f32(m, s, i, w); }
   static uint8_t* large_init(Spec* sp, int32_t m, const float* sine, int32_t so, uint8_t* area, uint8_t* scratch) {
     return sp_fft_large_init_f32(sp, m, sine, so, area, scratch);
@@ -105,11 +117,21 @@ struct Fam<double> : FamCommon<double, SpFftSpecF64> {
   static constexpr int32_t kCx = SP_FFT_KIND_CF64, kSplit = SP_FFT_KIND_SPLIT_F64, kReal = SP_FFT_KIND_REAL_F64;
   static constexpr int32_t kDirect = 9;
   static constexpr int32_t kHeader = SP_FFT_SPEC_F64_HEADER;
-  static const SpFftSmallKernel64* small() { return SpFftSmallKernels64; }
+  template <int Kind>
+  static void small(int32_t i, const T* s0, const T* s1, T* d0, T* d1, T f) {
+    SpFftSmallKernels64[i](s0, s1, d0, d1, f);
+  }
   static double factor_n(int64_t n) { return 1.0 / static_cast<double>(n); }
   static double factor_sqrt(int64_t n) { return 1.0 / std::sqrt(static_cast<double>(n)); }
   static uint8_t* sine(int32_t order, void* buf) { return sp_sine_table_f64(order, buf); }
   static int64_t sine_bytes(int32_t order) { return round_down16(8 * ((int64_t{1} << order) / 4) + 23); }
+  static void tables_size(int32_t m, int64_t* s, int64_t* i, int64_t* w) { sp_fft_tables_size_f64(m, s, i, w); }
+  static SpStatus tables_alloc(Spec* sp, int32_t m, const T* sine, int32_t so) {
+    return sp_fft_tables_alloc_f64(sp, m, sine, so);
+  }
+  static uint8_t* tables_init(Spec* sp, int32_t m, const T* sine, int32_t so, uint8_t* area, uint8_t* scratch) {
+    return sp_fft_tables_init_f64(sp, m, sine, so, area, scratch);
+  }
   static void large_size(int32_t m, int64_t* s, int64_t* i, int64_t* w) { sp_fft_large_size_f64(m, s, i, w); }
   static uint8_t* large_init(Spec* sp, int32_t m, const double* sine, int32_t so, uint8_t* area, uint8_t* scratch) {
     return sp_fft_large_init_f64(sp, m, sine, so, area, scratch);
@@ -173,7 +195,7 @@ Sizes public_sizes(int32_t order, bool real) {
   if (order <= 3) return {small_spec, 0, 0};
   const int32_t m = real ? order - 1 : order;
   int64_t tb, ti, tw;
-  tables_size<F>(m, &tb, &ti, &tw);
+  F::tables_size(m, &tb, &ti, &tw);
   const int64_t base = F::kHeader == 128 ? 144 : 160;
   Sizes s;
   s.spec = base + tb + (real ? real_tables_bytes<F>(order) : 0);
@@ -325,7 +347,7 @@ SpStatus init_alloc(int32_t kind, typename F::Spec** out, int32_t order, int32_t
     }
     F::sine(order, sine);
     const int32_t m = real ? order - 1 : order;
-    SpStatus st = tables_alloc<F>(s, m, sine, order);
+    SpStatus st = F::tables_alloc(s, m, sine, order);
     if (st == SP_OK && real) {
       const int64_t rb = real_tables_bytes<F>(order) / 2;
       uint8_t* f = alloc_block<F>(rb);
@@ -373,7 +395,7 @@ SpStatus init_buf(int32_t kind, typename F::Spec** out, int32_t order, int32_t f
     T* sine = reinterpret_cast<T*>(align16(init_buf));
     uint8_t* scratch = F::sine(order, sine);
     const int32_t m = real ? order - 1 : order;
-    uint8_t* end = tables_init<F>(s, m, sine, order, reinterpret_cast<uint8_t*>(s) + F::kHeader, scratch);
+    uint8_t* end = F::tables_init(s, m, sine, order, reinterpret_cast<uint8_t*>(s) + F::kHeader, scratch);
     if (real) {
       end = align16(end);
       s->real_fwd = reinterpret_cast<Cx<T>*>(end);
@@ -444,7 +466,7 @@ SpStatus transform_cx(const Cx<typename F::T>* src, Cx<typename F::T>* dst, cons
   const int32_t sc = Inv ? s->inv_scaled : s->fwd_scaled;
   const T f = static_cast<T>(s->factor);
   if (order <= 3) {
-    F::small()[8 * Inv + 4 * sc + order](&src[0].re, nullptr, &dst[0].re, nullptr, f);
+    F::template small<0>(8 * Inv + 4 * sc + order, &src[0].re, nullptr, &dst[0].re, nullptr, f);
     return SP_OK;
   }
   WorkArea w;
@@ -465,7 +487,7 @@ SpStatus transform_split(const typename F::T* sre, const typename F::T* sim, typ
   const int32_t sc = Inv ? s->inv_scaled : s->fwd_scaled;
   const T f = static_cast<T>(s->factor);
   if (order <= 3) {
-    F::small()[16 + 8 * Inv + 4 * sc + order](sre, sim, dre, dim, f);
+    F::template small<1>(16 + 8 * Inv + 4 * sc + order, sre, sim, dre, dim, f);
     return SP_OK;
   }
   WorkArea w;
@@ -530,7 +552,7 @@ SpStatus transform_real_fwd(const typename F::T* src, typename F::T* dst, const 
   const T f = static_cast<T>(s->factor);
   const int64_t n = int64_t{1} << order;
   if (order <= 3) {
-    F::small()[32 + 4 * sc + order](src, nullptr, dst, nullptr, f);
+    F::template small<2>(32 + 4 * sc + order, src, nullptr, dst, nullptr, f);
     pk2_to_layout<F>(dst, n, lay);
     return SP_OK;
   }
@@ -569,9 +591,9 @@ SpStatus transform_real_inv(const typename F::T* src, typename F::T* dst, const 
     dst[0] = src[0];
   };
   if (order <= 3) {
-    const auto kern = F::small()[40 + 4 * sc + order];
+    const auto kern = [&](const T* x, T* y) { F::template small<2>(40 + 4 * sc + order, x, nullptr, y, nullptr, f); };
     if (lay == Layout::Pk2) {
-      kern(src, nullptr, dst, nullptr, f);
+      kern(src, dst);
       return SP_OK;
     }
     if (n == 1) {
@@ -584,7 +606,7 @@ SpStatus transform_real_inv(const typename F::T* src, typename F::T* dst, const 
       for (int64_t i = 2; i < n; ++i) dst[i] = src[i];
       dst[1] = top;
     }
-    kern(dst, nullptr, dst, nullptr, f);
+    kern(dst, dst);
     return SP_OK;
   }
   WorkArea w;
@@ -659,6 +681,15 @@ SpStatus NAME(sp_fft_free_##CX)(Spec* s) { return sp::fft::free_spec<F>(s, KCX);
 SpStatus NAME(sp_fft_free_split_##RS)(Spec* s) { return sp::fft::free_spec<F>(s, KSPLIT); }                           \
 SpStatus NAME(sp_fft_free_real_##RS)(Spec* s) { return sp::fft::free_spec<F>(s, KREAL); }                             \
 void NAME(sp_fft_spec_release_##RS)(Spec* s) { sp::fft::spec_release<F>(s); }                                         \
+void NAME(sp_fft_tables_size_##RS)(int32_t m, int64_t* tb, int64_t* ti, int64_t* tw) {                           \
+  sp::fft::tables_size<F>(m, tb, ti, tw);                                                                            \
+}                                                                                                                     \
+SpStatus NAME(sp_fft_tables_alloc_##RS)(Spec* s, int32_t m, const T* sine, int32_t so) {                              \
+  return sp::fft::tables_alloc<F>(s, m, sine, so);                                                                   \
+}                                                                                                                     \
+uint8_t* NAME(sp_fft_tables_init_##RS)(Spec* s, int32_t m, const T* sine, int32_t so, uint8_t* area, uint8_t* scr) {  \
+  return sp::fft::tables_init<F>(s, m, sine, so, area, scr);                                                         \
+}                                                                                                                     \
                                                                                                                       \
 SpStatus NAME(sp_fft_fwd_##CX)(const C* src, C* dst, const Spec* s, uint8_t* w) {                                     \
   return sp::fft::transform_cx<F, false>(src, dst, s, w);                                                             \

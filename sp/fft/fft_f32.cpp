@@ -38,14 +38,6 @@ void sp_fft_real_pre_f32(const C* s, C* d, int32_t m, int32_t kase, const C* t) 
   sp::fft::real_pre<T>(s, d, m, kase, t);
 }
 
-void sp_fft_tables_size_f32(int32_t m, int64_t* tb, int64_t* ti, int64_t* tw) { sp::fft::tables_size<Fm>(m, tb, ti, tw); }
-SpStatus sp_fft_tables_alloc_f32(Spec* s, int32_t m, const T* sine, int32_t so) {
-  return sp::fft::tables_alloc<Fm>(s, m, sine, so);
-}
-uint8_t* sp_fft_tables_init_f32(Spec* s, int32_t m, const T* sine, int32_t so, uint8_t* area, uint8_t* scratch) {
-  return sp::fft::tables_init<Fm>(s, m, sine, so, area, scratch);
-}
-
 void sp_fft_mul_cf32(const C* a, const C* b, C* d, int32_t n) {
   for (int32_t i = 0; i < n; ++i) {
     const T re = a[i].re * b[i].re - a[i].im * b[i].im;

@@ -1,5 +1,7 @@
 // Conversions between integer, float, double and half-precision vectors,
 // processor variants 1 and 2 (one source; sp/v2/convert.cpp builds it again).
+// Each entry checks its arguments and hands the whole array to its kernel;
+// the kernels check nothing.
 //
 // Results are the baseline's in every bit, for every rounding mode and
 // every scale factor, and for NaNs outside the half-precision members:
@@ -16,12 +18,15 @@
 //   - half-precision values are built with integer operations (subnormal
 //     halves through an exact cvtdq2ps), so DAZ cannot flush them, and
 //     subnormal halves from float are rounded once, as the baseline does.
-// NaNs in the half-precision conversions are the exception, by design:
+// The half-precision conversions differ from the baseline by design:
 //   - half to int16 saturates a NaN by its sign from sf -13 up (below that
 //     every NaN gives -32768, as in the baseline);
 //   - half to float quiets a signalling NaN (bit 22 set, payload kept);
-//   - float to half gives 0x7FFF with the sign rounding to nearest, and
-//     truncating 0x7C00 with the top ten mantissa bits of the quieted NaN.
+//   - float to half gives 0x7FFF with the sign for a NaN rounding to
+//     nearest, and truncating 0x7C00 with the top ten mantissa bits of the
+//     quieted NaN;
+//   - float to half rounds exactly 2^-25, the tie between 0 and the smallest
+//     subnormal, to 0 (even) where the baseline gives 0x0001.
 #include "sp/v1/variant.h"
 
 #include "sp/v1/convert.h"
@@ -34,9 +39,12 @@
 
 namespace {
 
-inline SpStatus args(const void* src, const void* dst, int32_t len) {
+// An entry: the pointers, then the count, then the kernel on the whole array.
+template <class K>
+inline SpStatus checked(const void* src, const void* dst, int32_t len, K&& kernel) {
   if (src == nullptr || dst == nullptr) return SP_ERR_NULL;
   if (len < 1) return SP_ERR_SIZE;
+  kernel();
   return SP_OK;
 }
 
@@ -45,42 +53,43 @@ using No = std::false_type;
 template <int N>
 using Mults = std::integral_constant<int, N>;
 
-// Calls f(near, mults) with compile-time values; mults is the number of
-// scale multiplies (0, 1 or 2). Nearest rounding runs under the rounding
-// control set to nearest.
+// Calls f(near) with near a compile-time value.
 template <class F>
-inline void by_mode(bool near, int mults, F&& f) {
-  auto with = [&](auto n) {
-    if (mults == 0) {
-      f(n, Mults<0>{});
-    } else if (mults == 1) {
-      f(n, Mults<1>{});
-    } else {
-      f(n, Mults<2>{});
-    }
-  };
+inline void by_flag(bool near, F&& f) {
   if (near) {
-    const uint32_t csr = nearest_begin();
-    with(Yes{});
-    nearest_end(csr);
+    f(Yes{});
   } else {
-    with(No{});
+    f(No{});
   }
 }
 
-// 2^-sf as the scale factors of the kernels below: the count of multiplies
-// and the factors, split in two once 2^-sf leaves the normal range (see
-// pow2_neg_split), so 0 x 2^-sf stays 0 and inf x 2^-sf infinite.
+// The same, nearest rounding under the rounding control set to nearest; the
+// caller's MXCSR comes back.
 template <class F>
-struct Scale {
-  int mults;
-  F first, second;
-};
+inline void by_mode(bool near, F&& f) {
+  if (near) {
+    const uint32_t csr = nearest_begin();
+    f(Yes{});
+    nearest_end(csr);
+  } else {
+    f(No{});
+  }
+}
+
+// A kernel's mode argument: 1 for nearest, 0 for truncation.
+inline SpRoundMode mode_of(bool near) { return near ? SP_RND_NEAR : SP_RND_ZERO; }
+
+// Calls f(mults) with the count of scale multiplies (0, 1 or 2) as a
+// compile-time value.
 template <class F>
-inline Scale<F> scale_of(int32_t sf) {
-  if (sf == 0) return Scale<F>{0, F(1), F(1)};
-  const sp::Pow2Split<F> p = sp::pow2_neg_split<F>(sf);
-  return Scale<F>{p.twice ? 2 : 1, p.first, p.second};
+inline void by_count(int32_t mults, F&& f) {
+  if (mults == 0) {
+    f(Mults<0>{});
+  } else if (mults == 1) {
+    f(Mults<1>{});
+  } else {
+    f(Mults<2>{});
+  }
 }
 
 // x times the first factor, then the second: as many as Mults says.
@@ -100,17 +109,40 @@ inline __m128d scaled(__m128d x, __m128d m, __m128d m2) {
 inline __m128 splat(float v) { return _mm_set1_ps(v); }
 inline __m128d splat(double v) { return _mm_set1_pd(v); }
 
-// Checks the arguments, then runs kernel K<nearest, multiplies>{m, m2,
-// extra...} over the vectors.
-template <template <bool, int> class K, class S, class D, class F, class... X>
-SpStatus rounded(const S* src, D* dst, int32_t len, SpRoundMode rnd, const Scale<F>& sc, X... extra) {
-  const SpStatus st = args(src, dst, len);
-  if (st != SP_OK) return st;
-  by_mode(rnd == SP_RND_NEAR, sc.mults, [&](auto near, auto mults) {
-    stream(K<decltype(near)::value, decltype(mults)::value>{splat(sc.first), splat(sc.second), extra...}, dst, len,
-           src);
+// Runs kernel K<near, multiplies>{m, m2, extra...} over the arrays under
+// the current rounding control, with `mults` of the factors first, second.
+template <template <bool, int> class K, bool Near, class S, class D, class F, class... X>
+inline void run_scaled(const S* src, D* dst, int32_t len, int32_t mults, F first, F second, X... extra) {
+  by_count(mults, [&](auto m) {
+    stream(K<Near, decltype(m)::value>{splat(first), splat(second), extra...}, dst, len, src);
   });
-  return SP_OK;
+}
+
+// The same, rounding to nearest when rnd asks for it (under the rounding
+// control set to nearest), truncating otherwise.
+template <template <bool, int> class K, class S, class D, class F, class... X>
+inline void run_rounded(const S* src, D* dst, int32_t len, SpRoundMode rnd, int32_t mults, F first, F second,
+                        X... extra) {
+  by_mode(rnd == SP_RND_NEAR, [&](auto near) {
+    run_scaled<K, decltype(near)::value>(src, dst, len, mults, first, second, extra...);
+  });
+}
+
+// 2^-sf for the float-to-integer kernels: the scale routine, not called at
+// sf 0 (no multiply).
+inline SpConvertScale scale_for(int32_t sf) {
+  return sf != 0 ? SPV(sp_convert_f32_i8_sfs_k1)(sf) : SpConvertScale{0, {1.0f, 1.0f}, 0, {1.0, 1.0}};
+}
+
+// Float (or double, wide) source to D through kernel K, scaled by 2^-sf.
+template <template <bool, int> class K, bool Wide, class S, class D>
+inline void run_sfs(const S* src, D* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
+  const SpConvertScale sc = scale_for(sf);
+  if constexpr (Wide) {
+    run_rounded<K>(src, dst, len, rnd, sc.f64_count, sc.f64[0], sc.f64[1]);
+  } else {
+    run_rounded<K>(src, dst, len, rnd, sc.f32_count, sc.f32[0], sc.f32[1]);
+  }
 }
 
 // ---- Integer to float -------------------------------------------------------------
@@ -169,16 +201,9 @@ struct I32ToF64 {
   }
 };
 
-template <class T, class D>
-SpStatus int_to_float(const T* src, D* dst, int32_t len) {
-  const SpStatus st = args(src, dst, len);
-  if (st != SP_OK) return st;
-  if constexpr (std::is_same_v<D, double>) {
-    stream(I32ToF64{}, dst, len, src);
-  } else {
-    stream(IntToF32<T>{}, dst, len, src);
-  }
-  return SP_OK;
+template <class T>
+inline void int_to_float(const T* src, float* dst, int32_t len) {
+  stream(IntToF32<T>{}, dst, len, src);
 }
 
 // ---- Float to integer -------------------------------------------------------------
@@ -251,8 +276,8 @@ struct ToSmall {
 };
 
 template <class D>
-SpStatus float_to_small(const float* src, D* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
-  return rounded<ToSmall<D>::template K>(src, dst, len, rnd, scale_of<float>(sf));
+inline void float_to_small(const float* src, D* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
+  run_sfs<ToSmall<D>::template K, false>(src, dst, len, rnd, sf);
 }
 
 // Two double lanes scaled, clamped at 2147483647.0 (a NaN passes and gives
@@ -356,6 +381,16 @@ struct F16ToI16 {
   }
 };
 
+// Half to int16 over the arrays under the current rounding control. Nonzero
+// finite halves lie in [2^-24, 65504]: from sf 40 up every one gives 0, from
+// -40 down every one saturates, and 2^40 keeps 0 x 2^-sf at 0.
+template <bool Near>
+inline void f16_to_i16(const sp_f16* src, int16_t* dst, int32_t len, int32_t sf, int16_t nan_mantissa) {
+  const int32_t k = sf > 40 ? 40 : (sf < -40 ? -40 : sf);
+  run_scaled<F16ToI16, Near>(src, dst, len, k != 0 ? 1 : 0, std::ldexp(1.0f, -k), 1.0f,
+                             _mm_set1_epi16(nan_mantissa));
+}
+
 // Int16 to half from the exact float's bit pattern b: rounded at bit 13 by
 // adding 0xFFF plus bit 13 (ties to even), rebiased from 127 to 15.
 template <bool Near>
@@ -388,10 +423,9 @@ inline __m128i select(__m128i mask, __m128i yes, __m128i no) {
   return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
 }
 
-// Float to half magnitude (no sign) for four lanes, as the baseline rounds:
-// normal halves by integer rounding at bit 13, subnormal halves as |x| 2^24
-// converted once (nearest, ties to even, or truncated), except that exactly
-// 2^-25 gives the smallest subnormal; overflow 0x7C00. A NaN gives 0x7FFF
+// Float to half magnitude (no sign) for four lanes: normal halves by integer
+// rounding at bit 13, subnormal halves as |x| 2^24 converted once (nearest,
+// ties to even, or truncated); overflow 0x7C00. A NaN gives 0x7FFF
 // rounding to nearest, else 0x7C00 with its quieted mantissa's top ten bits.
 template <bool Near>
 inline __m128i f32_lanes_to_f16(__m128 x) {
@@ -402,10 +436,7 @@ inline __m128i f32_lanes_to_f16(__m128 x) {
     n = _mm_add_epi32(a, _mm_add_epi32(bit13, _mm_set1_epi32(0xfff)));
   }
   n = _mm_sub_epi32(_mm_srli_epi32(n, 13), _mm_set1_epi32(112 << 10));
-  __m128i s = cvt<Near>(_mm_mul_ps(_mm_castsi128_ps(a), _mm_set1_ps(0x1p24f)));
-  if constexpr (Near) {
-    s = _mm_or_si128(s, _mm_and_si128(_mm_cmpeq_epi32(a, _mm_set1_epi32(0x33000000)), _mm_set1_epi32(1)));
-  }
+  const __m128i s = cvt<Near>(_mm_mul_ps(_mm_castsi128_ps(a), _mm_set1_ps(0x1p24f)));
   const __m128i normal = _mm_cmpgt_epi32(a, _mm_set1_epi32(0x387fffff));  // 2^-14 and up
   const __m128i big = _mm_cmpgt_epi32(a, _mm_set1_epi32(Near ? 0x477fefff : 0x477fffff));
   const __m128i nan = _mm_cmpgt_epi32(a, _mm_set1_epi32(0x7f800000));
@@ -443,10 +474,10 @@ inline void aligned_pairs(const K& k, D* d, const S* s, int64_t n) {
 
 // The full paths out of line, so the fast ones keep a short prologue.
 [[gnu::noinline]] void i16_to_f32_framed(const int16_t* src, float* dst, int32_t len) {
-  int_to_float(src, dst, len);
+  SPV(sp_convert_i16_f32_k1)(src, dst, len);
 }
 [[gnu::noinline]] void f32_to_i16_near_framed(const float* src, int16_t* dst, int32_t len, int32_t sf) {
-  float_to_small(src, dst, len, SP_RND_NEAR, sf);
+  SPV(sp_convert_f32_i16_sfs_k1)(src, dst, len, SP_RND_NEAR, sf);
 }
 
 inline bool whole_aligned_pairs(const void* d, const void* s, int32_t len) {
@@ -457,28 +488,57 @@ inline bool whole_aligned_pairs(const void* d, const void* s, int32_t len) {
 
 extern "C" {
 
-SpStatus SPV(sp_convert_i8_f32)(const int8_t* src, float* dst, int32_t len) { return int_to_float(src, dst, len); }
-SpStatus SPV(sp_convert_u8_f32)(const uint8_t* src, float* dst, int32_t len) { return int_to_float(src, dst, len); }
-SpStatus SPV(sp_convert_i16_f32)(const int16_t* src, float* dst, int32_t len) { return int_to_float(src, dst, len); }
-SpStatus SPV(sp_convert_u16_f32)(const uint16_t* src, float* dst, int32_t len) {
-  return int_to_float(src, dst, len);
+// ---- Entries ----
+
+SpStatus SPV(sp_convert_i8_f32)(const int8_t* src, float* dst, int32_t len) {
+  return checked(src, dst, len, [&] { SPV(sp_convert_i8_f32_k1)(src, dst, len); });
 }
-SpStatus SPV(sp_convert_i32_f32)(const int32_t* src, float* dst, int32_t len) { return int_to_float(src, dst, len); }
+SpStatus SPV(sp_convert_u8_f32)(const uint8_t* src, float* dst, int32_t len) {
+  return checked(src, dst, len, [&] { SPV(sp_convert_u8_f32_k1)(src, dst, len); });
+}
+SpStatus SPV(sp_convert_i16_f32)(const int16_t* src, float* dst, int32_t len) {
+  return checked(src, dst, len, [&] { SPV(sp_convert_i16_f32_k1)(src, dst, len); });
+}
+SpStatus SPV(sp_convert_u16_f32)(const uint16_t* src, float* dst, int32_t len) {
+  return checked(src, dst, len, [&] { SPV(sp_convert_u16_f32_k1)(src, dst, len); });
+}
+SpStatus SPV(sp_convert_i32_f32)(const int32_t* src, float* dst, int32_t len) {
+  return checked(src, dst, len, [&] { SPV(sp_convert_i32_f32_k1)(src, dst, len); });
+}
 SpStatus SPV(sp_convert_i32_f64)(const int32_t* src, double* dst, int32_t len) {
-  return int_to_float(src, dst, len);
+  return checked(src, dst, len, [&] { SPV(sp_convert_i32_f64_k1)(src, dst, len); });
 }
 
 SpStatus SPV(sp_convert_f32_i8_sfs)(const float* src, int8_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
-  return float_to_small(src, dst, len, rnd, sf);
+  return checked(src, dst, len, [&] { SPV(sp_convert_f32_i8_sfs_k2)(src, dst, len, rnd, sf); });
 }
 SpStatus SPV(sp_convert_f32_u8_sfs)(const float* src, uint8_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
-  return float_to_small(src, dst, len, rnd, sf);
+  return checked(src, dst, len, [&] { SPV(sp_convert_f32_u8_sfs_k1)(src, dst, len, rnd, sf); });
 }
 SpStatus SPV(sp_convert_f32_i16_sfs)(const float* src, int16_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
-  return float_to_small(src, dst, len, rnd, sf);
+  return checked(src, dst, len, [&] { SPV(sp_convert_f32_i16_sfs_k1)(src, dst, len, rnd, sf); });
 }
 SpStatus SPV(sp_convert_f32_u16_sfs)(const float* src, uint16_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
-  return float_to_small(src, dst, len, rnd, sf);
+  return checked(src, dst, len, [&] { SPV(sp_convert_f32_u16_sfs_k1)(src, dst, len, rnd, sf); });
+}
+SpStatus SPV(sp_convert_f32_i32_sfs)(const float* src, int32_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
+  return checked(src, dst, len, [&] { SPV(sp_convert_f32_i32_sfs_k1)(src, dst, len, rnd, sf); });
+}
+SpStatus SPV(sp_convert_f64_i32_sfs)(const double* src, int32_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
+  return checked(src, dst, len, [&] { SPV(sp_convert_f64_i32_sfs_k1)(src, dst, len, rnd, sf); });
+}
+
+SpStatus SPV(sp_convert_f16_i16_sfs)(const sp_f16* src, int16_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
+  return checked(src, dst, len, [&] { SPV(sp_convert_f16_i16_sfs_k1)(src, dst, len, rnd, sf); });
+}
+SpStatus SPV(sp_convert_f16_f32)(const sp_f16* src, float* dst, int32_t len) {
+  return checked(src, dst, len, [&] { SPV(sp_convert_f16_f32_k1)(src, dst, len); });
+}
+SpStatus SPV(sp_convert_i16_f16)(const int16_t* src, sp_f16* dst, int32_t len, SpRoundMode rnd) {
+  return checked(src, dst, len, [&] { SPV(sp_convert_i16_f16_k1)(src, dst, len, mode_of(rnd == SP_RND_NEAR)); });
+}
+SpStatus SPV(sp_convert_f32_f16)(const float* src, sp_f16* dst, int32_t len, SpRoundMode rnd) {
+  return checked(src, dst, len, [&] { SPV(sp_convert_f32_f16_k1)(src, dst, len, rnd); });
 }
 
 // The transforms' conversions: the caller has checked the pointers and
@@ -503,45 +563,67 @@ void SPV(sp_convert_f32_i16_near_body)(const float* src, int16_t* dst, int32_t l
   }
 }
 
-SpStatus SPV(sp_convert_f32_i32_sfs)(const float* src, int32_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
-  return rounded<F32ToI32>(src, dst, len, rnd, scale_of<double>(sf));
+// ---- Kernels ----
+
+void SPV(sp_convert_i8_f32_k1)(const int8_t* src, float* dst, int32_t len) { int_to_float(src, dst, len); }
+void SPV(sp_convert_u8_f32_k1)(const uint8_t* src, float* dst, int32_t len) { int_to_float(src, dst, len); }
+void SPV(sp_convert_i16_f32_k1)(const int16_t* src, float* dst, int32_t len) { int_to_float(src, dst, len); }
+void SPV(sp_convert_u16_f32_k1)(const uint16_t* src, float* dst, int32_t len) { int_to_float(src, dst, len); }
+void SPV(sp_convert_i32_f32_k1)(const int32_t* src, float* dst, int32_t len) { int_to_float(src, dst, len); }
+void SPV(sp_convert_i32_f64_k1)(const int32_t* src, double* dst, int32_t len) { stream(I32ToF64{}, dst, len, src); }
+
+SpConvertScale SPV(sp_convert_f32_i8_sfs_k1)(int32_t sf) {
+  // The usual case, one normal factor in both precisions, straight from bits.
+  if (sf >= -127 && sf <= 126) return SpConvertScale{1, {pow2_neg_f32(sf), 1.0f}, 1, {sp::pow2_neg_field(sf), 1.0}};
+  const sp::Pow2Split<float> f = sp::pow2_neg_split<float>(sf);
+  const sp::Pow2Split<double> d = sp::pow2_neg_split<double>(sf);
+  return SpConvertScale{f.twice ? 2 : 1, {f.first, f.second}, d.twice ? 2 : 1, {d.first, d.second}};
+}
+void SPV(sp_convert_f32_i8_sfs_k2)(const float* src, int8_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
+  float_to_small(src, dst, len, rnd, sf);
+}
+void SPV(sp_convert_f32_u8_sfs_k1)(const float* src, uint8_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
+  float_to_small(src, dst, len, rnd, sf);
+}
+void SPV(sp_convert_f32_i16_sfs_k1)(const float* src, int16_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
+  float_to_small(src, dst, len, rnd, sf);
+}
+void SPV(sp_convert_f32_u16_sfs_k1)(const float* src, uint16_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
+  float_to_small(src, dst, len, rnd, sf);
+}
+void SPV(sp_convert_f32_i32_sfs_k1)(const float* src, int32_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
+  run_sfs<F32ToI32, true>(src, dst, len, rnd, sf);
+}
+void SPV(sp_convert_f64_i32_sfs_k1)(const double* src, int32_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
+  run_sfs<F64ToI32, true>(src, dst, len, rnd, sf);
 }
 
-SpStatus SPV(sp_convert_f64_i32_sfs)(const double* src, int32_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
-  return rounded<F64ToI32>(src, dst, len, rnd, scale_of<double>(sf));
+// From sf -13 up a NaN half saturates by its sign (k2); below, every NaN
+// goes down, as in the baseline.
+void SPV(sp_convert_f16_i16_sfs_k1)(const sp_f16* src, int16_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
+  by_mode(rnd == SP_RND_NEAR, [&](auto near) {
+    if (sf <= -14) {
+      f16_to_i16<decltype(near)::value>(src, dst, len, sf, 0);
+    } else {
+      SPV(sp_convert_f16_i16_sfs_k2)(src, dst, len, mode_of(near), sf);
+    }
+  });
 }
-
-SpStatus SPV(sp_convert_f16_i16_sfs)(const sp_f16* src, int16_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
-  // Nonzero finite halves lie in [2^-24, 65504]: from sf 40 up every one
-  // gives 0, from -40 down every one saturates, and 2^40 keeps 0 x 2^-sf at 0.
-  const int32_t k = sf > 40 ? 40 : (sf < -40 ? -40 : sf);
-  return rounded<F16ToI16>(src, dst, len, rnd, Scale<float>{k != 0 ? 1 : 0, std::ldexp(1.0f, -k), 1.0f},
-                           _mm_set1_epi16(sf >= -13 ? 0x3ff : 0));
+// Under the caller's rounding control (k1 sets it to nearest for mode 1).
+void SPV(sp_convert_f16_i16_sfs_k2)(const sp_f16* src, int16_t* dst, int32_t len, SpRoundMode rnd, int32_t sf) {
+  by_flag(rnd == SP_RND_NEAR, [&](auto near) { f16_to_i16<decltype(near)::value>(src, dst, len, sf, 0x3ff); });
 }
+void SPV(sp_convert_f16_f32_k1)(const sp_f16* src, float* dst, int32_t len) { stream(F16ToF32{}, dst, len, src); }
 
-SpStatus SPV(sp_convert_i16_f16)(const int16_t* src, sp_f16* dst, int32_t len, SpRoundMode rnd) {
-  const SpStatus st = args(src, dst, len);
-  if (st != SP_OK) return st;
-  if (rnd == SP_RND_NEAR) {
-    stream(I16ToF16<true>{}, dst, len, src);
-  } else {
-    stream(I16ToF16<false>{}, dst, len, src);
-  }
-  return SP_OK;
+void SPV(sp_convert_i16_f16_k1)(const int16_t* src, sp_f16* dst, int32_t len, SpRoundMode rnd) {
+  by_flag(rnd == SP_RND_NEAR, [&](auto near) { stream(I16ToF16<decltype(near)::value>{}, dst, len, src); });
 }
-
-SpStatus SPV(sp_convert_f16_f32)(const sp_f16* src, float* dst, int32_t len) {
-  const SpStatus st = args(src, dst, len);
-  if (st != SP_OK) return st;
-  stream(F16ToF32{}, dst, len, src);
-  return SP_OK;
+// Truncation needs no rounding control: only nearest sets it.
+void SPV(sp_convert_f32_f16_k1)(const float* src, sp_f16* dst, int32_t len, SpRoundMode rnd) {
+  by_mode(rnd == SP_RND_NEAR, [&](auto near) { SPV(sp_convert_f32_f16_k2)(src, dst, len, mode_of(near)); });
 }
-
-SpStatus SPV(sp_convert_f32_f16)(const float* src, sp_f16* dst, int32_t len, SpRoundMode rnd) {
-  const SpStatus st = args(src, dst, len);
-  if (st != SP_OK) return st;
-  by_mode(rnd == SP_RND_NEAR, 0, [&](auto near, auto) { stream(F32ToF16<decltype(near)::value>{}, dst, len, src); });
-  return SP_OK;
+void SPV(sp_convert_f32_f16_k2)(const float* src, sp_f16* dst, int32_t len, SpRoundMode rnd) {
+  by_flag(rnd == SP_RND_NEAR, [&](auto near) { stream(F32ToF16<decltype(near)::value>{}, dst, len, src); });
 }
 
 }  // extern "C"

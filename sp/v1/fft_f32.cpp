@@ -9,6 +9,7 @@
 #include "sp/core/sp_dispatch.h"
 #include "sp/fft/fft_driver.h"
 #include "sp/v1/fft_f32_kernels.h"
+#include "sp/v1/fft_small.h"
 #include "sp/v1/fft_f32_large.h"
 #include "sp/v1/sine_table.h"
 
@@ -17,12 +18,6 @@ namespace {
 using T = float;
 using Spec = SpFftSpecF32;
 using C = sp_cf32;
-
-// Keeps this variant's instantiations of the shared templates apart from the
-// baseline's and the other variant's.
-struct Tag {};
-
-const SpFftSmallKernel32 kSmall[48] = SP_FFT_SMALL_TABLE_TAG(float, Tag);
 
 inline const float* fl(const sp_cf32* p) { return &p[0].re; }
 
@@ -38,7 +33,10 @@ struct Traits {
   static void release(void* p) {
     if (p != nullptr) SPV(sp_free_aligned)(p);
   }
-  static const SpFftSmallKernel32* small() { return kSmall; }
+  template <int Kind>
+  static void small(int32_t i, const T* s0, const T* s1, T* d0, T* d1, T f) {
+    sp::fft::small_run<Kind>(SPV(SpFftSmallKernels32)[i], (i & 4) != 0, s0, s1, d0, d1, f);
+  }
   static float factor_n(int64_t n) { return 1.0f / static_cast<float>(n); }
   static float factor_sqrt(int64_t n) { return static_cast<float>(1.0 / std::sqrt(static_cast<double>(n))); }
   static uint8_t* sine(int32_t order, void* buf) { return SPV(sp_sine_table_f32)(order, buf); }
@@ -56,6 +54,13 @@ struct Traits {
   }
   static uint8_t* real_inv_tw(int32_t order, const T* sine, uint8_t* out) {
     return SPV(sp_fft_real_inv_twiddles_f32)(order, sine, out);
+  }
+  static void tables_size(int32_t m, int64_t* s, int64_t* i, int64_t* w) { SPV(sp_fft_tables_size_f32)(m, s, i, w); }
+  static SpStatus tables_alloc(Spec* sp, int32_t m, const T* sine, int32_t so) {
+    return SPV(sp_fft_tables_alloc_f32)(sp, m, sine, so);
+  }
+  static uint8_t* tables_init(Spec* sp, int32_t m, const T* sine, int32_t so, uint8_t* area, uint8_t* scratch) {
+    return SPV(sp_fft_tables_init_f32)(sp, m, sine, so, area, scratch);
   }
   static void large_size(int32_t m, int64_t* s, int64_t* i, int64_t* w) { SPV(sp_fft_large_size_f32)(m, s, i, w); }
   static uint8_t* large_init(Spec* sp, int32_t m, const float* sine, int32_t so, uint8_t* area, uint8_t* scratch) {

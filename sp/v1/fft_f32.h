@@ -86,6 +86,12 @@ SP_VARIANT_DECL(SpStatus, sp_fft_inv_half_f32_ip,
                 (float* srcdst, const SpFftSpecF32* spec, uint8_t* work))
 /* Release of a spec whose kind was checked. */
 SP_VARIANT_DECL(void, sp_fft_spec_release_f32, (SpFftSpecF32* spec))
+/* Tables of complex order m: their bytes (64-bit), each in a block of its
+ * own, or one after another from area on (returns their end). */
+SP_VARIANT_DECL(void, sp_fft_tables_size_f32, (int32_t m, int64_t* table_bytes, int64_t* init_bytes, int64_t* work_bytes))
+SP_VARIANT_DECL(SpStatus, sp_fft_tables_alloc_f32, (SpFftSpecF32* spec, int32_t m, const float* sine, int32_t sine_order))
+SP_VARIANT_DECL(uint8_t*, sp_fft_tables_init_f32,
+                (SpFftSpecF32* spec, int32_t m, const float* sine, int32_t sine_order, uint8_t* area, uint8_t* scratch))
 
 }  // extern "C"
 

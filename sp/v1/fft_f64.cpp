@@ -11,6 +11,7 @@
 #include "sp/fft/fft_driver.h"
 #include "sp/v1/fft_f32_kernels.h"
 #include "sp/v1/fft_f64_kernels.h"
+#include "sp/v1/fft_small.h"
 #include "sp/v1/fft_f64_large.h"
 #include "sp/v1/memory.h"
 #include "sp/v1/sine_table.h"
@@ -20,11 +21,6 @@ namespace {
 using T = double;
 using Spec = SpFftSpecF64;
 using C = sp_cf64;
-
-// Keeps this variant's instantiations of the shared templates apart.
-struct Tag {};
-
-const SpFftSmallKernel64 kSmall[48] = SP_FFT_SMALL_TABLE_TAG(double, Tag);
 
 inline const double* dl(const sp_cf64* p) { return &p[0].re; }
 inline double* dl(sp_cf64* p) { return &p[0].re; }
@@ -39,7 +35,10 @@ struct Traits {
   static constexpr int32_t kHeader = SP_FFT_SPEC_F64_HEADER;
   static uint8_t* alloc(int32_t bytes) { return SPV(sp_malloc_u8)(bytes); }
   static void release(void* p) { SPV(sp_free_aligned)(p); }
-  static const SpFftSmallKernel64* small() { return kSmall; }
+  template <int Kind>
+  static void small(int32_t i, const T* s0, const T* s1, T* d0, T* d1, T f) {
+    sp::fft::small_run<Kind>(SPV(SpFftSmallKernels64)[i], (i & 4) != 0, s0, s1, d0, d1, f);
+  }
   static double factor_n(int64_t n) { return 1.0 / static_cast<double>(n); }
   static double factor_sqrt(int64_t n) { return 1.0 / std::sqrt(static_cast<double>(n)); }
   static uint8_t* sine(int32_t order, void* buf) { return SPV(sp_sine_table_f64)(order, buf); }
@@ -56,6 +55,13 @@ struct Traits {
   }
   static uint8_t* real_inv_tw(int32_t order, const T* sine, uint8_t* out) {
     return SPV(sp_fft_real_inv_twiddles_f64)(order, sine, out);
+  }
+  static void tables_size(int32_t m, int64_t* s, int64_t* i, int64_t* w) { SPV(sp_fft_tables_size_f64)(m, s, i, w); }
+  static SpStatus tables_alloc(Spec* sp, int32_t m, const T* sine, int32_t so) {
+    return SPV(sp_fft_tables_alloc_f64)(sp, m, sine, so);
+  }
+  static uint8_t* tables_init(Spec* sp, int32_t m, const T* sine, int32_t so, uint8_t* area, uint8_t* scratch) {
+    return SPV(sp_fft_tables_init_f64)(sp, m, sine, so, area, scratch);
   }
   static void large_size(int32_t m, int64_t* s, int64_t* i, int64_t* w) { SPV(sp_fft_large_size_f64)(m, s, i, w); }
   static uint8_t* large_init(Spec* sp, int32_t m, const T* sine, int32_t so, uint8_t* area, uint8_t* scratch) {
@@ -118,15 +124,5 @@ extern "C" {
 #define SP_FFT_VARIANT_NAME(name) SPV(name)
 SP_FFT_FLOAT_ENTRIES(Fm, T, C, Spec, cf64, f64, SP_FFT_KIND_CF64, SP_FFT_KIND_SPLIT_F64, SP_FFT_KIND_REAL_F64,
                      SP_FFT_VARIANT_NAME)
-
-void SPV(sp_fft_tables_size_f64)(int32_t m, int64_t* tb, int64_t* ti, int64_t* tw) {
-  sp::fft::tables_size<Fm>(m, tb, ti, tw);
-}
-SpStatus SPV(sp_fft_tables_alloc_f64)(Spec* s, int32_t m, const T* sine, int32_t so) {
-  return sp::fft::tables_alloc<Fm>(s, m, sine, so);
-}
-uint8_t* SPV(sp_fft_tables_init_f64)(Spec* s, int32_t m, const T* sine, int32_t so, uint8_t* area, uint8_t* scratch) {
-  return sp::fft::tables_init<Fm>(s, m, sine, so, area, scratch);
-}
 
 }  // extern "C"

@@ -2,10 +2,11 @@
 // length around the step sizes under every MXCSR mode, scale factors and
 // rounding modes over values at the rounding and saturation points, the
 // half-precision conversions over every half pattern, every int16 and every
-// float midpoint between two halves. The half-precision variants treat NaNs
-// by rules of their own (half_nan_*, f32_nan_to_half below): there the
-// baseline's result is rewritten by the rule before the comparison, and
-// their edge cases are pinned as exact bits.
+// float midpoint between two halves. The half-precision variants treat NaNs,
+// and exactly 2^-25 into half, by rules of their own (half_nan_*,
+// f32_half_rules below): there the baseline's result is rewritten by the
+// rule before the comparison, and their edge cases are pinned as exact bits.
+// The entries are held to their kernels called directly.
 #include "sp/v1/convert.h"
 
 #include <gtest/gtest.h>
@@ -97,11 +98,15 @@ void half_nan_to_f32(const sp_f16& h, float& want, SpRoundMode, int32_t) {
 
 // Float to half: a NaN gives 0x7FFF rounding to nearest; truncating, 0x7C00
 // with the top ten mantissa bits of the quieted NaN. The sign is kept.
-void f32_nan_to_half(const float& x, sp_f16& want, SpRoundMode rnd, int32_t) {
+// Exactly 2^-25, the tie between 0 and the smallest subnormal, goes to 0 at
+// nearest (the baseline rounds it up).
+void f32_half_rules(const float& x, sp_f16& want, SpRoundMode rnd, int32_t) {
   const uint32_t b = std::bit_cast<uint32_t>(x);
+  const uint32_t sign = (b >> 16) & 0x8000u;
+  if ((b & 0x7fffffffu) == 0x33000000u && rnd == SP_RND_NEAR) want = static_cast<sp_f16>(sign);
   if ((b & 0x7fffffffu) <= 0x7f800000u) return;
   const uint32_t mag = rnd == SP_RND_NEAR ? 0x7fffu : 0x7c00u | (((b | 0x400000u) >> 13) & 0x3ffu);
-  want = static_cast<sp_f16>(((b >> 16) & 0x8000u) | mag);
+  want = static_cast<sp_f16>(sign | mag);
 }
 
 // Baseline and variant on the same data at the case's placement.
@@ -206,7 +211,7 @@ TEST(ConvertVariants, HalfPrecisionLayouts) {
   sweep<sp_f16, int16_t>(CONV_SFS(sp_convert_f16_i16_sfs), 65535, true, true, half_nan_to_i16);
   sweep<int16_t, sp_f16>(CONV_RND(sp_convert_i16_f16), 32767, false, true);
   sweep<sp_f16, float>(CONV(sp_convert_f16_f32), 65535, false, false, half_nan_to_f32);
-  sweep<float, sp_f16>(CONV_RND(sp_convert_f32_f16), 65504, false, true, f32_nan_to_half);
+  sweep<float, sp_f16>(CONV_RND(sp_convert_f32_f16), 65504, false, true, f32_half_rules);
 }
 
 // Whole value sets in one call per variant, rounding mode and scale factor,
@@ -274,7 +279,7 @@ TEST(ConvertVariants, EveryFloatMidpointToHalf) {
     vals.push_back(std::bit_cast<float>(nan));
     vals.push_back(std::bit_cast<float>(nan | 0x80000000u));
   }
-  exhaustive<float, sp_f16>(CONV_RND(sp_convert_f32_f16), vals, {0}, f32_nan_to_half);
+  exhaustive<float, sp_f16>(CONV_RND(sp_convert_f32_f16), vals, {0}, f32_half_rules);
 }
 
 // One edge case of a half-precision conversion: the input's bits, the
@@ -375,9 +380,10 @@ TEST(ConvertVariants, FloatToHalfEdgeCases) {
       {// 65519 and 65520 to nearest, 1.5 x 2^-24, -0.0.
        {0x477fef00, kNear, 0, 0x7BFF}, {0x477ff000, kNear, 0, 0x7C00}, {0x33c00000, kNear, 0, 0x0002},
        {0x80000000, kNear, 0, 0x8000},
-       // Subnormal results rounded once: exactly 2^-25 to the smallest
-       // subnormal, 5 x 2^-25 + 2^-40 (just past a tie) up, truncated down.
-       {0x33000000, kNear, 0, 0x0001}, {0x34200040, kNear, 0, 0x0003}, {0x34200040, kZero, 0, 0x0002},
+       // Subnormal results rounded once: exactly 2^-25 to 0 (even), 5 x 2^-25
+       // + 2^-40 (just past a tie) up, truncated down.
+       {0x33000000, kNear, 0, 0x0000}, {0xb3000000, kNear, 0, 0x8000}, {0x34200040, kNear, 0, 0x0003},
+       {0x34200040, kZero, 0, 0x0002},
        // 65535, 65536 and infinity truncated.
        {0x477fff00, kZero, 0, 0x7BFF}, {0x47800000, kZero, 0, 0x7C00}, {0x7f800000, kZero, 0, 0x7C00},
        // NaNs: 0x7FFF to nearest, else 0x7C00 with the quieted NaN's top
@@ -385,6 +391,45 @@ TEST(ConvertVariants, FloatToHalfEdgeCases) {
        {0x7fc00000, kNear, 0, 0x7FFF}, {0xffc00000, kNear, 0, 0xFFFF}, {0x7f800001, kNear, 0, 0x7FFF},
        {0x7fc00000, kZero, 0, 0x7E00}, {0x7f800001, kZero, 0, 0x7E00}, {0x7f802000, kZero, 0, 0x7E01},
        {0xffbfe000, kZero, 0, 0xFFFF}, {0x7fd55555, kZero, 0, 0x7EAA}, {0xffd55555, kTwo, 0, 0xFEAA}});
+}
+
+// Every tie between two neighbouring subnormal halves, (k + 1/2) 2^-24 for
+// k = 0..1023 (the last between 0x03FF and the smallest normal), with both
+// signs, rounds once: to the even neighbour at nearest, down truncating,
+// whatever the caller's rounding control and DAZ/FTZ.
+TEST(ConvertVariants, SubnormalHalfTiesRoundOnce) {
+  std::vector<float> ties;
+  std::vector<sp_f16> near, trunc;
+  for (uint16_t k = 0; k < 1024; ++k) {
+    for (uint16_t sign : {0, 0x8000}) {
+      ties.push_back(std::ldexp(sign ? -(k + 0.5f) : k + 0.5f, -24));
+      near.push_back(static_cast<sp_f16>(sign | (k + (k & 1))));
+      trunc.push_back(static_cast<sp_f16>(sign | k));
+    }
+  }
+  vb::Sweep s;
+  s.lens = {static_cast<int32_t>(ties.size())};
+  s.offs = {{0, 0, 0, 0}, {6, 4, 0, 0}};
+  const std::string bad = vb::run_cases(s, [&](const vb::Case& c) {
+    td::Guarded<float> src(ties.size(), 0xA5, c.off[1]);
+    src.load(ties);
+    for (SpRoundMode rnd : {kNear, kZero}) {
+      td::Guarded<sp_f16> dst(ties.size(), 0x5A, c.off[0]);
+      if (PICK(sp_convert_f32_f16, c.variant)(src.data(), dst.data(), c.len, rnd) != SP_OK) return std::string("status");
+      const std::vector<sp_f16> got = dst.values();
+      const std::vector<sp_f16>& want = rnd == kNear ? near : trunc;
+      for (size_t i = 0; i < ties.size(); ++i) {
+        if (got[i] != want[i]) {
+          char msg[96];
+          std::snprintf(msg, sizeof msg, "rnd %d: %a gives 0x%04x, want 0x%04x", rnd, static_cast<double>(ties[i]),
+                        static_cast<unsigned>(got[i]), static_cast<unsigned>(want[i]));
+          return std::string(msg);
+        }
+      }
+    }
+    return std::string();
+  });
+  ASSERT_EQ(bad, "");
 }
 
 // Very large scale factors in both directions: a zero stays zero (never
@@ -495,6 +540,110 @@ TEST(ConvertVariants, ZeroTransformsToZeroAtHugeNegativeScale) {
       ASSERT_EQ(inv32[v](x32.data(), s32, sf, nullptr), SP_OK);
       EXPECT_EQ(std::count(x32.begin(), x32.end(), 0), 256) << "32-bit variant " << v << " sf " << sf;
       free32[v](s32);
+    }
+  }
+}
+
+// Each entry hands the whole array to its kernel: the entry's output equals
+// the kernel's called directly with the same arguments, for every rounding
+// mode and a spread of scale factors (under the default rounding control,
+// where a second kernel may also be called straight: the half-to-int16 k2
+// from sf -13 up and the float-to-half k2, with mode 1 or 0).
+#define KPICK(name, v) ((v) == 1 ? &name##_v1 : &name##_v2)
+#define KERN(name) [](int v, const auto* s, auto* d, int32_t n, SpRoundMode, int32_t) { KPICK(name, v)(s, d, n); }
+#define KERN_RND(name) \
+  [](int v, const auto* s, auto* d, int32_t n, SpRoundMode r, int32_t) { KPICK(name, v)(s, d, n, r); }
+#define KERN_SFS(name) \
+  [](int v, const auto* s, auto* d, int32_t n, SpRoundMode r, int32_t sf) { KPICK(name, v)(s, d, n, r, sf); }
+
+template <class S, class D>
+using Kern = std::function<void(int variant, const S*, D*, int32_t, SpRoundMode, int32_t)>;
+
+// The mode a first kernel hands on: 1 stays 1, every other mode is 0.
+SpRoundMode one_or_zero(SpRoundMode r) { return r == SP_RND_NEAR ? SP_RND_NEAR : SP_RND_ZERO; }
+
+template <class S, class D>
+std::string entry_runs(const char* name, const Conv<S, D>& entry, const Kern<S, D>& kernel, double top,
+                       bool (*applies)(int32_t sf) = nullptr, SpRoundMode (*mode)(SpRoundMode) = nullptr) {
+  td::Rng r(11);
+  const std::vector<S> in = edge_values<S>(r, 45, top);
+  const int32_t n = static_cast<int32_t>(in.size());
+  for (int v : vb::variants()) {
+    for (int32_t rm = 0; rm < 3; ++rm) {
+      for (int32_t sf : {0, 1, 3, -5, -13, -14, 17, 140, -140, 1100}) {
+        if (applies != nullptr && !applies(sf)) continue;
+        const SpRoundMode rnd = static_cast<SpRoundMode>(rm);
+        std::vector<D> want(in.size()), got(in.size());
+        if (entry(v, in.data(), want.data(), n, rnd, sf) != SP_OK) return std::string(name) + ": status";
+        kernel(v, in.data(), got.data(), n, mode != nullptr ? mode(rnd) : rnd, sf);
+        if (std::memcmp(want.data(), got.data(), want.size() * sizeof(D)) != 0) {
+          return std::string(name) + " v" + std::to_string(v) + " rnd " + std::to_string(rm) + " sf " +
+                 std::to_string(sf) + ": entry and kernel differ";
+        }
+      }
+    }
+  }
+  return "";
+}
+
+TEST(ConvertVariants, EntriesRunTheirKernels) {
+  const std::string bad[] = {
+      entry_runs<int8_t, float>("i8_f32", CONV(sp_convert_i8_f32), KERN(sp_convert_i8_f32_k1), 127),
+      entry_runs<uint8_t, float>("u8_f32", CONV(sp_convert_u8_f32), KERN(sp_convert_u8_f32_k1), 255),
+      entry_runs<int16_t, float>("i16_f32", CONV(sp_convert_i16_f32), KERN(sp_convert_i16_f32_k1), 32767),
+      entry_runs<uint16_t, float>("u16_f32", CONV(sp_convert_u16_f32), KERN(sp_convert_u16_f32_k1), 65535),
+      entry_runs<int32_t, float>("i32_f32", CONV(sp_convert_i32_f32), KERN(sp_convert_i32_f32_k1), 16777216),
+      entry_runs<int32_t, double>("i32_f64", CONV(sp_convert_i32_f64), KERN(sp_convert_i32_f64_k1), 2147483647),
+      entry_runs<float, int8_t>("f32_i8", CONV_SFS(sp_convert_f32_i8_sfs), KERN_SFS(sp_convert_f32_i8_sfs_k2), 127),
+      entry_runs<float, uint8_t>("f32_u8", CONV_SFS(sp_convert_f32_u8_sfs), KERN_SFS(sp_convert_f32_u8_sfs_k1), 255),
+      entry_runs<float, int16_t>("f32_i16", CONV_SFS(sp_convert_f32_i16_sfs), KERN_SFS(sp_convert_f32_i16_sfs_k1),
+                                 32767),
+      entry_runs<float, uint16_t>("f32_u16", CONV_SFS(sp_convert_f32_u16_sfs), KERN_SFS(sp_convert_f32_u16_sfs_k1),
+                                  65535),
+      entry_runs<float, int32_t>("f32_i32", CONV_SFS(sp_convert_f32_i32_sfs), KERN_SFS(sp_convert_f32_i32_sfs_k1),
+                                 2147483647),
+      entry_runs<double, int32_t>("f64_i32", CONV_SFS(sp_convert_f64_i32_sfs), KERN_SFS(sp_convert_f64_i32_sfs_k1),
+                                  2147483647),
+      entry_runs<sp_f16, int16_t>("f16_i16 k1", CONV_SFS(sp_convert_f16_i16_sfs),
+                                  KERN_SFS(sp_convert_f16_i16_sfs_k1), 65535),
+      entry_runs<sp_f16, int16_t>("f16_i16 k2", CONV_SFS(sp_convert_f16_i16_sfs),
+                                  KERN_SFS(sp_convert_f16_i16_sfs_k2), 65535, [](int32_t sf) { return sf >= -13; },
+                                  one_or_zero),
+      entry_runs<sp_f16, float>("f16_f32", CONV(sp_convert_f16_f32), KERN(sp_convert_f16_f32_k1), 65535),
+      entry_runs<int16_t, sp_f16>("i16_f16", CONV_RND(sp_convert_i16_f16), KERN_RND(sp_convert_i16_f16_k1), 32767,
+                                  nullptr, one_or_zero),
+      entry_runs<float, sp_f16>("f32_f16 k1", CONV_RND(sp_convert_f32_f16), KERN_RND(sp_convert_f32_f16_k1), 65504),
+      entry_runs<float, sp_f16>("f32_f16 k2", CONV_RND(sp_convert_f32_f16), KERN_RND(sp_convert_f32_f16_k2), 65504,
+                                nullptr, one_or_zero),
+  };
+  for (const std::string& b : bad) EXPECT_EQ(b, "");
+}
+
+// The scale routine of the float-to-integer kernels: each factor a normal
+// power of two, one factor exactly while 2^-sf is itself normal in that
+// precision, and the product 2^-sf exactly wherever it is a finite nonzero
+// value of twice the precision's range.
+TEST(ConvertVariants, ScaleRoutineFactors) {
+  for (int v : vb::variants()) {
+    for (int64_t sf64 = -2100; sf64 <= 2100; ++sf64) {
+      for (int32_t sf : {static_cast<int32_t>(sf64), INT32_MIN + static_cast<int32_t>(sf64 & 7),
+                         INT32_MAX - static_cast<int32_t>(sf64 & 7)}) {
+        if (sf == 0) continue;
+        const SpConvertScale sc = KPICK(sp_convert_f32_i8_sfs_k1, v)(sf);
+        ASSERT_EQ(sc.f32_count, sf >= -127 && sf <= 126 ? 1 : 2) << "v" << v << " sf " << sf;
+        ASSERT_EQ(sc.f64_count, sf >= -1023 && sf <= 1022 ? 1 : 2) << "v" << v << " sf " << sf;
+        for (int i = 0; i < sc.f32_count; ++i) ASSERT_TRUE(std::isnormal(sc.f32[i])) << "v" << v << " sf " << sf;
+        for (int i = 0; i < sc.f64_count; ++i) ASSERT_TRUE(std::isnormal(sc.f64[i])) << "v" << v << " sf " << sf;
+        if (sf >= -254 && sf <= 252) {
+          const double p = sc.f32_count == 1 ? sc.f32[0] : static_cast<double>(sc.f32[0]) * sc.f32[1];
+          ASSERT_EQ(p, std::ldexp(1.0, -sf)) << "v" << v << " sf " << sf;
+        }
+        if (sf >= -2046 && sf <= 2044) {
+          const long double p =
+              sc.f64_count == 1 ? sc.f64[0] : static_cast<long double>(sc.f64[0]) * sc.f64[1];
+          ASSERT_EQ(p, std::ldexp(1.0L, -sf)) << "v" << v << " sf " << sf;
+        }
+      }
     }
   }
 }
