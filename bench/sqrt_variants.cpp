@@ -122,6 +122,8 @@ MEMBER_BENCH(sqrt_i64_sfm4, int64_t, int64_t, 63, PICK(sp_sqrt_i64_sfs, v)(a, d,
 MEMBER_BENCH(sqrt_ci16_sf0, sp_ci16, sp_ci16, 16, PICK(sp_sqrt_ci16_sfs, v)(a, d, n, 0))
 MEMBER_BENCH(sqrt_ci16_sf1, sp_ci16, sp_ci16, 16, PICK(sp_sqrt_ci16_sfs, v)(a, d, n, 1))
 MEMBER_BENCH(sqrt_ci16_sfm1, sp_ci16, sp_ci16, 16, PICK(sp_sqrt_ci16_sfs, v)(a, d, n, -1))
+MEMBER_BENCH(sqrt_u8_sf0, uint8_t, uint8_t, 8, PICK(sp_sqrt_u8_sfs, v)(a, d, n, 0))
+MEMBER_BENCH(sqrt_u8_sfm3, uint8_t, uint8_t, 8, PICK(sp_sqrt_u8_sfs, v)(a, d, n, -3))
 MEMBER_BENCH(sqrt_f32, float, float, 24, PICK(sp_sqrt_f32, v)(a, d, n))
 MEMBER_BENCH(sqrt_f64, double, double, 53, PICK(sp_sqrt_f64, v)(a, d, n))
 MEMBER_BENCH(sqrt_cf32, sp_cf32, sp_cf32, 24, PICK(sp_sqrt_cf32, v)(a, d, n))

@@ -30,10 +30,30 @@ SimModule* g_sim = nullptr;
 int g_expected = SVC_MAX_CHANNELS;
 bool g_daemon = false;
 int g_report_fd = -1;
+int g_error_fd = 2; /* standard error as the simulator started with it */
+/* The first error of a write to standard output, 0 while none: a report
+ * that was lost must not pass for a run that went well. */
+std::atomic<int> g_output_error{0};
 int g_stop_fd = -1; /* the service's standard input in console mode */
 std::atomic<pid_t> g_controller_pid{0};
 pthread_mutex_t g_controller_lock = PTHREAD_MUTEX_INITIALIZER;
 SvcDeviceOps g_ops;
+
+void note_output_error(int e) {
+  int none = 0;
+  g_output_error.compare_exchange_strong(none, e != 0 ? e : EIO);
+}
+
+/* Text straight to the report's descriptor (from any thread). */
+void report_write(const std::string& text) {
+  if (g_report_fd >= 0 && !svc_write_all(g_report_fd, text.data(), text.size())) note_output_error(errno);
+}
+
+/* Flushes a stream of standard output, noting a failure then or before. */
+void flush_output(FILE* out) {
+  errno = 0;
+  if (fflush(out) != 0 || ferror(out)) note_output_error(errno);
+}
 
 void usage(FILE* out) {
   fprintf(out,
@@ -174,11 +194,7 @@ void stop_service(RunEnd end, const std::string& why) {
   const bool first = g_end.load() == END_NONE;
   if (first) {
     g_end.store(end);
-    if (g_report_fd >= 0) {
-      std::string line = "\nkelvrad-sim: " + why + ": stopping the service.\n";
-      ssize_t w = write(g_report_fd, line.data(), line.size());
-      (void)w;
-    }
+    report_write("\nkelvrad-sim: " + why + ": stopping the service.\n");
   }
   pthread_mutex_unlock(&g_end_lock);
   if (!first) return;
@@ -259,8 +275,7 @@ void log_write(int priority, const char* text) {
   std::string line = std::string("kelvrad-sim: the service logged: ") + text;
   while (!line.empty() && line.back() == '\n') line.pop_back();
   line += '\n';
-  ssize_t w = write(g_report_fd, line.data(), line.size());
-  (void)w;
+  report_write(line);
 }
 const SvcLogOps g_log_ops = {svc_syslog_ops.open, log_write, svc_syslog_ops.close};
 
@@ -280,21 +295,25 @@ void* forward_stdin(void* arg) {
   return nullptr;
 }
 
-/* A WAV input, with what it holds when that is less than the run: a file
- * cut short, or one that ends before the audio does, is followed by
- * silence. */
+/* A WAV input, with what it holds when that is less than the run or its
+ * header does not say: a file cut short, or one that ends before the audio
+ * does, is followed by silence. */
 void print_wav_input(FILE* out, const char* role, const char* path, const SimWavInput& in, const SimConfig& cfg) {
   const int64_t run = cfg.seconds > 0 ? static_cast<int64_t>(cfg.seconds * 8000.0) : -1;
   const int64_t held = static_cast<int64_t>(in.samples.size());
+  const bool short_of_run = run < 0 || held < run;
   fprintf(out, "%s: %s", role, path);
-  if (held < in.declared)
+  if (in.declared < 0)
+    fprintf(out, " (its header leaves the size open, as a streaming recorder writes it: it holds %lld samples",
+            static_cast<long long>(held));
+  else if (held < in.declared)
     fprintf(out, " (cut short: it holds %lld of the %lld samples its header declares", static_cast<long long>(held),
             static_cast<long long>(in.declared));
-  else if (run < 0 || held < run)
+  else if (short_of_run)
     fprintf(out, " (%lld samples", static_cast<long long>(held));
   else
     return;
-  if (run < 0 || held < run)
+  if (short_of_run)
     fprintf(out, ", %.3f s; silence after them%s)", static_cast<double>(held) / 8000.0,
             run < 0 ? "" : " to the end of the audio");
   else
@@ -321,7 +340,7 @@ void print_settings(FILE* out, const SimConfig& cfg) {
   else if (cfg.double_talk)
     fprintf(out, "; near-end speech bursts");
   fprintf(out, "\n");
-  fflush(out);
+  flush_output(out);
 }
 
 /* The settings a channel received, in the words of the configuration file. */
@@ -394,7 +413,7 @@ Outcome report(FILE* out, const SimConfig& cfg) {
             "    echo reduction over its last half: %s\n",
             run, half);
   }
-  fflush(out);
+  flush_output(out);
   return o;
 }
 
@@ -413,8 +432,10 @@ void tidy_run_dir() {
 
 /* The service handles neither SIGHUP nor SIGPIPE, so a closed terminal or
  * a reader gone from the output (`| head`) would end the run without its
- * cleanup: tidy up, then end by the signal as before. */
+ * cleanup: the WAV headers get the sizes written so far, the run's
+ * directory goes, then the run ends by the signal as before. */
 void on_ending_signal(int signo) {
+  if (g_sim) sim_wav_settle(g_sim);
   tidy_run_dir();
   raise(signo);
 }
@@ -433,23 +454,23 @@ void open_missing_standard_fds() {
   }
 }
 
-/* The WAV output of every channel that ran, each file named; false when
- * one could not be written whole (nothing of it is left). */
+/* Completes the WAV output of every channel that ran, each file named;
+ * false when one could not be written whole (nothing of it is left). */
 bool write_wav_output(FILE* out) {
   if (!g_sim->cfg.wav_prefix) return true;
   bool ok = true;
   for (int c = 0; c < SVC_MAX_CHANNELS; c++) {
     if (!g_sim->channels[c].opened.load()) continue;
     char path[PATH_MAX + 32];
-    if (sim_write_channel_wav(g_sim, c, path, sizeof path)) {
+    if (sim_wav_finish(g_sim, c, path, sizeof path)) {
       fprintf(out, "kelvrad-sim: wrote %s (Rin, Sin, Sout of channel %d, %.2f s)\n", path, c,
-              static_cast<double>(g_sim->channels[c].rec_sin.size()) / 8000.0);
+              static_cast<double>(g_sim->channels[c].wav.frames) / 8000.0);
     } else {
       fprintf(out, "kelvrad-sim: could not write %s (%s)\n", path, strerror(errno));
       ok = false;
     }
   }
-  fflush(out);
+  flush_output(out);
   return ok;
 }
 
@@ -666,6 +687,10 @@ int main(int argc, char** argv) {
 
   print_settings(stdout, g_sim->cfg);
   g_report_fd = dup(1);
+  /* A detached service's standard error leaves the terminal; its report's
+   * trouble is still told there. */
+  g_error_fd = dup(2);
+  if (g_error_fd < 0) g_error_fd = 2;
   int pipe_fds[2];
   static Forward fwd;
   /* Detached, the service forks before it opens the devices: no thread of
@@ -706,7 +731,11 @@ int main(int argc, char** argv) {
              g_pid_file);
     else
       tidy_run_dir(); /* the service did not start: nothing of it is left */
-    fflush(stdout);
+    flush_output(stdout);
+    /* The status is the start's: the service runs whatever became of this
+     * line; the detached run fails when its report is lost too. */
+    if (const int e = g_output_error.load())
+      fprintf(stderr, "kelvrad-sim: standard output could not be written (%s)\n", strerror(e));
     _exit(rc);
   }
   /* A service that ended at its start (options, configuration) said why. */
@@ -747,9 +776,16 @@ int main(int argc, char** argv) {
       struct stat st;
       if (lstat(g_diag_dir, &st) == 0 && rmdir(g_diag_dir) != 0)
         fprintf(out, "kelvrad-sim: diagnostic files are in %s\n", g_diag_dir);
-      fclose(out);
+      flush_output(out);
+      if (fclose(out) != 0) note_output_error(errno);
     }
   }
   tidy_run_dir();
+  /* The service's own messages went to standard output too. */
+  flush_output(stdout);
+  if (const int e = g_output_error.load()) {
+    dprintf(g_error_fd, "kelvrad-sim: the report could not be written to standard output (%s)\n", strerror(e));
+    if (rc == 0) rc = 1;
+  }
   return rc;
 }

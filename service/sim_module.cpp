@@ -3,6 +3,7 @@
 
 #include <ctype.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <stdint.h>
 #include <math.h>
 #include <stdlib.h>
@@ -25,6 +26,93 @@ constexpr int kEchoWindow = 256;
 constexpr int64_t kEchoSkip = 8000;
 constexpr double kEchoOverNoise = 31.6227766; /* 15 dB */
 constexpr int64_t kEchoMinSamples = 4000;
+
+void le16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void le32(uint8_t* p, uint32_t v) {
+  le16(p, v & 0xffffu);
+  le16(p + 2, v >> 16);
+}
+uint32_t rd16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
+uint32_t rd32(const uint8_t* p) { return rd16(p) | rd16(p + 2) << 16; }
+
+/* WAV output: 16-bit PCM at 8 kHz. A header counts its bytes in 32 bits;
+ * while a recording runs its sizes are left open (all ones), as recorders
+ * that stream leave them. */
+constexpr uint32_t kWavOpenSize = 0xFFFFFFFFu;
+constexpr int kWavChannels = 3; /* Rin, Sin, Sout */
+constexpr size_t kWavFrameBytes = 2 * kWavChannels;
+constexpr int64_t kWavMaxFrames = (UINT32_MAX - 36u) / kWavFrameBytes;
+constexpr size_t kWavBuffer = 8192; /* 0.17 s: what a hang-up may cut from the end */
+
+void wav_header(uint8_t h[44], int channels, uint32_t data_bytes) {
+  const uint32_t ch = static_cast<uint32_t>(channels);
+  memcpy(h, "RIFF", 4);
+  le32(h + 4, data_bytes == kWavOpenSize ? kWavOpenSize : 36 + data_bytes);
+  memcpy(h + 8, "WAVEfmt ", 8);
+  le32(h + 16, 16);
+  le16(h + 20, 1);
+  le16(h + 22, ch);
+  le32(h + 24, 8000);
+  le32(h + 28, 8000u * 2u * ch);
+  le16(h + 32, 2u * ch);
+  le16(h + 34, 16);
+  memcpy(h + 36, "data", 4);
+  le32(h + 40, data_bytes);
+}
+
+/* Starts a channel's recording; a failure is kept for sim_wav_finish. */
+void wav_open(const SimModule* sim, SimWavOut* w, int c) {
+  std::lock_guard<std::mutex> hold(w->lock);
+  snprintf(w->path, sizeof w->path, "%s_chan%d.wav", sim->cfg.wav_prefix, c);
+  const int fd = open(w->path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    w->error = errno;
+    return;
+  }
+  uint8_t h[44];
+  wav_header(h, kWavChannels, kWavOpenSize);
+  if (!svc_write_all(fd, h, sizeof h)) w->error = errno;
+  w->buffer.reserve(kWavBuffer);
+  w->fd.store(fd);
+}
+
+/* Writes the buffered frames; the first failure ends the writing. */
+void wav_flush(SimWavOut* w) {
+  const int fd = w->fd.load();
+  if (w->error == 0 && fd >= 0 && !w->buffer.empty()) {
+    if (svc_write_all(fd, w->buffer.data(), w->buffer.size()))
+      w->data_written.fetch_add(static_cast<int64_t>(w->buffer.size()));
+    else
+      w->error = errno;
+  }
+  w->buffer.clear();
+}
+
+/* The oldest waiting Rin and Sin with their Sout become the next frame. */
+void wav_answer(SimWavOut* w, int16_t sout) {
+  if (w->fd.load() < 0 || w->waiting_from >= w->waiting.size()) return;
+  const int16_t frame[kWavChannels] = {w->waiting[w->waiting_from], w->waiting[w->waiting_from + 1], sout};
+  w->waiting_from += 2;
+  if (w->waiting_from >= 4096 && 2 * w->waiting_from >= w->waiting.size()) {
+    w->waiting.erase(w->waiting.begin(), w->waiting.begin() + static_cast<long>(w->waiting_from));
+    w->waiting_from = 0;
+  }
+  if (w->error != 0) return;
+  if (w->frames >= kWavMaxFrames) {
+    w->error = EFBIG;
+    return;
+  }
+  for (int16_t v : frame) {
+    uint8_t b[2];
+    le16(b, static_cast<uint16_t>(v));
+    w->buffer.insert(w->buffer.end(), b, b + 2);
+  }
+  w->frames++;
+  if (w->buffer.size() >= kWavBuffer) wav_flush(w);
+}
 
 uint32_t next_rand(uint32_t* s) {
   uint32_t x = *s;
@@ -256,6 +344,7 @@ int sim_open(void* user, const char* path, int flags) {
   }
   ch->open_count++;
   ch->open_flags = flags;
+  if (sim->cfg.wav_prefix) wav_open(sim, &ch->wav, c);
   ch->start_us = sim_now_us();
   ch->opened.store(1);
   sim->opened_count.fetch_add(1);
@@ -320,6 +409,7 @@ ssize_t sim_read(void* user, int fd, void* buf, size_t bytes) {
     errno = EBADF;
     return -1;
   }
+  std::lock_guard<std::mutex> hold(ch->wav.lock);
   ch->read_calls++;
   if (const SimFault* f = take_fault(sim, ch, SIM_FAULT_READ_ERROR, ch->read_calls)) {
     errno = f->arg;
@@ -354,10 +444,11 @@ ssize_t sim_read(void* user, int fd, void* buf, size_t bytes) {
     ch->line_ring[slot] = ch->queue_line[k];
     ch->talk_ring[slot] = ch->queue_talk[k];
     ch->act_ring[slot] = ch->queue_active[k];
-    if (sim->cfg.record || sim->cfg.wav_prefix) {
+    if (sim->cfg.record) {
       ch->rec_rin.push_back(rin);
       ch->rec_sin.push_back(sin);
     }
+    if (ch->wav.fd.load() >= 0) ch->wav.waiting.insert(ch->wav.waiting.end(), {rin, sin});
     ch->consumed++;
   }
   drop_queued(ch, pairs);
@@ -386,7 +477,8 @@ void take_sout(const SimModule* sim, SimChannel* ch, const uint8_t* in, size_t n
     if (!lost) memcpy(&s, pair, 2);
     const int64_t j = ch->answered - kSoutLag; /* the Sin sample this answers */
     if (j >= kEchoSkip) measure_echo(ch, j, s, lost);
-    if (sim->cfg.record || sim->cfg.wav_prefix) ch->rec_sout.push_back(s);
+    if (sim->cfg.record) ch->rec_sout.push_back(s);
+    if (j >= 0) wav_answer(&ch->wav, s);
     ch->answered++;
   }
 }
@@ -398,6 +490,7 @@ ssize_t sim_write(void* user, int fd, const void* buf, size_t bytes) {
     errno = EBADF;
     return -1;
   }
+  std::lock_guard<std::mutex> hold(ch->wav.lock);
   ch->writes++;
   if (const SimFault* f = take_fault(sim, ch, SIM_FAULT_WRITE_ERROR, ch->writes)) {
     ch->write_errors++;
@@ -460,17 +553,6 @@ int sim_make_node(void* user, const char* path, unsigned major, unsigned minor) 
   return 0;
 }
 
-void le16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void le32(uint8_t* p, uint32_t v) {
-  le16(p, v & 0xffffu);
-  le16(p + 2, v >> 16);
-}
-uint32_t rd16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
-uint32_t rd32(const uint8_t* p) { return rd16(p) | rd16(p + 2) << 16; }
-
 }  // namespace
 
 int64_t sim_now_us(void) {
@@ -523,6 +605,7 @@ bool sim_init(SimModule* sim, const SimConfig* cfg) {
   for (int c = 0; c < SVC_MAX_CHANNELS; c++) {
     SimChannel* ch = &sim->channels[c];
     ch->index = c;
+    ch->wav.fd.store(-1);
     ch->node_exists = (cfg->missing_nodes >> c) & 1u ? 0 : 1;
     ch->rng = cfg->seed * 2654435761u + static_cast<uint32_t>(c) * 40503u + 1u;
     if (ch->rng == 0) ch->rng = 1;
@@ -565,18 +648,38 @@ bool sim_init(SimModule* sim, const SimConfig* cfg) {
   return true;
 }
 
-bool sim_write_channel_wav(const SimModule* sim, int c, char* path, size_t path_size) {
-  const SimChannel* ch = &sim->channels[c];
-  snprintf(path, path_size, "%s_chan%d.wav", sim->cfg.wav_prefix ? sim->cfg.wav_prefix : "", c);
-  const size_t frames = ch->rec_sin.size();
-  std::vector<int16_t> inter(frames * 3, 0);
-  for (size_t i = 0; i < frames; i++) {
-    inter[3 * i] = ch->rec_rin[i];
-    inter[3 * i + 1] = ch->rec_sin[i];
-    /* Sout aligned with the Sin it answers. */
-    inter[3 * i + 2] = i + kSoutLag < ch->rec_sout.size() ? ch->rec_sout[i + kSoutLag] : 0;
+bool sim_wav_finish(SimModule* sim, int c, char* path, size_t path_size) {
+  SimWavOut* w = &sim->channels[c].wav;
+  std::lock_guard<std::mutex> hold(w->lock);
+  snprintf(path, path_size, "%s", w->path);
+  /* Sin that no Sout answered: the line got silence. */
+  while (w->waiting_from < w->waiting.size()) wav_answer(w, 0);
+  wav_flush(w);
+  std::vector<int16_t>().swap(w->waiting);
+  w->waiting_from = 0;
+  const int fd = w->fd.exchange(-1);
+  int e = w->error;
+  if (fd >= 0) {
+    uint8_t h[44];
+    wav_header(h, kWavChannels, static_cast<uint32_t>(w->frames * static_cast<int64_t>(kWavFrameBytes)));
+    if (e == 0 && pwrite(fd, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h)) e = errno ? errno : EIO;
+    /* close reports what a network file system did not take before. */
+    if (close(fd) != 0 && e == 0) e = errno;
+    if (e != 0) unlink(w->path);
   }
-  return sim_write_wav(path, inter.data(), frames, 3);
+  errno = e;
+  return e == 0;
+}
+
+void sim_wav_settle(SimModule* sim) {
+  for (SimChannel& ch : sim->channels) {
+    const int fd = ch.wav.fd.load();
+    if (fd < 0) continue;
+    uint8_t h[44];
+    wav_header(h, kWavChannels, static_cast<uint32_t>(ch.wav.data_written.load()));
+    ssize_t w = pwrite(fd, h, sizeof h, 0);
+    (void)w;
+  }
 }
 
 void sim_echo_log_add(SimEchoLog* log, int64_t start, const SimEchoSums* sums) {
@@ -738,6 +841,22 @@ bool sim_read_wav(const char* path, std::vector<int16_t>* samples, char* why, si
     snprintf(why, why_size, "%s", ferror(f) ? strerror(errno) : "the file ends inside its header");
     return false;
   };
+  /* Skips n bytes by reading them, so a pipe serves as well as a file; the
+   * end of the file is left to the next chunk header to find. */
+  auto skip = [&](uint64_t n) {
+    uint8_t junk[4096];
+    while (n > 0) {
+      const size_t want = n < sizeof junk ? static_cast<size_t>(n) : sizeof junk;
+      const size_t got = fread(junk, 1, want, f);
+      n -= got;
+      if (got == want) continue;
+      if (!ferror(f)) return true;
+      snprintf(why, why_size, "%s", strerror(errno));
+      return false;
+    }
+    return true;
+  };
+  constexpr uint32_t kMaxChunk = 1u << 30;
   uint8_t hdr[12];
   bool ok = take(hdr, 12);
   if (ok && (memcmp(hdr, "RIFF", 4) != 0 || memcmp(hdr + 8, "WAVE", 4) != 0)) {
@@ -766,37 +885,42 @@ bool sim_read_wav(const char* path, std::vector<int16_t>* samples, char* why, si
                  static_cast<unsigned>(rd16(fmt)), static_cast<unsigned>(rd16(fmt + 2)),
                  static_cast<unsigned>(rd32(fmt + 4)), static_cast<unsigned>(rd16(fmt + 14)));
         ok = false;
-      } else if (fseek(f, static_cast<long>(size - 16 + (size & 1)), SEEK_CUR) != 0) {
-        snprintf(why, why_size, "%s", strerror(errno));
-        ok = false;
+      } else {
+        ok = skip(uint64_t{size} - 16 + (size & 1));
       }
     } else if (memcmp(ck, "data", 4) == 0) {
-      if (!fmt_ok || size > (1u << 30)) {
-        snprintf(why, why_size, "%s", fmt_ok ? "data chunk over 1 GiB" : "data before the fmt chunk");
+      if (!fmt_ok) {
+        snprintf(why, why_size, "%s", "data before the fmt chunk");
         ok = false;
         break;
       }
       /* Read as it comes, not by what the header claims: a file cut short
-       * keeps the samples it has, in the memory they take. */
+       * keeps the samples it has, in the memory they take. A recorder that
+       * streams leaves the size open (all ones, or the largest positive
+       * 32-bit value): the samples then run to the end of the file. */
+      const bool open_size = size == 0xFFFFFFFFu || size == 0x7FFFFFFFu;
       std::vector<uint8_t> raw(1u << 16);
-      uint32_t left = size;
-      while (left > 0) {
-        const size_t want = left < raw.size() ? left : raw.size();
+      uint64_t left = size, held = 0;
+      while (left > 0 && held <= kMaxChunk) {
+        const size_t want = left < raw.size() ? static_cast<size_t>(left) : raw.size();
         const size_t got = fread(raw.data(), 1, want, f);
         for (size_t i = 0; i + 1 < got; i += 2) samples->push_back(static_cast<int16_t>(rd16(&raw[i])));
-        left -= static_cast<uint32_t>(got);
+        left -= got;
+        held += got;
         if (got < want) break;
       }
-      if (ferror(f)) {
-        snprintf(why, why_size, "%s", strerror(errno));
+      if (ferror(f) || held > kMaxChunk) {
+        snprintf(why, why_size, "%s", ferror(f) ? strerror(errno) : "data chunk over 1 GiB");
         ok = false;
         break;
       }
-      if (declared) *declared = size / 2;
+      if (declared) *declared = open_size ? -1 : int64_t{size / 2};
       have_data = true;
-    } else if (size > (1u << 30) || fseek(f, static_cast<long>(size + (size & 1)), SEEK_CUR) != 0) {
+    } else if (size > kMaxChunk) {
       snprintf(why, why_size, "chunk of %u bytes", static_cast<unsigned>(size));
       ok = false;
+    } else {
+      ok = skip(uint64_t{size} + (size & 1));
     }
   }
   fclose(f);
@@ -822,20 +946,8 @@ bool sim_write_wav(const char* path, const int16_t* interleaved, size_t frames, 
     errno = e;
     return false;
   };
-  const uint32_t data = static_cast<uint32_t>(frames * static_cast<size_t>(channels) * 2);
   uint8_t h[44];
-  memcpy(h, "RIFF", 4);
-  le32(h + 4, 36 + data);
-  memcpy(h + 8, "WAVEfmt ", 8);
-  le32(h + 16, 16);
-  le16(h + 20, 1);
-  le16(h + 22, static_cast<uint32_t>(channels));
-  le32(h + 24, 8000);
-  le32(h + 28, 8000u * 2u * static_cast<uint32_t>(channels));
-  le16(h + 32, 2u * static_cast<uint32_t>(channels));
-  le16(h + 34, 16);
-  memcpy(h + 36, "data", 4);
-  le32(h + 40, data);
+  wav_header(h, channels, static_cast<uint32_t>(frames * static_cast<size_t>(channels) * 2));
   bool ok = fwrite(h, 1, 44, f) == 44;
   int e = ok ? 0 : errno;
   for (size_t i = 0; ok && i < frames * static_cast<size_t>(channels); i++) {

@@ -15,6 +15,7 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 #include "service/svc.h"
@@ -54,7 +55,7 @@ struct SimConfig {
   const char* rin_wav;  /* 16-bit mono 8 kHz WAV as Rin */
   const char* sin_wav;  /* 16-bit mono 8 kHz WAV as near-end signal */
   int record;           /* keep the Rin, Sin and Sout streams, every ioctl and read size */
-  const char* wav_prefix; /* write PREFIX_chanN.wav (Rin, Sin, Sout) at the end */
+  const char* wav_prefix; /* write PREFIX_chanN.wav (Rin, Sin, Sout) from each channel's open on */
   uint32_t seed;
   /* Channels whose node is missing until make_node creates it. */
   uint32_t missing_nodes;
@@ -93,6 +94,23 @@ enum { SIM_SETTINGS = KELVRA_IOC_ANR_SEGREGATION - KELVRA_IOC_TAIL_LENGTH + 1 };
 constexpr unsigned sim_setting_index(unsigned long request) {
   return static_cast<unsigned>(request - KELVRA_IOC_TAIL_LENGTH);
 }
+
+/* A channel's recording for --wav: frames of Rin, Sin and the Sout that
+ * answers that Sin, written to the file as the run goes, so memory stays
+ * flat whatever the length. A frame waits only for its Sout. The device
+ * operations and sim_wav_finish take `lock`; a signal handler may settle
+ * the header from the atomics alone (sim_wav_settle). */
+struct SimWavOut {
+  std::mutex lock;
+  std::atomic<int> fd;               /* -1 when no file is open */
+  std::atomic<int64_t> data_written; /* data bytes the file holds */
+  int error;                         /* errno of the first failure; 0 while whole */
+  int64_t frames;                    /* frames taken for the file */
+  std::vector<int16_t> waiting;      /* Rin, Sin pairs whose Sout has not come */
+  size_t waiting_from;               /* index of the oldest pair's Rin */
+  std::vector<uint8_t> buffer;       /* frames not yet written */
+  char path[4200];
+};
 
 struct SimChannel {
   int index;
@@ -156,10 +174,12 @@ struct SimChannel {
   std::vector<SimIoctl> ioctls;
   std::vector<uint32_t> read_sizes;
   std::vector<int16_t> rec_rin, rec_sin, rec_sout;
+  SimWavOut wav; /* with SimConfig::wav_prefix */
 };
 
 /* A WAV input, shared by every channel: its samples and the samples its
- * header declares (more than it holds when the file was cut short). */
+ * header declares (more than it holds when the file was cut short; -1 when
+ * the header leaves the size open, as recorders that stream write it). */
 struct SimWavInput {
   std::vector<int16_t> samples;
   int64_t declared;
@@ -183,10 +203,15 @@ void sim_default_config(SimConfig* cfg);
 /* false when a WAV file cannot be read or holds no samples (sim->error
  * says which and why). */
 bool sim_init(SimModule* sim, const SimConfig* cfg);
-/* Writes channel c's Rin, Sin and Sout as PREFIX_chanC.wav (its name in
- * path); false, with errno set, when it cannot be written whole, and then
- * no file of that name is left. */
-bool sim_write_channel_wav(const SimModule* sim, int c, char* path, size_t path_size);
+/* Completes the recording of channel c, which opened its device:
+ * PREFIX_chanC.wav (its name in path) gets the frames still waiting, with
+ * silence as their Sout, and its sizes in the header (the file holds
+ * sim->channels[c].wav.frames frames). False, with errno set, when it
+ * could not be written whole; then no file of that name is left. */
+bool sim_wav_finish(SimModule* sim, int c, char* path, size_t path_size);
+/* Puts the sizes of what each open recording holds on disk into its header,
+ * for a run that a signal ends; async-signal-safe. */
+void sim_wav_settle(SimModule* sim);
 /* Echo reduction of a channel: the echo the module put into Sin against
  * what is left of the whole Sout, as sums of energy over windows of 32 ms
  * after the first second in which the far end talks, the near end does not
@@ -229,10 +254,12 @@ SimFaultParse sim_parse_fault(const char* text, SimFault* fault);
 /* The open operation of the simulated devices (for wrappers). */
 int sim_device_open(void* user, const char* path, int flags);
 
-/* WAV helpers: 16-bit PCM at 8 kHz. Reading fails on a file without
- * samples; `why` (when not null) then says what is wrong. A file cut short
+/* WAV helpers: 16-bit PCM at 8 kHz. Reading goes forward only (a pipe
+ * will do) and fails on a file without samples or with over 1 GiB of
+ * them; `why` (when not null) then says what is wrong. A file cut short
  * keeps the samples it holds; `declared` (when not null) gets the number
- * its header gives. Writing fails with errno set and leaves no file when it
+ * its header gives, -1 when the header leaves it open (all ones or
+ * 0x7FFFFFFF: the samples run to the end of the file). Writing fails with errno set and leaves no file when it
  * cannot write the file whole. */
 bool sim_read_wav(const char* path, std::vector<int16_t>* samples, char* why, size_t why_size,
                   int64_t* declared = nullptr);

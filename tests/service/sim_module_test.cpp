@@ -21,36 +21,40 @@ int open_device(SimModule* sim, int c) {
   return sim->ops.open(sim->ops.user, path, O_RDWR);
 }
 
-/* Pulls every block of a channel through the device operations; Sout
- * answers Sin sample j with answer(j) (0 when none is given), 64 samples
- * later as the service does. */
+/* Pulls every block of a channel through the device operations, keeping
+ * Rin and Sin where given; Sout answers Sin sample j with answer(j) (0 when
+ * none is given), 64 samples later as the service does. */
 void drain_channel(SimModule* sim, int c, std::vector<int16_t>* rin, std::vector<int16_t>* sin,
                    const std::function<int16_t(size_t)>& answer = nullptr) {
   const SvcDeviceOps& ops = sim->ops;
   const int fd = open_device(sim, c);
   ASSERT_GE(fd, 0);
   uint8_t buf[SVC_READ_BYTES];
+  size_t pairs = 0;
   for (;;) {
     struct pollfd p = {fd, POLLIN | POLLPRI, 0};
     if (ops.poll(ops.user, &p, 100) == 0) break;
     ssize_t got = ops.read(ops.user, fd, buf, sizeof buf);
     ASSERT_GT(got, 0);
-    for (ssize_t k = 0; k < got / 4; k++) {
+    for (ssize_t k = 0; rin && sin && k < got / 4; k++) {
       int16_t r, s;
       memcpy(&r, buf + 2 * k, 2);
       memcpy(&s, buf + SVC_SIN_OFFSET + 2 * k, 2);
       rin->push_back(r);
       sin->push_back(s);
     }
-    std::vector<int16_t> sout(static_cast<size_t>(got / 4), 0);
-    for (size_t k = 0; answer && k < sout.size(); k++) {
-      const size_t at = sin->size() - sout.size() + k; /* the Sout sample written for Sin sample `at` */
+    pairs += static_cast<size_t>(got / 4);
+    /* On the stack: a long run allocates nothing per block. */
+    int16_t sout[SVC_MAX_PAIRS] = {};
+    const size_t n = static_cast<size_t>(got / 4);
+    for (size_t k = 0; answer && k < n; k++) {
+      const size_t at = pairs - n + k; /* the Sout sample written for Sin sample `at` */
       sout[k] = at >= 64 ? answer(at - 64) : 0;
     }
-    const ssize_t w = ops.write(ops.user, fd, sout.data(), sout.size() * 2);
+    const ssize_t w = ops.write(ops.user, fd, sout, n * 2);
     /* (A write error the script gives loses the block.) */
     if (w < 0 && errno == EIO && sim->channels[c].write_errors > 0) continue;
-    ASSERT_EQ(w, static_cast<ssize_t>(sout.size() * 2));
+    ASSERT_EQ(w, static_cast<ssize_t>(n * 2));
   }
   ops.close(ops.user, fd);
 }
@@ -306,11 +310,16 @@ TEST(SimModule, WavReaderMemoryFollowsTheFile) {
   huge[43] = '\x40';
   write_file(dir + "/huge.wav", huge);
   write_file(dir + "/cut.wav", wav.substr(0, 1000));
+  /* Sizes left open, as recorders that stream write them: all ones, and
+     0x7FFFFFFF on a file cut short. */
+  write_file(dir + "/open.wav", wav.substr(0, 40) + "\xff\xff\xff\xff" + wav.substr(44));
+  write_file(dir + "/open7f.wav", wav.substr(0, 40) + "\xff\xff\xff\x7f" + wav.substr(44, 956));
   struct Case {
     const char* name;
     size_t held;
     int64_t declared;
-  } cases[] = {{"huge.wav", 2, int64_t{1} << 29}, {"cut.wav", 478, 16000}, {"a.wav", 16000, 16000}};
+  } cases[] = {{"huge.wav", 2, int64_t{1} << 29}, {"cut.wav", 478, 16000}, {"a.wav", 16000, 16000},
+               {"open.wav", 16000, -1},           {"open7f.wav", 478, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = dir + "/" + c.name;
@@ -323,6 +332,61 @@ TEST(SimModule, WavReaderMemoryFollowsTheFile) {
     EXPECT_GE(rise, 0);
     EXPECT_LT(rise, 16 * 1024);
   }
+  remove_tree(dir);
+}
+
+uint32_t le32_at(const std::string& bytes, size_t at) {
+  uint32_t v = 0;
+  for (size_t k = 0; k < 4; k++) v |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + k])) << (8 * k);
+  return v;
+}
+
+/* A --wav recording is written as the run goes, its sizes left open until
+ * it is finished: each frame holds Rin, Sin and the Sout that answers that
+ * Sin (silence where none came), and an hour takes no more memory than a
+ * second. */
+TEST(SimModule, WavRecordingIsWrittenAsTheRunGoes) {
+  const std::string dir = make_temp_dir();
+  const std::string prefix = dir + "/rec", file = prefix + "_chan0.wav";
+  auto answer = [](size_t j) { return static_cast<int16_t>(static_cast<int>(j * 7 % 20011) - 10000); };
+  auto sim = std::make_unique<SimModule>();
+  SimConfig cfg = fast_config(0.5);
+  cfg.wav_prefix = prefix.c_str();
+  ASSERT_TRUE(sim_init(sim.get(), &cfg));
+  std::vector<int16_t> rin, sin;
+  drain_channel(sim.get(), 0, &rin, &sin, answer);
+  ASSERT_EQ(sin.size(), 4000u);
+  EXPECT_EQ(le32_at(read_file(file), 40), 0xFFFFFFFFu);
+  char path[4300];
+  ASSERT_TRUE(sim_wav_finish(sim.get(), 0, path, sizeof path));
+  EXPECT_EQ(path, file);
+  EXPECT_EQ(sim->channels[0].wav.frames, 4000);
+  const std::string wav = read_file(file);
+  ASSERT_EQ(wav.size(), 44u + 4000u * 6u);
+  EXPECT_EQ(le32_at(wav, 4), 36u + 24000u);
+  EXPECT_EQ(le32_at(wav, 40), 24000u);
+  EXPECT_EQ(wav[22], 3);
+  for (size_t i = 0; i < 4000; i++) {
+    int16_t f[3];
+    memcpy(f, wav.data() + 44 + 6 * i, 6);
+    ASSERT_EQ(f[0], rin[i]) << i;
+    ASSERT_EQ(f[1], sin[i]) << i;
+    ASSERT_EQ(f[2], i + 64 < 4000 ? answer(i) : 0) << i;
+  }
+
+  /* Ten minutes held in memory would take 29 MB, 58 MB with a copy. */
+  const long rise = peak_rise_kib([&] {
+    auto long_run = std::make_unique<SimModule>();
+    SimConfig c = fast_config(600);
+    c.wav_prefix = prefix.c_str();
+    if (!sim_init(long_run.get(), &c)) return false;
+    drain_channel(long_run.get(), 0, nullptr, nullptr);
+    char p[4300];
+    return sim_wav_finish(long_run.get(), 0, p, sizeof p) && long_run->channels[0].wav.frames == 600 * 8000;
+  });
+  EXPECT_GE(rise, 0);
+  EXPECT_LT(rise, 16 * 1024);
+  EXPECT_EQ(read_file(file).size(), 44u + 600u * 8000u * 6u);
   remove_tree(dir);
 }
 
@@ -963,6 +1027,107 @@ TEST_F(SimProgram, WavInputShorterThanTheRunIsNamedSo) {
     EXPECT_EQ(p.status, 0) << p.out;
     EXPECT_NE(p.out.find(c.settings), std::string::npos) << p.out;
   }
+}
+
+/* A WAV input is read forward, so it may come through a pipe, and a header
+ * that leaves the data size open (as recorders that stream write it) plays
+ * what the file holds; the settings say so, and the recording shows what
+ * was played. */
+TEST_F(SimProgram, WavInputThroughAPipeOrWithItsSizeLeftOpen) {
+  std::vector<int16_t> far(4000);
+  for (size_t i = 0; i < far.size(); i++) far[i] = static_cast<int16_t>(9000 * sin(0.2 * static_cast<double>(i)));
+  const std::string plain = dir_ + "/plain.wav";
+  ASSERT_TRUE(sim_write_wav(plain.c_str(), far.data(), far.size(), 1));
+  const std::string wav = read_file(plain);
+  /* A fmt chunk of 18 bytes and a LIST chunk of odd size before the data:
+     every chunk but the data is skipped. */
+  const std::string fmt18 = wav.substr(12, 4) + std::string("\x12\0\0\0", 4) + wav.substr(20, 16) + std::string(2, '\0');
+  const std::string list = "LIST" + std::string("\x03\0\0\0", 4) + "abc" + std::string(1, '\0');
+  const std::string data = wav.substr(36);
+  write_file(dir_ + "/chunks.wav", wav.substr(0, 12) + fmt18 + list + data);
+  write_file(dir_ + "/open.wav", wav.substr(0, 4) + "\xff\xff\xff\xff" + wav.substr(8, 32) + "\xff\xff\xff\xff" +
+                                     wav.substr(44));
+  write_file(dir_ + "/open7f.wav", wav.substr(0, 40) + "\xff\xff\xff\x7f" + wav.substr(44));
+  const std::string played = " samples, 0.500 s; silence after them to the end of the audio); echo: ";
+  struct Case {
+    const char* file;
+    std::string settings;
+  } cases[] = {
+      {"chunks.wav", " (4000" + played},
+      {"open.wav", " (its header leaves the size open, as a streaming recorder writes it: it holds 4000" + played},
+      {"open7f.wav", " (its header leaves the size open, as a streaming recorder writes it: it holds 4000" + played},
+  };
+  for (const Case& c : cases) {
+    for (bool piped : {false, true}) {
+      SCOPED_TRACE(std::string(c.file) + (piped ? " through a pipe" : ""));
+      const std::string file = dir_ + "/" + c.file, rec = dir_ + "/rec";
+      unlink((rec + "_chan0.wav").c_str());
+      Program p = run_sim_in_shell(piped ? "\"$0\" --rin-wav <(cat \"$1\") \"${@:2}\"" : "\"$0\" --rin-wav \"$@\"",
+                                   {file, "--fast", "--seconds", "1", "--wav", rec, "--", "-c", "1"}, dir_);
+      EXPECT_EQ(p.status, 0) << p.out;
+      const size_t at = p.out.find("  far end: ");
+      ASSERT_NE(at, std::string::npos) << p.out;
+      const std::string line = p.out.substr(at, p.out.find('\n', at) - at);
+      EXPECT_EQ(line.find(piped ? "  far end: /dev/fd/" : "  far end: " + file + " ("), 0u) << line;
+      EXPECT_NE(line.find(c.settings), std::string::npos) << line;
+      const std::string out = read_file(rec + "_chan0.wav");
+      ASSERT_EQ(out.size(), 44u + 8000u * 6u) << p.out;
+      for (size_t i = 0; i < 8000; i++) {
+        int16_t v;
+        memcpy(&v, out.data() + 44 + 6 * i, 2);
+        ASSERT_EQ(v, i < far.size() ? far[i] : 0) << i;
+      }
+    }
+  }
+}
+
+/* A run that a signal ends keeps its recording, the header giving what
+ * the file holds: the service's stop signal by way of the report, a
+ * hang-up by the sizes written so far. */
+TEST_F(SimProgram, WavRecordingKeepsItsSizesWhenASignalEndsTheRun) {
+  for (int signo : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signo));
+    const std::string rec = dir_ + "/sig" + std::to_string(signo);
+    const pid_t pid = start_sim({"--seconds", "0", "--wav", rec, "--", "-c", "2"}, dir_);
+    ASSERT_TRUE(wait_for_text(dir_ + "/out", "Halvane echo canceller started", 30000)) << read_file(dir_ + "/out");
+    sleep_ms(800);
+    kill(pid, signo);
+    EXPECT_EQ(wait_exit(pid, 30000), signo == SIGHUP ? 128 + SIGHUP : 1) << read_file(dir_ + "/out");
+    for (int c = 0; c < 2; c++) {
+      const std::string wav = read_file(rec + "_chan" + std::to_string(c) + ".wav");
+      ASSERT_GT(wav.size(), 44u) << c;
+      EXPECT_EQ((wav.size() - 44) % 6, 0u) << c;
+      EXPECT_EQ(le32_at(wav, 40), wav.size() - 44) << c;
+      EXPECT_EQ(le32_at(wav, 4), wav.size() - 8) << c;
+    }
+  }
+}
+
+/* A report that cannot be written (standard output on a full device, or
+ * cut by a file-size limit at its last flush) fails the run with a line on
+ * standard error. Detached, the starting command keeps the start's status
+ * and says its line was lost; the detached run fails likewise. */
+TEST_F(SimProgram, ReportThatCannotBeWrittenFailsTheRun) {
+  const std::string lost = "kelvrad-sim: the report could not be written to standard output (";
+  Program p = run_sim_in_shell("exec \"$0\" \"$@\" >/dev/full", {"--fast", "--seconds", "1", "--", "-c", "1"}, dir_);
+  EXPECT_EQ(p.status, 1) << p.out;
+  EXPECT_EQ(p.out, lost + strerror(ENOSPC) + ")\n");
+
+  const std::string report = dir_ + "/report";
+  p = run_sim_in_shell("ulimit -f 1; exec \"$0\" \"${@:2}\" >\"$1\"",
+                       {report, "--fast", "--seconds", "1", "--", "-c", "2"}, dir_);
+  EXPECT_EQ(p.status, 1) << p.out;
+  EXPECT_EQ(p.out, lost + strerror(EFBIG) + ")\n");
+  EXPECT_EQ(read_file(report).size(), 1024u);
+  EXPECT_EQ(read_file(report).rfind("kelvrad-sim: 1 s of audio per channel", 0), 0u) << read_file(report);
+
+  p = run_sim_in_shell("exec \"$0\" \"$@\" >/dev/full", {"--daemon", "--fast", "--seconds", "1", "--", "-c", "1"},
+                       dir_);
+  EXPECT_EQ(p.status, 0) << p.out;
+  EXPECT_NE(p.out.find(std::string("kelvrad-sim: standard output could not be written (") + strerror(ENOSPC) + ")\n"),
+            std::string::npos)
+      << p.out;
+  EXPECT_TRUE(wait_for_text(dir_ + "/out", lost + strerror(ENOSPC) + ")\n", 60000)) << read_file(dir_ + "/out");
 }
 
 /* WAV output that cannot be written whole (here a file-size limit, which
