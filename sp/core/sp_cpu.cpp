@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "sp/core/sp_cpuid_seam.h"
 #include "sp/core/sp_dispatch.h"
 
 namespace {
@@ -286,7 +287,15 @@ double sp_fabs_f64(double x) {
 }
 
 int32_t sp_cpu_cache_lookup(const int32_t* table) {
-  Regs r = cpuid(2);
+  // Leaf 2 through the variants' cpuid seam, so a test can play a processor.
+  Regs r{};
+  if (const SpCpuidFn fn = sp_cache_cpuid_source.load(std::memory_order_relaxed)) {
+    SpCpuidRegs f{};
+    fn(2, 0, &f);
+    r = Regs{f.eax, f.ebx, f.ecx, f.edx};
+  } else {
+    r = cpuid(2);
+  }
   if ((r.eax & 0xffu) != 1u) return -1;
   uint8_t bytes[15];
   int n = 0;

@@ -1,6 +1,7 @@
-// Where the variants' cache-size lookup takes its cpuid answers from: the
-// processor itself, or a function a test installs to play any processor, so
-// the large-block paths can be exercised on whatever machine runs the tests.
+// Where the variants' cache-size lookup and the runtime's
+// sp_cpu_cache_lookup take their cpuid answers from: the processor itself,
+// or a function a test installs to play any processor, so the large-block
+// paths and the lookup can be exercised on whatever machine runs the tests.
 #ifndef SP_CORE_SP_CPUID_SEAM_H
 #define SP_CORE_SP_CPUID_SEAM_H
 
