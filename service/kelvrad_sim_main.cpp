@@ -15,10 +15,12 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <new>
 #include <string>
 
 #include "service/sim_module.h"
@@ -126,6 +128,7 @@ bool whole_in(const char* opt, const char* text, unsigned long long lo, unsigned
  * stopped first (a signal, a typed line, a detached service's supervision). */
 enum RunEnd { END_NONE = 0, END_AUDIO, END_NO_OPEN, END_TIME_LIMIT, END_SERVICE };
 std::atomic<int> g_end{END_NONE};
+std::string g_end_why; /* the simulator's reason, once it stopped the service */
 pthread_mutex_t g_end_lock = PTHREAD_MUTEX_INITIALIZER;
 int64_t g_start_us = 0;
 
@@ -134,6 +137,17 @@ int64_t g_start_us = 0;
  * stopping then. */
 std::atomic<int> g_channel_fd[SVC_MAX_CHANNELS];
 std::atomic<int> g_opening[SVC_MAX_CHANNELS]; /* inside the device open */
+
+/* Device opens begun, returned and successful, counted in memory that a
+ * detached service shares with the process that started it: that process
+ * then knows when the start failed because no device opened. */
+struct Opens {
+  std::atomic<int> begun, returned, succeeded;
+};
+Opens* g_opens = nullptr;
+bool opens_under_way() { return g_opens->begun.load() != g_opens->returned.load(); }
+bool no_device_opened() { return g_opens->begun.load() > 0 && !opens_under_way() && g_opens->succeeded.load() == 0; }
+const char kNoDeviceOpened[] = "no channel opened its device";
 std::atomic<int64_t> g_closed_at[SVC_MAX_CHANNELS];
 std::atomic<int> g_closed_stopping[SVC_MAX_CHANNELS];
 
@@ -194,6 +208,7 @@ void stop_service(RunEnd end, const std::string& why) {
   const bool first = g_end.load() == END_NONE;
   if (first) {
     g_end.store(end);
+    g_end_why = why;
     report_write("\nkelvrad-sim: " + why + ": stopping the service.\n");
   }
   pthread_mutex_unlock(&g_end_lock);
@@ -213,9 +228,11 @@ void* controller(void*) {
      * supervision) ends the run: the report says so. */
     if (g_end.load() != END_NONE || svc_stop_requested.load() || svc_shutdown.load()) return nullptr;
     if (cfg.seconds <= 0) continue;
-    if (g_sim->opened_count.load() == 0 && sim_now_us() - start > 3000000)
-      return stop_service(END_NO_OPEN, "no channel opened its device"), nullptr;
-    if (sim_all_done(g_sim, g_expected)) return stop_service(END_AUDIO, ending_text()), nullptr;
+    /* A slow device open is waited for, within the time limit. */
+    const bool opening = opens_under_way();
+    if (!opening && g_sim->opened_count.load() == 0 && sim_now_us() - start > 3000000)
+      return stop_service(END_NO_OPEN, kNoDeviceOpened), nullptr;
+    if (!opening && sim_all_done(g_sim, g_expected)) return stop_service(END_AUDIO, ending_text()), nullptr;
     if ((sim_now_us() - start) / 1e6 > cap_s) return stop_service(END_TIME_LIMIT, "time limit reached"), nullptr;
   }
 }
@@ -233,11 +250,14 @@ int channel_of_device(const char* path) {
 int open_and_watch(void* user, const char* path, int flags) {
   const int c = channel_of_device(path);
   if (c >= 0) g_opening[c].store(1);
+  g_opens->begun.fetch_add(1);
   int fd = sim_device_open(user, path, flags);
   if (c >= 0) {
     if (fd >= 0) g_channel_fd[c].store(fd);
     g_opening[c].store(0);
   }
+  if (fd >= 0) g_opens->succeeded.fetch_add(1);
+  g_opens->returned.fetch_add(1);
   pthread_mutex_lock(&g_controller_lock);
   if (g_controller_pid.load() != getpid()) {
     pthread_t t;
@@ -361,7 +381,7 @@ void settings_text(const SimChannel* ch, char* text, size_t size) {
 
 /* The channels that failed the run. */
 struct Outcome {
-  int not_started, early, not_stopped;
+  int not_started, early, not_stopped, cut_short;
 };
 
 /* The report of the channels: for each, its audio with every block
@@ -371,7 +391,7 @@ struct Outcome {
 Outcome report(FILE* out, const SimConfig& cfg) {
   fprintf(out, "\nkelvrad-sim: %s pace, ERL %g dB, echo delay %g ms\n", cfg.realtime ? "real-time" : "fast",
           cfg.erl_db, cfg.delay_ms);
-  Outcome o = {0, 0, 0};
+  Outcome o = {0, 0, 0, 0};
   for (int c = 0; c < SVC_MAX_CHANNELS; c++) {
     const SimChannel* ch = &g_sim->channels[c];
     const ChannelEnd end = channel_end(c);
@@ -406,7 +426,14 @@ Outcome report(FILE* out, const SimConfig& cfg) {
       fprintf(out, "    did not stop: the service's channel thread did not land\n");
       o.not_stopped++;
     } else if (end == CHANNEL_WITH_SERVICE && ch->target >= 0) {
-      fprintf(out, "    stopped with the service at %.2f s of its audio\n", closed_at_s(c));
+      fprintf(out, "    stopped with the service at %.2f s of its audio", closed_at_s(c));
+      /* Not the service's doing (a signal, a typed line, its supervision):
+       * audio the simulator itself kept from the channel fails the run. */
+      if (g_end.load() != END_SERVICE && missing > 0) {
+        fprintf(out, ", which the simulator stopped (%s)", g_end_why.c_str());
+        o.cut_short++;
+      }
+      fprintf(out, "\n");
     }
     fprintf(out,
             "    echo reduction over the run: %s\n"
@@ -717,6 +744,10 @@ int main(int argc, char** argv) {
     pthread_mutex_unlock(&g_controller_lock);
   }
 
+  static Opens unshared;
+  void* shared = mmap(nullptr, sizeof(Opens), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  g_opens = shared != MAP_FAILED ? new (shared) Opens() : &unshared;
+
   const pid_t started_as = getpid();
   g_start_us = sim_now_us();
   int rc = svc_main(svc_argc, svc_argv, &setup);
@@ -731,6 +762,9 @@ int main(int argc, char** argv) {
              g_pid_file);
     else
       tidy_run_dir(); /* the service did not start: nothing of it is left */
+    /* Every device open failed: the service said so, the last line is ours. */
+    if (rc != 0 && no_device_opened())
+      printf("kelvrad-sim: ending with status %d: %s\n", rc, kNoDeviceOpened);
     flush_output(stdout);
     /* The status is the start's: the service runs whatever became of this
      * line; the detached run fails when its report is lost too. */
@@ -738,8 +772,10 @@ int main(int argc, char** argv) {
       fprintf(stderr, "kelvrad-sim: standard output could not be written (%s)\n", strerror(e));
     _exit(rc);
   }
-  /* A service that ended at its start (options, configuration) said why. */
-  const bool ran = rc == 0 || g_sim->opened_count.load() > 0;
+  /* A service that ended at its start (options, configuration) said why; a
+   * detached one whose start failed, the process that started it. A console
+   * run whose channels tried their devices has its report. */
+  const bool ran = rc == 0 || g_sim->opened_count.load() > 0 || (!g_daemon && g_opens->begun.load() > 0);
   pthread_mutex_lock(&g_end_lock);
   if (g_end.load() == END_NONE) g_end.store(END_SERVICE);
   pthread_mutex_unlock(&g_end_lock);
@@ -765,7 +801,9 @@ int main(int argc, char** argv) {
         add(channels_text(o.early, o.early == 1 ? "stopped before the end of its audio"
                                                 : "stopped before the end of their audio"));
       if (o.not_stopped > 0) add(channels_text(o.not_stopped, "did not stop"));
-      if (o.not_started > 0) add(channels_text(o.not_started, "did not start"));
+      if (o.cut_short > 0) add(channels_text(o.cut_short, "cut short by the simulator's stop"));
+      if (o.not_started > 0)
+        add(g_sim->opened_count.load() == 0 ? kNoDeviceOpened : channels_text(o.not_started, "did not start"));
       if (g_end.load() == END_TIME_LIMIT) add("the time limit was reached");
       if (!wav_written) add("WAV output not written whole");
       if (rc != 0 && why.empty()) add("the service ended with status " + std::to_string(rc));

@@ -268,6 +268,22 @@ void stage8(const float* w, int64_t n, int64_t s, const float* tw, const Out& ou
   }
 }
 
+// Radix-2 stage of span s; records of 8 floats (the twiddle of the second
+// input). Both inputs are loaded before either output is stored.
+template <bool Inv, typename Out>
+void stage2(const float* w, int64_t n, int64_t s, const float* tw, const Out& out) {
+  const int64_t sb = s / 4;
+  const int64_t blocks = n / 4;
+  for (int64_t gb = 0; gb < blocks; gb += 2 * sb) {
+    const float* rec = tw;
+    for (int64_t q = gb; q < gb + sb; ++q, rec += 8) {
+      const Q a = get(w, q), b = cmul<Inv>(get(w, q + sb), rec);
+      out.put(q, add(a, b));
+      out.put(q + sb, sub(a, b));
+    }
+  }
+}
+
 // Every stage after the first pass: the middle ones in place on w, the last
 // one through out.
 template <bool Inv, typename Out>
@@ -701,6 +717,12 @@ void SPV(sp_fft_radix4_inv_cf32)(sp_cf32* data, int32_t n, const float* tw, uint
   radix4_cx<true>(data, n, tw, work, layout);
 }
 
+void SPV(sp_fft_large_fwd_cf32_k1)(const float* src, float* dst, int64_t g, int64_t groups, const float* tw) {
+  stage2<false>(src, 2 * g * groups, g, tw, ToQuad{dst});
+}
+void SPV(sp_fft_large_inv_cf32_k1)(const float* src, float* dst, int64_t g, int64_t groups, const float* tw) {
+  stage2<true>(src, 2 * g * groups, g, tw, ToQuad{dst});
+}
 void SPV(sp_fft_large_fwd_cf32_k2)(const float* src, float* dst, int64_t g, int64_t groups, const float* tw) {
   stage4<false>(src, 4 * g * groups, g, tw, ToQuad{dst});
 }

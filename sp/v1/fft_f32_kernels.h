@@ -58,9 +58,14 @@ SP_VARIANT_DECL(void, sp_fft_radix4_inv_split_f32, (float* re, float* im, int32_
 SP_VARIANT_DECL(void, sp_fft_real_post_f32, (sp_cf32* data, int32_t m, int32_t kase, const float* table))
 SP_VARIANT_DECL(void, sp_fft_real_pre_f32,
                 (const sp_cf32* src, sp_cf32* dst, int32_t m, int32_t kase, const float* table))
-/* Column stages of the large-order path on quad-split data: radix 4 from
- * src to dst (may be src) and radix 8 in place, groups of 4g (8g) positions
- * with g/4 twiddle records read in order (the same for every group). */
+/* Column stages of the large-order path on quad-split data: radix 2 and
+ * radix 4 from src to dst (may be src) and radix 8 in place, groups of 2g
+ * (4g, 8g) positions with g/4 twiddle records read in order (the same for
+ * every group). No path uses the radix-2 stage. */
+SP_VARIANT_DECL(void, sp_fft_large_fwd_cf32_k1, (const float* src, float* dst, int64_t g, int64_t groups,
+                                                 const float* tw))
+SP_VARIANT_DECL(void, sp_fft_large_inv_cf32_k1, (const float* src, float* dst, int64_t g, int64_t groups,
+                                                 const float* tw))
 SP_VARIANT_DECL(void, sp_fft_large_fwd_cf32_k2, (const float* src, float* dst, int64_t g, int64_t groups,
                                                  const float* tw))
 SP_VARIANT_DECL(void, sp_fft_large_inv_cf32_k2, (const float* src, float* dst, int64_t g, int64_t groups,

@@ -73,10 +73,14 @@ SP_LANES_INLINE void bfly8(const P* p, P* x) {
 
 template <int R, bool Inv>
 SP_LANES_INLINE void bfly(const P* p, P* x) {
-  if constexpr (R == 4)
+  if constexpr (R == 2) {
+    x[0] = add(p[0], p[1]);
+    x[1] = sub(p[0], p[1]);
+  } else if constexpr (R == 4) {
     bfly4<Inv>(p, x);
-  else
+  } else {
     bfly8<Inv>(p, x);
+  }
 }
 
 // ---- Where a stage's results go (point j even: points j and j + 1) ----
@@ -133,7 +137,7 @@ constexpr int32_t kRecord4[4] = {0, 2, 1, 3};
 constexpr int32_t kRecord8[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 template <int R>
 constexpr int32_t record_of(int m) {
-  return R == 4 ? kRecord4[m] : kRecord8[m];
+  return R == 2 ? m : R == 4 ? kRecord4[m] : kRecord8[m];
 }
 
 // Radix-R stage of span s over the n points of the working area w: per
@@ -463,6 +467,12 @@ void SPV(sp_fft_radix4_inv_split_f64_copy2)(double* re, double* im, int32_t n, c
   inplace_split<true>(re, im, n, tw, work);
 }
 
+void SPV(sp_fft_large_fwd_cf64_k1)(const double* src, double* dst, int64_t g, int64_t groups, const double* tw) {
+  stage<2, false>(src, 2 * g * groups, g, tw, ToUnits{dst});
+}
+void SPV(sp_fft_large_inv_cf64_k1)(const double* src, double* dst, int64_t g, int64_t groups, const double* tw) {
+  stage<2, true>(src, 2 * g * groups, g, tw, ToUnits{dst});
+}
 void SPV(sp_fft_large_fwd_cf64_k2)(const double* src, double* dst, int64_t g, int64_t groups, const double* tw) {
   stage<4, false>(src, 4 * g * groups, g, tw, ToUnits{dst});
 }

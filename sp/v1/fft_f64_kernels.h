@@ -62,9 +62,14 @@ SP_VARIANT_DECL(void, sp_fft_radix4_inv_split_f64_copy2,
                 (double* re, double* im, int32_t n, const double* tw, uint8_t* work))
 
 /* Column stages of the large-order path, in the pair-split work buffer:
- * groups of 4 g (k2, source to destination, which may be the source) or
- * 8 g (k3, in place) positions, one twiddle record per two positions, the
- * same records for every group. */
+ * groups of 2 g (k1, radix 2) or 4 g (k2, radix 4), source to destination,
+ * which may be the source, or 8 g (k3, in place) positions, one twiddle
+ * record per two positions, the same records for every group. No path uses
+ * the radix-2 stage. */
+SP_VARIANT_DECL(void, sp_fft_large_fwd_cf64_k1,
+                (const double* src, double* dst, int64_t g, int64_t groups, const double* tw))
+SP_VARIANT_DECL(void, sp_fft_large_inv_cf64_k1,
+                (const double* src, double* dst, int64_t g, int64_t groups, const double* tw))
 SP_VARIANT_DECL(void, sp_fft_large_fwd_cf64_k2,
                 (const double* src, double* dst, int64_t g, int64_t groups, const double* tw))
 SP_VARIANT_DECL(void, sp_fft_large_inv_cf64_k2,

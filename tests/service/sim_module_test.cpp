@@ -754,6 +754,49 @@ TEST_F(SimProgram, OverrunsEndWithTheAudio) {
   EXPECT_GT(number_after(p.out, "reads, overruns "), 0.0) << p.out;
 }
 
+/* A slow device open is waited for (here 3.5 s, where the simulator gives
+ * up on a start with no open under way after 3 s): the channel then plays
+ * all its audio. */
+TEST_F(SimProgram, SlowDeviceOpenIsWaitedFor) {
+  Program p = run_sim({"--fast", "--seconds", "1", "--fault", "0:0:stall:3500", "--", "-c", "1"}, dir_);
+  EXPECT_EQ(p.status, 0) << p.out;
+  EXPECT_NE(p.out.find("kelvrad-sim: end of the simulated audio: stopping the service.\n"), std::string::npos)
+      << p.out;
+  EXPECT_NE(p.out.find(channel_head(0) + "taillength=64 defaulterl=9 anr=no anrratio=12 anrsegregation=18\n"
+                                         "    1.00 s of audio, 50 reads, overruns 0\n"),
+            std::string::npos)
+      << p.out;
+}
+
+/* A run in which no channel opens its device ends with the simulator's own
+ * line after the service's, console or detached, also when Ctrl-C ends a
+ * console run while the device open is under way. */
+TEST_F(SimProgram, RunWithoutAnOpenDeviceEndsWithTheSimulatorsLine) {
+  const std::string tmp = dir_ + "/tmp";
+  ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+  const std::string last = "kelvrad-sim: ending with status 1: no channel opened its device\n";
+  auto ends_with = [](const std::string& out, const std::string& tail) {
+    return out.size() >= tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  for (const char* mode : {"--fast", "--daemon"}) {
+    SCOPED_TRACE(mode);
+    Program p = run_sim({mode, "--seconds", "1", "--fault", "0:0:open-fail", "--", "-c", "1"}, dir_, tmp);
+    EXPECT_EQ(p.status, 1) << p.out;
+    EXPECT_NE(p.out.find("ERROR:  No channel could start, exiting...\n"), std::string::npos) << p.out;
+    EXPECT_TRUE(ends_with(p.out, last)) << p.out;
+  }
+  const pid_t pid = start_sim({"--seconds", "3", "--fault", "0:0:stall:3000", "--", "-c", "1"}, dir_, tmp);
+  ASSERT_TRUE(wait_for_text(dir_ + "/out", "  far end: ", 30000)) << read_file(dir_ + "/out");
+  sleep_ms(300);
+  kill(pid, SIGINT);
+  EXPECT_EQ(wait_exit(pid, 30000), 1);
+  const std::string out = read_file(dir_ + "/out");
+  EXPECT_NE(out.find("caught signal SIGINT, exiting..\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(channel_head(0) + "did not start (its device open had not returned)\n"), std::string::npos)
+      << out;
+  EXPECT_TRUE(ends_with(out, last)) << out;
+}
+
 /* The run's directory is gone after a run, after a detached service that
  * refused to start and after a hang-up. */
 TEST_F(SimProgram, RunDirectoryIsRemovedWhateverEndsTheRun) {
