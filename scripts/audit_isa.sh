@@ -121,4 +121,24 @@ if [ -n "$cross" ]; then
 else
   echo "audit: every variant object refers only to its own variant (and the shared helpers)"
 fi
+
+# Every kernel, table and internal function of scripts/variant_names.txt is a
+# symbol of its own in both variants (NAME_v1 in sp/v1, NAME_v2 in sp/v2), not
+# only an unnamed template instance or a branch inside an entry.
+missing=$(
+  for v in 1 2; do
+    nm --defined-only "$objdir"/v$v/*.o 2>/dev/null | awk '$2 ~ /^[TDRB]$/ {print $3}' |
+      awk -v v="$v" 'FILENAME != "-" { sub(/#.*/, ""); if (NF) want[$1 "_v" v] = 1; next }
+                     { have[$1] = 1 }
+                     END { for (w in want) if (!(w in have)) print "variant-" v ": missing " w }' \
+        scripts/variant_names.txt -
+  done | sort)
+if [ -n "$missing" ]; then
+  echo "audit: named kernels, tables and functions missing from a variant:"
+  echo "$missing" | head -60
+  echo "audit: $(echo "$missing" | wc -l) names missing"
+  status=1
+else
+  echo "audit: every name of scripts/variant_names.txt is defined in both variants"
+fi
 exit $status
