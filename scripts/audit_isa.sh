@@ -113,14 +113,20 @@ cross=$(
         ($2 in base) && !($2 in ok) { print "variant-" v " " $1 ": refers to the baseline: " $2 }' \
         <(echo "$baseline_defs") -
   done)
-if [ -n "$cross" ]; then
-  echo "audit: variant objects that leave their variant:"
-  echo "$cross" | head -60
-  echo "audit: $(echo "$cross" | wc -l) references outside the variant"
-  status=1
-else
-  echo "audit: every variant object refers only to its own variant (and the shared helpers)"
-fi
+# report LIST HEADING COUNTED PASSED: the list's first lines and its count, or
+# the line that says the check passed.
+report() {
+  if [ -n "$1" ]; then
+    echo "audit: $2:"
+    echo "$1" | head -60
+    echo "audit: $(echo "$1" | wc -l) $3"
+    status=1
+  else
+    echo "audit: $4"
+  fi
+}
+report "$cross" "variant objects that leave their variant" "references outside the variant" \
+  "every variant object refers only to its own variant (and the shared helpers)"
 
 # Every kernel, table and internal function of scripts/variant_names.txt is a
 # symbol of its own in both variants (NAME_v1 in sp/v1, NAME_v2 in sp/v2), not
@@ -133,12 +139,6 @@ missing=$(
                      END { for (w in want) if (!(w in have)) print "variant-" v ": missing " w }' \
         scripts/variant_names.txt -
   done | sort)
-if [ -n "$missing" ]; then
-  echo "audit: named kernels, tables and functions missing from a variant:"
-  echo "$missing" | head -60
-  echo "audit: $(echo "$missing" | wc -l) names missing"
-  status=1
-else
-  echo "audit: every name of scripts/variant_names.txt is defined in both variants"
-fi
+report "$missing" "named kernels, tables and functions missing from a variant" "names missing" \
+  "every name of scripts/variant_names.txt is defined in both variants"
 exit $status
