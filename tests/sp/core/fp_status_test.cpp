@@ -25,9 +25,20 @@ struct Raise {
 volatile long double g_zero = 0.0L, g_one = 1.0L, g_three = 3.0L, g_max = LDBL_MAX, g_min = LDBL_MIN,
                      g_denormal = LDBL_TRUE_MIN;
 
+// The denormal-operand flag set in the x87 environment, as a processor sets
+// it for a denormal operand (denormal + 1 also sets inexact): emulated
+// processors (qemu-user, where CI runs this) do not detect denormal operands.
+long double denormal_operand() {
+  uint16_t env[14];  // 28-byte protected-mode environment; word 2 is the status word
+  __asm__ volatile("fnstenv %0" : "=m"(env));
+  env[2] = static_cast<uint16_t>(env[2] | 0x22);
+  __asm__ volatile("fldenv %0" : : "m"(env));
+  return g_denormal;
+}
+
 const Raise kRaises[] = {
     {"0/0 (invalid)", [] { return g_zero / g_zero; }, 0x01, 0x10},
-    {"denormal + 1 (denormal operand, inexact)", [] { return g_denormal + g_one; }, 0x22, 0x80001},
+    {"denormal operand, inexact", denormal_operand, 0x22, 0x80001},
     {"1/0 (zero divide)", [] { return g_one / g_zero; }, 0x04, 0x08},
     {"max x 2 (overflow, inexact)", [] { return g_max * (g_one + g_one); }, 0x28, 0x05},
     {"min x min (underflow, inexact)", [] { return g_min * g_min; }, 0x30, 0x03},
