@@ -718,6 +718,11 @@ int main(int argc, char** argv) {
    * trouble is still told there. */
   g_error_fd = dup(2);
   if (g_error_fd < 0) g_error_fd = 2;
+  /* Before any thread of ours starts: the controller reads the counts from
+   * its first look on. */
+  static Opens unshared;
+  void* shared = mmap(nullptr, sizeof(Opens), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  g_opens = shared != MAP_FAILED ? new (shared) Opens() : &unshared;
   int pipe_fds[2];
   static Forward fwd;
   /* Detached, the service forks before it opens the devices: no thread of
@@ -743,10 +748,6 @@ int main(int argc, char** argv) {
     }
     pthread_mutex_unlock(&g_controller_lock);
   }
-
-  static Opens unshared;
-  void* shared = mmap(nullptr, sizeof(Opens), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  g_opens = shared != MAP_FAILED ? new (shared) Opens() : &unshared;
 
   const pid_t started_as = getpid();
   g_start_us = sim_now_us();

@@ -987,6 +987,17 @@ TEST_F(SimProgram, DetachedServiceKeepsItsPidFileInTheRunsDirectory) {
   }
 }
 
+// A console run whose main thread is slow through its start-up (a loaded
+// machine) runs as any other: the controller, already started, finds the
+// device-open counts in place.
+TEST_F(SimProgram, SlowStartUpRunsAsAnyOther) {
+  const std::string slow = built_program("../tests/kelvrad-sim-slow-start");
+  ASSERT_EQ(access(slow.c_str(), X_OK), 0) << slow;
+  Program p = run_program(slow, {"--fast", "--seconds", "1", "--", "-c", "1"}, dir_, 60000);
+  EXPECT_EQ(p.status, 0) << p.out;
+  EXPECT_NE(p.out.find("    1.00 s of audio, 50 reads, overruns 0\n"), std::string::npos) << p.out;
+}
+
 // A stop signal the detached service took before the end of the audio
 // decides its status, also when its main thread reads the signal only after
 // the simulator's own stop at the end of the audio (here a stand-in holds it
