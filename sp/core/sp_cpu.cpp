@@ -287,23 +287,11 @@ double sp_fabs_f64(double x) {
 }
 
 int32_t sp_cpu_cache_lookup(const int32_t* table) {
-  // Leaf 2 through the variants' cpuid seam, so a test can play a processor.
-  Regs r{};
-  if (const SpCpuidFn fn = sp_cache_cpuid_source.load(std::memory_order_relaxed)) {
-    SpCpuidRegs f{};
-    fn(2, 0, &f);
-    r = Regs{f.eax, f.ebx, f.ecx, f.edx};
-  } else {
-    r = cpuid(2);
-  }
+  // Leaf 2 through the cpuid seam, so a test can play a processor.
+  const SpCpuidRegs r = sp_cache_cpuid(2, 0);
   if ((r.eax & 0xffu) != 1u) return -1;
   uint8_t bytes[15];
-  int n = 0;
-  const uint32_t regs[4] = {r.eax, r.ebx, r.ecx, r.edx};
-  for (int i = 0; i < 4; ++i) {
-    if (regs[i] & 0x80000000u) continue;
-    for (int k = (i == 0 ? 1 : 0); k < 4; ++k) bytes[n++] = static_cast<uint8_t>(regs[i] >> (8 * k));
-  }
+  const int n = sp_cache_leaf2_descriptors(r, bytes);
   if (n == 0) return -1;
   for (const int32_t* p = table; p[0] != 0; p += 2) {
     const uint8_t d = static_cast<uint8_t>(p[0] & 0xff);

@@ -5,7 +5,6 @@
 #ifndef SP_V1_CACHE_SIZE_H
 #define SP_V1_CACHE_SIZE_H
 
-#include <cpuid.h>
 
 #include <cstdint>
 
@@ -25,34 +24,19 @@ alignas(16) const uint8_t SpCacheSizeTable[64] = {
     0x7A, 0x10, 0x82, 0x10, 0x3C, 0x10, 0x42, 0x10,              // 256 KiB
     0x00, 0x00};
 
-[[maybe_unused]] SpCpuidRegs cache_cpuid(uint32_t leaf, uint32_t subleaf) {
-  SpCpuidRegs r{};
-  if (const SpCpuidFn fn = sp_cache_cpuid_source.load(std::memory_order_relaxed)) {
-    fn(leaf, subleaf, &r);
-  } else {
-    __cpuid_count(leaf, subleaf, r.eax, r.ebx, r.ecx, r.edx);
-  }
-  return r;
-}
-
 // The cache size in bytes, or 0 when it is unknown (another vendor, a leaf 2
 // that must be run more than once, no listed descriptor). per_core divides it
 // by the cores of the package (leaf 4), as the variant-1 copy wants. Looked up
 // afresh at every call: nothing is cached.
 [[maybe_unused]] uint64_t cache_size_bytes(bool per_core) {
-  const SpCpuidRegs id = cache_cpuid(0, 0);
+  const SpCpuidRegs id = sp_cache_cpuid(0, 0);
   if (id.ebx != 0x756e6547u || id.edx != 0x49656e69u || id.ecx != 0x6c65746eu) return 0;
   uint64_t cores = 1;
-  if (per_core && id.eax >= 4) cores = ((cache_cpuid(4, 0).eax >> 26) & 0x3fu) + 1;
-  const SpCpuidRegs l2 = cache_cpuid(2, 0);
+  if (per_core && id.eax >= 4) cores = ((sp_cache_cpuid(4, 0).eax >> 26) & 0x3fu) + 1;
+  const SpCpuidRegs l2 = sp_cache_cpuid(2, 0);
   if ((l2.eax & 0xffu) != 1u) return 0;
   uint8_t desc[15];
-  int count = 0;
-  const uint32_t regs[4] = {l2.eax, l2.ebx, l2.ecx, l2.edx};
-  for (int r = 0; r < 4; ++r) {
-    if (regs[r] & 0x80000000u) continue;  // holds no descriptors
-    for (int b = (r == 0 ? 1 : 0); b < 4; ++b) desc[count++] = static_cast<uint8_t>(regs[r] >> (8 * b));
-  }
+  const int count = sp_cache_leaf2_descriptors(l2, desc);
   for (const uint8_t* e = SpCacheSizeTable; e[0] != 0; e += 2) {
     for (int i = 0; i < count; ++i) {
       if (desc[i] == e[0]) return (static_cast<uint64_t>(e[1] >> 4) << ((e[1] & 15) + 18)) / cores;
