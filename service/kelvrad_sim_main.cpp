@@ -469,10 +469,12 @@ void on_ending_signal(int signo) {
 
 /* Descriptors 0 to 2 that are closed are opened on the null device, so no
  * descriptor opened later takes their place (the report's copy of standard
- * output would become the service's standard input). */
+ * output would become the service's standard input). A closed standard
+ * output loses the report as a failed write does, and fails the run so. */
 void open_missing_standard_fds() {
   for (int fd = 0; fd <= 2; fd++) {
     if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    if (fd == 1) note_output_error(EBADF);
     const int n = open("/dev/null", O_RDWR);
     if (n >= 0 && n != fd) {
       dup2(n, fd);

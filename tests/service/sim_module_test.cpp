@@ -842,8 +842,8 @@ TEST_F(SimProgram, RunDirectoryIsRemovedWhateverEndsTheRun) {
   EXPECT_EQ(left(), "") << p.out;
 }
 
-/* With standard input, output or error closed the report still arrives:
- * no descriptor the simulator opens takes their place. */
+/* With standard input or error closed the report still arrives: no
+ * descriptor the simulator opens takes their place. */
 TEST_F(SimProgram, ReportArrivesWithStandardDescriptorsClosed) {
   for (const char* closing : {"<&-", "2>&-", "<&- 2>&-"}) {
     SCOPED_TRACE(closing);
@@ -1157,31 +1157,40 @@ TEST_F(SimProgram, WavRecordingKeepsItsSizesWhenASignalEndsTheRun) {
   }
 }
 
-/* A report that cannot be written (standard output on a full device, or
- * cut by a file-size limit at its last flush) fails the run with a line on
- * standard error. Detached, the starting command keeps the start's status
- * and says its line was lost; the detached run fails likewise. */
+/* A report that cannot be written (standard output on a full device or
+ * closed, or cut by a file-size limit at its last flush) fails the run with
+ * a line on standard error. Detached, the starting command keeps the
+ * start's status and says its line was lost; the detached run fails
+ * likewise. */
 TEST_F(SimProgram, ReportThatCannotBeWrittenFailsTheRun) {
   const std::string lost = "kelvrad-sim: the report could not be written to standard output (";
-  Program p = run_sim_in_shell("exec \"$0\" \"$@\" >/dev/full", {"--fast", "--seconds", "1", "--", "-c", "1"}, dir_);
-  EXPECT_EQ(p.status, 1) << p.out;
-  EXPECT_EQ(p.out, lost + strerror(ENOSPC) + ")\n");
+  const struct {
+    const char* output;
+    int error;
+  } nowhere[] = {{">/dev/full", ENOSPC}, {">&-", EBADF}};
+  for (const auto& n : nowhere) {
+    SCOPED_TRACE(n.output);
+    const std::string run = std::string("exec \"$0\" \"$@\" ") + n.output;
+    Program p = run_sim_in_shell(run, {"--fast", "--seconds", "1", "--", "-c", "1"}, dir_);
+    EXPECT_EQ(p.status, 1) << p.out;
+    EXPECT_EQ(p.out, lost + strerror(n.error) + ")\n");
+
+    p = run_sim_in_shell(run, {"--daemon", "--fast", "--seconds", "1", "--", "-c", "1"}, dir_);
+    EXPECT_EQ(p.status, 0) << p.out;
+    EXPECT_NE(p.out.find(std::string("kelvrad-sim: standard output could not be written (") + strerror(n.error) +
+                         ")\n"),
+              std::string::npos)
+        << p.out;
+    EXPECT_TRUE(wait_for_text(dir_ + "/out", lost + strerror(n.error) + ")\n", 60000)) << read_file(dir_ + "/out");
+  }
 
   const std::string report = dir_ + "/report";
-  p = run_sim_in_shell("ulimit -f 1; exec \"$0\" \"${@:2}\" >\"$1\"",
-                       {report, "--fast", "--seconds", "1", "--", "-c", "2"}, dir_);
+  Program p = run_sim_in_shell("ulimit -f 1; exec \"$0\" \"${@:2}\" >\"$1\"",
+                               {report, "--fast", "--seconds", "1", "--", "-c", "2"}, dir_);
   EXPECT_EQ(p.status, 1) << p.out;
   EXPECT_EQ(p.out, lost + strerror(EFBIG) + ")\n");
   EXPECT_EQ(read_file(report).size(), 1024u);
   EXPECT_EQ(read_file(report).rfind("kelvrad-sim: 1 s of audio per channel", 0), 0u) << read_file(report);
-
-  p = run_sim_in_shell("exec \"$0\" \"$@\" >/dev/full", {"--daemon", "--fast", "--seconds", "1", "--", "-c", "1"},
-                       dir_);
-  EXPECT_EQ(p.status, 0) << p.out;
-  EXPECT_NE(p.out.find(std::string("kelvrad-sim: standard output could not be written (") + strerror(ENOSPC) + ")\n"),
-            std::string::npos)
-      << p.out;
-  EXPECT_TRUE(wait_for_text(dir_ + "/out", lost + strerror(ENOSPC) + ")\n", 60000)) << read_file(dir_ + "/out");
 }
 
 /* WAV output that cannot be written whole (here a file-size limit, which
