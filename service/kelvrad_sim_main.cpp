@@ -93,12 +93,28 @@ void usage(FILE* out) {
           sim_fault_kind_names);
 }
 
+/* Decimal notation only: an optional sign, digits, an optional fraction
+ * ("0.5"; not "0x2", "1e3", "inf" or " 2", which strtod would take). */
+bool decimal_text(const char* text) {
+  const char* p = text + (text[0] == '+' || text[0] == '-' ? 1 : 0);
+  const char* digits = p;
+  while (*p >= '0' && *p <= '9') p++;
+  if (p == digits) return false;
+  if (*p == '.') {
+    const char* fraction = ++p;
+    while (*p >= '0' && *p <= '9') p++;
+    if (p == fraction) return false;
+  }
+  return *p == '\0';
+}
+
 /* A number in lo..hi, or a message and false. */
 bool number_in(const char* opt, const char* text, double lo, double hi, double* out) {
   char* end = nullptr;
   errno = 0;
-  double v = text ? strtod(text, &end) : 0.0;
-  if (!text || end == text || *end != '\0' || errno == ERANGE || !isfinite(v) || v < lo || v > hi) {
+  const bool decimal = text && decimal_text(text);
+  double v = decimal ? strtod(text, &end) : 0.0;
+  if (!decimal || *end != '\0' || errno == ERANGE || !isfinite(v) || v < lo || v > hi) {
     fprintf(stderr, "kelvrad-sim: %s needs a number from %g to %g, not '%s'\n", opt, lo, hi, text ? text : "");
     return false;
   }

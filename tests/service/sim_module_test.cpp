@@ -1276,6 +1276,10 @@ TEST_F(SimProgram, ScriptedFaultAndBadOptions) {
       {{"--far-db", "3"}, "kelvrad-sim: --far-db needs a number from -90 to 0, not '3'\n"},
       {{"--noise-db", "1"}, "kelvrad-sim: --noise-db needs a number from -120 to 0, not '1'\n"},
       {{"--decay-ms", "-1"}, "kelvrad-sim: --decay-ms needs a number from 0 to 100, not '-1'\n"},
+      /* Decimal notation only. */
+      {{"--seconds", "0x2"}, "kelvrad-sim: --seconds needs a number from 0 to 86400, not '0x2'\n"},
+      {{"--fast", "--erl", "1e1"}, "kelvrad-sim: --erl needs a number from 0 to 60, not '1e1'\n"},
+      {{"--fast", "--decay-ms", " 2"}, "kelvrad-sim: --decay-ms needs a number from 0 to 100, not ' 2'\n"},
       {{"--seed", "-1"}, "kelvrad-sim: --seed needs a whole number from 0 to 4294967295, not '-1'\n"},
       {{"--seed", "1.5"}, "kelvrad-sim: --seed needs a whole number from 0 to 4294967295, not '1.5'\n"},
       {{"--read-pairs", "0"}, "kelvrad-sim: --read-pairs needs a whole number from 1 to 160, not '0'\n"},
