@@ -564,6 +564,7 @@ int main(int argc, char** argv) {
   } numbers[] = {{"--seconds", 0, 86400, &cfg.seconds}, {"--erl", 0, 60, &cfg.erl_db},
                  {"--delay-ms", 0, 500, &cfg.delay_ms},  {"--decay-ms", 0, 100, &cfg.decay_ms},
                  {"--far-db", -90, 0, &cfg.far_db},      {"--noise-db", -120, 0, &cfg.noise_db}};
+  const char* fault_text[SIM_MAX_FAULTS] = {}; /* each fault as given, for messages */
   for (; i < argc && strcmp(argv[i], "--") != 0; i++) {
     const char* a = argv[i];
     const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -617,10 +618,18 @@ int main(int argc, char** argv) {
         fprintf(stderr,
                 "kelvrad-sim: --fault needs C:N:KIND[:ARG] (channel C 0 to 15, step N and ARG from 0), not '%s'\n", v);
         ok = false;
+      } else if (f.at == 0 && f.kind != SIM_FAULT_STALL && f.kind != SIM_FAULT_OPEN_FAIL) {
+        /* It would never act. */
+        fprintf(stderr,
+                "kelvrad-sim: --fault %s: reads and writes count from 1 (at 0 only stall, on the device open, and "
+                "open-fail act), so N goes from 1\n",
+                v);
+        ok = false;
       } else if (cfg.fault_count >= SIM_MAX_FAULTS) {
         fprintf(stderr, "kelvrad-sim: at most %d faults\n", SIM_MAX_FAULTS);
         ok = false;
       } else {
+        fault_text[cfg.fault_count] = v;
         cfg.faults[cfg.fault_count++] = f;
       }
     } else if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
@@ -688,6 +697,15 @@ int main(int argc, char** argv) {
     if (g_daemon && !svc_opt.daemon) {
       fprintf(stderr, "kelvrad-sim: --daemon runs the service detached: the service's -x (console mode) cannot go "
                       "with it\n");
+      free(svc_argv);
+      return 2;
+    }
+    /* A fault on a channel the service does not run would never act. */
+    for (int f = 0; f < cfg.fault_count; f++) {
+      if (cfg.faults[f].channel < g_expected) continue;
+      const std::string runs = g_expected == 1 ? "channel 0" : "channels 0 to " + std::to_string(g_expected - 1);
+      fprintf(stderr, "kelvrad-sim: --fault %s: channel %d does not run (-c %d runs %s)\n", fault_text[f],
+              cfg.faults[f].channel, g_expected, runs.c_str());
       free(svc_argv);
       return 2;
     }

@@ -1288,6 +1288,12 @@ TEST_F(SimProgram, ScriptedFaultAndBadOptions) {
       {{"--fault", "0:x:prio"}, "kelvrad-sim: --fault needs C:N:KIND[:ARG]"},
       {{"--fault", "0:0:stall:-5"},
        "kelvrad-sim: --fault needs C:N:KIND[:ARG] (channel C 0 to 15, step N and ARG from 0), not '0:0:stall:-5'\n"},
+      /* Faults that would never act. */
+      {{"--fast", "--fault", "0:0:read-error"},
+       "kelvrad-sim: --fault 0:0:read-error: reads and writes count from 1 (at 0 only stall, on the device open, and "
+       "open-fail act), so N goes from 1\n"},
+      {{"--fast", "--fault", "1:3:read-error"},
+       "kelvrad-sim: --fault 1:3:read-error: channel 1 does not run (-c 1 runs channel 0)\n"},
       {{"--bogus"}, "Usage: kelvrad-sim"},
       {{"--rin-wav"}, "kelvrad-sim: --rin-wav needs a value (a file name)\n"},
       {{"--fault"}, "kelvrad-sim: --fault needs a value (C:N:KIND[:ARG])\n"},
