@@ -93,12 +93,28 @@ void usage(FILE* out) {
           sim_fault_kind_names);
 }
 
+/* Decimal notation only: an optional sign, digits, an optional fraction
+ * ("0.5"; not "0x2", "1e3", "inf" or " 2", which strtod would take). */
+bool decimal_text(const char* text) {
+  const char* p = text + (text[0] == '+' || text[0] == '-' ? 1 : 0);
+  const char* digits = p;
+  while (*p >= '0' && *p <= '9') p++;
+  if (p == digits) return false;
+  if (*p == '.') {
+    const char* fraction = ++p;
+    while (*p >= '0' && *p <= '9') p++;
+    if (p == fraction) return false;
+  }
+  return *p == '\0';
+}
+
 /* A number in lo..hi, or a message and false. */
 bool number_in(const char* opt, const char* text, double lo, double hi, double* out) {
   char* end = nullptr;
   errno = 0;
-  double v = text ? strtod(text, &end) : 0.0;
-  if (!text || end == text || *end != '\0' || errno == ERANGE || !isfinite(v) || v < lo || v > hi) {
+  const bool decimal = text && decimal_text(text);
+  double v = decimal ? strtod(text, &end) : 0.0;
+  if (!decimal || *end != '\0' || errno == ERANGE || !isfinite(v) || v < lo || v > hi) {
     fprintf(stderr, "kelvrad-sim: %s needs a number from %g to %g, not '%s'\n", opt, lo, hi, text ? text : "");
     return false;
   }
@@ -469,10 +485,12 @@ void on_ending_signal(int signo) {
 
 /* Descriptors 0 to 2 that are closed are opened on the null device, so no
  * descriptor opened later takes their place (the report's copy of standard
- * output would become the service's standard input). */
+ * output would become the service's standard input). A closed standard
+ * output loses the report as a failed write does, and fails the run so. */
 void open_missing_standard_fds() {
   for (int fd = 0; fd <= 2; fd++) {
     if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    if (fd == 1) note_output_error(EBADF);
     const int n = open("/dev/null", O_RDWR);
     if (n >= 0 && n != fd) {
       dup2(n, fd);
@@ -546,6 +564,7 @@ int main(int argc, char** argv) {
   } numbers[] = {{"--seconds", 0, 86400, &cfg.seconds}, {"--erl", 0, 60, &cfg.erl_db},
                  {"--delay-ms", 0, 500, &cfg.delay_ms},  {"--decay-ms", 0, 100, &cfg.decay_ms},
                  {"--far-db", -90, 0, &cfg.far_db},      {"--noise-db", -120, 0, &cfg.noise_db}};
+  const char* fault_text[SIM_MAX_FAULTS] = {}; /* each fault as given, for messages */
   for (; i < argc && strcmp(argv[i], "--") != 0; i++) {
     const char* a = argv[i];
     const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -599,10 +618,18 @@ int main(int argc, char** argv) {
         fprintf(stderr,
                 "kelvrad-sim: --fault needs C:N:KIND[:ARG] (channel C 0 to 15, step N and ARG from 0), not '%s'\n", v);
         ok = false;
+      } else if (f.at == 0 && f.kind != SIM_FAULT_STALL && f.kind != SIM_FAULT_OPEN_FAIL) {
+        /* It would never act. */
+        fprintf(stderr,
+                "kelvrad-sim: --fault %s: reads and writes count from 1 (at 0 only stall, on the device open, and "
+                "open-fail act), so N goes from 1\n",
+                v);
+        ok = false;
       } else if (cfg.fault_count >= SIM_MAX_FAULTS) {
         fprintf(stderr, "kelvrad-sim: at most %d faults\n", SIM_MAX_FAULTS);
         ok = false;
       } else {
+        fault_text[cfg.fault_count] = v;
         cfg.faults[cfg.fault_count++] = f;
       }
     } else if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
@@ -670,6 +697,15 @@ int main(int argc, char** argv) {
     if (g_daemon && !svc_opt.daemon) {
       fprintf(stderr, "kelvrad-sim: --daemon runs the service detached: the service's -x (console mode) cannot go "
                       "with it\n");
+      free(svc_argv);
+      return 2;
+    }
+    /* A fault on a channel the service does not run would never act. */
+    for (int f = 0; f < cfg.fault_count; f++) {
+      if (cfg.faults[f].channel < g_expected) continue;
+      const std::string runs = g_expected == 1 ? "channel 0" : "channels 0 to " + std::to_string(g_expected - 1);
+      fprintf(stderr, "kelvrad-sim: --fault %s: channel %d does not run (-c %d runs %s)\n", fault_text[f],
+              cfg.faults[f].channel, g_expected, runs.c_str());
       free(svc_argv);
       return 2;
     }

@@ -353,13 +353,15 @@ int svc_main(int argc, char** argv, const SvcSetup* setup) {
 
   if (!ctx->config_file) {
     /* An absent default file leaves the defaults; one that is there but
-     * cannot be read (not a regular file, no permission) is refused like a
-     * named one rather than silently replaced by the defaults. */
+     * cannot be read (not a regular file, no permission, a link to nothing)
+     * is refused like a named one rather than silently replaced by the
+     * defaults. */
     int err = 0;
     ctx->config_file = open_config(setup->paths.default_config, &err);
+    struct stat st;
     if (ctx->config_file)
       ctx->config_name = setup->paths.default_config;
-    else if (err != ENOENT && err != ENOTDIR)
+    else if ((err != ENOENT && err != ENOTDIR) || lstat(setup->paths.default_config, &st) == 0)
       return config_not_opened(ctx, setup->paths.default_config, err);
   }
   const bool config_read = ctx->config_file != nullptr;

@@ -842,8 +842,8 @@ TEST_F(SimProgram, RunDirectoryIsRemovedWhateverEndsTheRun) {
   EXPECT_EQ(left(), "") << p.out;
 }
 
-/* With standard input, output or error closed the report still arrives:
- * no descriptor the simulator opens takes their place. */
+/* With standard input or error closed the report still arrives: no
+ * descriptor the simulator opens takes their place. */
 TEST_F(SimProgram, ReportArrivesWithStandardDescriptorsClosed) {
   for (const char* closing : {"<&-", "2>&-", "<&- 2>&-"}) {
     SCOPED_TRACE(closing);
@@ -1157,31 +1157,40 @@ TEST_F(SimProgram, WavRecordingKeepsItsSizesWhenASignalEndsTheRun) {
   }
 }
 
-/* A report that cannot be written (standard output on a full device, or
- * cut by a file-size limit at its last flush) fails the run with a line on
- * standard error. Detached, the starting command keeps the start's status
- * and says its line was lost; the detached run fails likewise. */
+/* A report that cannot be written (standard output on a full device or
+ * closed, or cut by a file-size limit at its last flush) fails the run with
+ * a line on standard error. Detached, the starting command keeps the
+ * start's status and says its line was lost; the detached run fails
+ * likewise. */
 TEST_F(SimProgram, ReportThatCannotBeWrittenFailsTheRun) {
   const std::string lost = "kelvrad-sim: the report could not be written to standard output (";
-  Program p = run_sim_in_shell("exec \"$0\" \"$@\" >/dev/full", {"--fast", "--seconds", "1", "--", "-c", "1"}, dir_);
-  EXPECT_EQ(p.status, 1) << p.out;
-  EXPECT_EQ(p.out, lost + strerror(ENOSPC) + ")\n");
+  const struct {
+    const char* output;
+    int error;
+  } nowhere[] = {{">/dev/full", ENOSPC}, {">&-", EBADF}};
+  for (const auto& n : nowhere) {
+    SCOPED_TRACE(n.output);
+    const std::string run = std::string("exec \"$0\" \"$@\" ") + n.output;
+    Program p = run_sim_in_shell(run, {"--fast", "--seconds", "1", "--", "-c", "1"}, dir_);
+    EXPECT_EQ(p.status, 1) << p.out;
+    EXPECT_EQ(p.out, lost + strerror(n.error) + ")\n");
+
+    p = run_sim_in_shell(run, {"--daemon", "--fast", "--seconds", "1", "--", "-c", "1"}, dir_);
+    EXPECT_EQ(p.status, 0) << p.out;
+    EXPECT_NE(p.out.find(std::string("kelvrad-sim: standard output could not be written (") + strerror(n.error) +
+                         ")\n"),
+              std::string::npos)
+        << p.out;
+    EXPECT_TRUE(wait_for_text(dir_ + "/out", lost + strerror(n.error) + ")\n", 60000)) << read_file(dir_ + "/out");
+  }
 
   const std::string report = dir_ + "/report";
-  p = run_sim_in_shell("ulimit -f 1; exec \"$0\" \"${@:2}\" >\"$1\"",
-                       {report, "--fast", "--seconds", "1", "--", "-c", "2"}, dir_);
+  Program p = run_sim_in_shell("ulimit -f 1; exec \"$0\" \"${@:2}\" >\"$1\"",
+                               {report, "--fast", "--seconds", "1", "--", "-c", "2"}, dir_);
   EXPECT_EQ(p.status, 1) << p.out;
   EXPECT_EQ(p.out, lost + strerror(EFBIG) + ")\n");
   EXPECT_EQ(read_file(report).size(), 1024u);
   EXPECT_EQ(read_file(report).rfind("kelvrad-sim: 1 s of audio per channel", 0), 0u) << read_file(report);
-
-  p = run_sim_in_shell("exec \"$0\" \"$@\" >/dev/full", {"--daemon", "--fast", "--seconds", "1", "--", "-c", "1"},
-                       dir_);
-  EXPECT_EQ(p.status, 0) << p.out;
-  EXPECT_NE(p.out.find(std::string("kelvrad-sim: standard output could not be written (") + strerror(ENOSPC) + ")\n"),
-            std::string::npos)
-      << p.out;
-  EXPECT_TRUE(wait_for_text(dir_ + "/out", lost + strerror(ENOSPC) + ")\n", 60000)) << read_file(dir_ + "/out");
 }
 
 /* WAV output that cannot be written whole (here a file-size limit, which
@@ -1267,6 +1276,10 @@ TEST_F(SimProgram, ScriptedFaultAndBadOptions) {
       {{"--far-db", "3"}, "kelvrad-sim: --far-db needs a number from -90 to 0, not '3'\n"},
       {{"--noise-db", "1"}, "kelvrad-sim: --noise-db needs a number from -120 to 0, not '1'\n"},
       {{"--decay-ms", "-1"}, "kelvrad-sim: --decay-ms needs a number from 0 to 100, not '-1'\n"},
+      /* Decimal notation only. */
+      {{"--seconds", "0x2"}, "kelvrad-sim: --seconds needs a number from 0 to 86400, not '0x2'\n"},
+      {{"--fast", "--erl", "1e1"}, "kelvrad-sim: --erl needs a number from 0 to 60, not '1e1'\n"},
+      {{"--fast", "--decay-ms", " 2"}, "kelvrad-sim: --decay-ms needs a number from 0 to 100, not ' 2'\n"},
       {{"--seed", "-1"}, "kelvrad-sim: --seed needs a whole number from 0 to 4294967295, not '-1'\n"},
       {{"--seed", "1.5"}, "kelvrad-sim: --seed needs a whole number from 0 to 4294967295, not '1.5'\n"},
       {{"--read-pairs", "0"}, "kelvrad-sim: --read-pairs needs a whole number from 1 to 160, not '0'\n"},
@@ -1275,6 +1288,12 @@ TEST_F(SimProgram, ScriptedFaultAndBadOptions) {
       {{"--fault", "0:x:prio"}, "kelvrad-sim: --fault needs C:N:KIND[:ARG]"},
       {{"--fault", "0:0:stall:-5"},
        "kelvrad-sim: --fault needs C:N:KIND[:ARG] (channel C 0 to 15, step N and ARG from 0), not '0:0:stall:-5'\n"},
+      /* Faults that would never act. */
+      {{"--fast", "--fault", "0:0:read-error"},
+       "kelvrad-sim: --fault 0:0:read-error: reads and writes count from 1 (at 0 only stall, on the device open, and "
+       "open-fail act), so N goes from 1\n"},
+      {{"--fast", "--fault", "1:3:read-error"},
+       "kelvrad-sim: --fault 1:3:read-error: channel 1 does not run (-c 1 runs channel 0)\n"},
       {{"--bogus"}, "Usage: kelvrad-sim"},
       {{"--rin-wav"}, "kelvrad-sim: --rin-wav needs a value (a file name)\n"},
       {{"--fault"}, "kelvrad-sim: --fault needs a value (C:N:KIND[:ARG])\n"},

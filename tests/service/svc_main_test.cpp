@@ -572,6 +572,8 @@ TEST_F(ServiceMain, DefaultConfigurationThatCannotBeReadEndsTheStart) {
       {"directory", [](const std::string& p) { mkdir(p.c_str(), 0755); }, "Is a directory"},
       {"link loop", [](const std::string& p) { ASSERT_EQ(symlink(p.c_str(), p.c_str()), 0); },
        "Too many levels of symbolic links"},
+      {"dangling link", [](const std::string& p) { ASSERT_EQ(symlink((p + ".gone").c_str(), p.c_str()), 0); },
+       "No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
