@@ -504,7 +504,9 @@ ssize_t sim_write(void* user, int fd, const void* buf, size_t bytes) {
   if (const SimFault* f = take_fault(sim, ch, SIM_FAULT_SHORT_WRITE, ch->writes))
     take = static_cast<size_t>(f->arg) < take ? static_cast<size_t>(f->arg) : take;
   if (take < bytes) ch->short_writes++;
-  take_sout(sim, ch, static_cast<const uint8_t*>(buf), take);
+  /* A write that takes nothing ends the service's block: the rest of it
+   * never reaches the line. */
+  take_sout(sim, ch, take > 0 ? static_cast<const uint8_t*>(buf) : nullptr, take > 0 ? take : bytes);
   return static_cast<ssize_t>(take);
 }
 

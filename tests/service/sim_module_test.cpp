@@ -341,6 +341,14 @@ uint32_t le32_at(const std::string& bytes, size_t at) {
   return v;
 }
 
+/* The samples of a --wav recording after its header, frame by frame. */
+std::vector<int16_t> wav_samples(const std::string& path) {
+  const std::string wav = read_file(path);
+  std::vector<int16_t> v(wav.size() > 44 ? (wav.size() - 44) / 2 : 0);
+  if (!v.empty()) memcpy(v.data(), wav.data() + 44, 2 * v.size());
+  return v;
+}
+
 /* A --wav recording is written as the run goes, its sizes left open until
  * it is finished: each frame holds Rin, Sin and the Sout that answers that
  * Sin (silence where none came), and an hour takes no more memory than a
@@ -1244,6 +1252,61 @@ TEST_F(SimProgram, WavOutputNotWrittenWholeIsNamedAndRemoved) {
   EXPECT_TRUE(wait_for_text(dir_ + "/out", "kelvrad-sim: wrote " + dir_ + "/rel_chan0.wav (", 60000))
       << read_file(dir_ + "/out");
   EXPECT_EQ(read_file(dir_ + "/rel_chan0.wav").size(), 44u + 4000u * 6u);
+}
+
+/* Whatever fault meets the service's writes, the recorded Sout stays beside
+ * the Sin it answers: it is the clean run's, sample for sample, but for the
+ * stretch that never reached the line, which is silence in its own place. */
+TEST_F(SimProgram, RecordedSoutStaysBesideItsSinWhateverTheWriteFault) {
+  /* Read and write 75 carry Sin from 11840 on and the Sout that answers
+     Sin 11776 to 11935 (each write's 320 bytes are 160 samples), where the
+     clean run's Sout is not silent. */
+  const size_t block = 74 * 160 - 64;
+  struct Case {
+    std::vector<std::string> faults;
+    size_t lost_from, lost_to; /* frames of silent Sout */
+    size_t frames;             /* frames recorded */
+    int status;
+  } cases[] = {
+      {{}, 0, 0, 16000, 0},
+      {{"0:75:short-write:0"}, block, block + 160, 16000, 0},
+      {{"0:75:short-write:100", "0:76:short-write:0"}, block + 50, block + 160, 16000, 0},
+      {{"0:75:short-write:101", "0:76:short-write:0"}, block + 50, block + 160, 16000, 0},
+      {{"0:75:short-write:100", "0:76:write-error"}, block + 50, block + 160, 16000, 0},
+      {{"0:75:short-write:1"}, 0, 0, 16000, 0},
+      {{"0:75:short-write:101"}, 0, 0, 16000, 0},
+      {{"0:75:short-write:318"}, 0, 0, 16000, 0},
+      {{"0:75:short-write:319"}, 0, 0, 16000, 0},
+      {{"0:75:write-error"}, block, block + 160, 16000, 0},
+      /* The channel ends before read 75: the Sin of its last 64 frames had no answer. */
+      {{"0:75:poll-error"}, block, block + 64, 74 * 160, 1},
+      {{"0:75:stall:300"}, 0, 0, 16000, 0},
+  };
+  std::vector<int16_t> clean;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.faults));
+    const std::string rec = dir_ + "/rec";
+    std::vector<std::string> args = {"--fast", "--seconds", "2", "--wav", rec};
+    for (const std::string& f : c.faults) args.insert(args.end(), {"--fault", f});
+    args.insert(args.end(), {"--", "-c", "1"});
+    Program p = run_sim(args, dir_);
+    EXPECT_EQ(p.status, c.status) << p.out;
+    const std::vector<int16_t> got = wav_samples(rec + "_chan0.wav");
+    ASSERT_EQ(got.size(), 3 * c.frames) << p.out;
+    if (c.faults.empty()) {
+      clean = got;
+      continue;
+    }
+    size_t heard = 0; /* the clean run's Sout that the fault silenced */
+    for (size_t i = c.lost_from; i < c.lost_to; i++) heard += clean[3 * i + 2] != 0;
+    EXPECT_GE(2 * heard, c.lost_to - c.lost_from);
+    for (size_t i = 0; i < c.frames; i++) {
+      ASSERT_EQ(got[3 * i], clean[3 * i]) << "Rin of frame " << i;
+      ASSERT_EQ(got[3 * i + 1], clean[3 * i + 1]) << "Sin of frame " << i;
+      const bool lost = i >= c.lost_from && i < c.lost_to;
+      ASSERT_EQ(got[3 * i + 2], lost ? 0 : clean[3 * i + 2]) << "Sout of frame " << i;
+    }
+  }
 }
 
 TEST_F(SimProgram, ScriptedFaultAndBadOptions) {
