@@ -1143,24 +1143,80 @@ TEST_F(SimProgram, WavInputThroughAPipeOrWithItsSizeLeftOpen) {
   }
 }
 
-/* A run that a signal ends keeps its recording, the header giving what
- * the file holds: the service's stop signal by way of the report, a
- * hang-up by the sizes written so far. */
+/* A run that a signal ends keeps its recording, the header counting every
+ * whole frame the file holds: the service's stop signal by way of the
+ * report; a hang-up or a reader gone from the output (SIGPIPE) stops the
+ * writing before the sizes go in, also at fast pace where every channel
+ * writes all the time. A file claimed for a channel that never started is
+ * removed. */
 TEST_F(SimProgram, WavRecordingKeepsItsSizesWhenASignalEndsTheRun) {
-  for (int signo : {SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(strsignal(signo));
-    const std::string rec = dir_ + "/sig" + std::to_string(signo);
-    const pid_t pid = start_sim({"--seconds", "0", "--wav", rec, "--", "-c", "2"}, dir_);
+  struct Case {
+    int signo;
+    bool fast;
+    int after_ms; /* from the start */
+  } cases[] = {{SIGTERM, false, 800}, {SIGHUP, false, 800}, {SIGHUP, true, 300}, {SIGPIPE, true, 300}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(strsignal(k.signo)) + (k.fast ? ", fast" : ""));
+    const std::string rec = dir_ + "/sig" + std::to_string(k.signo) + (k.fast ? "fast" : "");
+    std::vector<std::string> args = {"--seconds", "0", "--fault", "2:0:open-fail", "--wav", rec, "--", "-c", "3"};
+    if (k.fast) args.insert(args.begin(), "--fast");
+    const pid_t pid = start_sim(args, dir_);
     ASSERT_TRUE(wait_for_text(dir_ + "/out", "Halvane echo canceller started", 30000)) << read_file(dir_ + "/out");
-    sleep_ms(800);
-    kill(pid, signo);
-    EXPECT_EQ(wait_exit(pid, 30000), signo == SIGHUP ? 128 + SIGHUP : 1) << read_file(dir_ + "/out");
+    sleep_ms(k.after_ms);
+    kill(pid, k.signo);
+    EXPECT_EQ(wait_exit(pid, 30000), k.signo == SIGTERM ? 1 : 128 + k.signo) << read_file(dir_ + "/out");
     for (int c = 0; c < 2; c++) {
       const std::string wav = read_file(rec + "_chan" + std::to_string(c) + ".wav");
       ASSERT_GT(wav.size(), 44u) << c;
       EXPECT_EQ((wav.size() - 44) % 6, 0u) << c;
       EXPECT_EQ(le32_at(wav, 40), wav.size() - 44) << c;
       EXPECT_EQ(le32_at(wav, 4), wav.size() - 8) << c;
+    }
+    EXPECT_FALSE(file_exists(rec + "_chan2.wav"));
+  }
+}
+
+/* A recording another run is writing is neither truncated nor taken: a
+ * second run with the same prefix is refused before its service starts and
+ * leaves no file of its own, and the first, console or detached, writes its
+ * recording whole. Once it has ended the prefix is free again. */
+TEST_F(SimProgram, RecordingThatAnotherRunWritesIsRefused) {
+  const std::string rec = dir_ + "/rec", file = rec + "_chan0.wav", other = dir_ + "/other";
+  ASSERT_EQ(mkdir(other.c_str(), 0700), 0);
+  for (bool detached : {false, true}) {
+    SCOPED_TRACE(detached ? "detached" : "console");
+    std::vector<std::string> args = {"--seconds", "2", "--seed", "7", "--wav", rec, "--", "-c", "1"};
+    if (detached) args.insert(args.begin(), "--daemon");
+    const pid_t pid = start_sim(args, dir_);
+    ASSERT_TRUE(wait_for_text(dir_ + "/out", "Halvane echo canceller started", 30000)) << read_file(dir_ + "/out");
+    sleep_ms(500); /* the first run has written part of its recording */
+    Program p = run_sim({"--fast", "--seconds", "0.5", "--wav", rec, "--", "-c", "2"}, other);
+    EXPECT_EQ(p.status, 2) << p.out;
+    EXPECT_EQ(p.out, "kelvrad-sim: --wav " + rec + ": another run is writing '" + file + "'\n");
+    EXPECT_FALSE(file_exists(rec + "_chan1.wav"));
+
+    EXPECT_EQ(wait_exit(pid, 30000), 0) << read_file(dir_ + "/out");
+    EXPECT_TRUE(wait_for_text(dir_ + "/out", "kelvrad-sim: wrote " + file + " (Rin, Sin, Sout of channel 0, 2.00 s)\n",
+                              30000))
+        << read_file(dir_ + "/out");
+    if (detached) {
+      EXPECT_TRUE(wait_for_text(dir_ + "/out", "kelvrad-sim: the detached run ends with status 0\n", 30000))
+          << read_file(dir_ + "/out");
+    }
+    const std::string wav = read_file(file);
+    ASSERT_EQ(wav.size(), 44u + 16000u * 6u);
+    EXPECT_EQ(le32_at(wav, 40), 16000u * 6u);
+    const std::vector<int16_t> first = wav_samples(file);
+
+    /* The same audio again, now that the file is free: the first run's
+       Rin and Sin, frame for frame. */
+    p = run_sim({"--fast", "--seconds", "2", "--seed", "7", "--wav", rec, "--", "-c", "1"}, other);
+    EXPECT_EQ(p.status, 0) << p.out;
+    const std::vector<int16_t> again = wav_samples(file);
+    ASSERT_EQ(again.size(), first.size());
+    for (size_t i = 0; i < first.size(); i += 3) {
+      ASSERT_EQ(first[i], again[i]) << "Rin of frame " << i / 3;
+      ASSERT_EQ(first[i + 1], again[i + 1]) << "Sin of frame " << i / 3;
     }
   }
 }
@@ -1317,6 +1373,7 @@ TEST_F(SimProgram, ScriptedFaultAndBadOptions) {
       << p.out;
   const std::string empty = dir_ + "/empty.wav";
   ASSERT_TRUE(sim_write_wav(empty.c_str(), nullptr, 0, 1));
+  ASSERT_EQ(mkdir((dir_ + "/dir_chan0.wav").c_str(), 0700), 0);
   EXPECT_NE(p.out.find("    0.18 s of audio, 9 reads"), std::string::npos) << p.out;
   EXPECT_NE(p.out.find("    1.00 s of audio, 50 reads"), std::string::npos) << p.out;
 
@@ -1359,6 +1416,8 @@ TEST_F(SimProgram, ScriptedFaultAndBadOptions) {
       {{"--wav", "/nonexistent/dir/x"},
        "kelvrad-sim: --wav /nonexistent/dir/x: cannot write files in '/nonexistent/dir' (No such file or "
        "directory)\n"},
+      {{"--wav", dir_ + "/dir"},
+       "kelvrad-sim: --wav " + dir_ + "/dir: cannot write '" + dir_ + "/dir_chan0.wav' (Is a directory)\n"},
   };
   for (const Bad& b : bad) {
     SCOPED_TRACE(::testing::PrintToString(b.args));
