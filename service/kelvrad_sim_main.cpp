@@ -473,12 +473,35 @@ void tidy_run_dir() {
   rmdir(g_run_dir);
 }
 
+/* SIGHUP and SIGPIPE wait while the WAV files change hands (claimed, or
+ * handed to a detached service), so a run they end finds no file half
+ * taken. */
+void block_ending_signals(sigset_t* old) {
+  sigset_t ending;
+  sigemptyset(&ending);
+  sigaddset(&ending, SIGPIPE);
+  sigaddset(&ending, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &ending, old);
+}
+
+/* Set in the process that started a detached service once it has forked:
+ * the WAV files it claimed are the daemon's to write or remove. */
+std::atomic<int> g_wav_handed_over{0};
+sigset_t g_fork_mask;
+void fork_prepare() { block_ending_signals(&g_fork_mask); }
+void fork_parent() {
+  g_wav_handed_over.store(1);
+  pthread_sigmask(SIG_SETMASK, &g_fork_mask, nullptr);
+}
+void fork_child() { pthread_sigmask(SIG_SETMASK, &g_fork_mask, nullptr); }
+
 /* The service handles neither SIGHUP nor SIGPIPE, so a closed terminal or
  * a reader gone from the output (`| head`) would end the run without its
- * cleanup: the WAV headers get the sizes written so far, the run's
- * directory goes, then the run ends by the signal as before. */
+ * cleanup: the WAV files stop being written and their headers count the
+ * whole frames they hold, the run's directory goes, then the run ends by
+ * the signal as before. */
 void on_ending_signal(int signo) {
-  if (g_sim) sim_wav_settle(g_sim);
+  if (g_sim && !g_wav_handed_over.load()) sim_wav_settle(g_sim);
   tidy_run_dir();
   raise(signo);
 }
@@ -692,6 +715,7 @@ int main(int argc, char** argv) {
   for (int j = 0; j < given; j++) svc_argv[k++] = argv[i + 1 + j];
   /* The channels the service will run, read as the service reads them. */
   SvcOptions svc_opt;
+  bool channels_run = false;
   if (svc_parse_options(svc_argc, svc_argv, &svc_opt) == SVC_OPTIONS_RUN) {
     g_expected = svc_opt.channel_count;
     if (g_daemon && !svc_opt.daemon) {
@@ -709,6 +733,7 @@ int main(int argc, char** argv) {
       free(svc_argv);
       return 2;
     }
+    channels_run = true;
   }
 
   g_ops = g_sim->ops;
@@ -739,6 +764,26 @@ int main(int argc, char** argv) {
   sigaction(SIGPIPE, &ending, nullptr);
   /* (A detached service ignores hang-ups.) */
   if (!g_daemon) sigaction(SIGHUP, &ending, nullptr);
+  /* Each file the run will write is claimed before the service starts: a
+   * recording another run is writing is neither truncated nor taken. */
+  if (channels_run && cfg.wav_prefix) {
+    sigset_t mask;
+    block_ending_signals(&mask);
+    int c = 0;
+    const int e = sim_wav_claim(g_sim, g_expected, &c);
+    pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    if (e != 0) {
+      const char* file = g_sim->channels[c].wav.path;
+      if (e == EWOULDBLOCK)
+        fprintf(stderr, "kelvrad-sim: --wav %s: another run is writing '%s'\n", cfg.wav_prefix, file);
+      else
+        fprintf(stderr, "kelvrad-sim: --wav %s: cannot write '%s' (%s)\n", cfg.wav_prefix, file, strerror(e));
+      tidy_run_dir();
+      free(svc_argv);
+      return 2;
+    }
+    if (g_daemon) pthread_atfork(fork_prepare, fork_parent, fork_child);
+  }
   SvcSetup setup = svc_default_setup();
   setup.dev = &g_ops;
   setup.log = &g_log_ops;
@@ -799,6 +844,8 @@ int main(int argc, char** argv) {
              g_pid_file);
     else
       tidy_run_dir(); /* the service did not start: nothing of it is left */
+    /* Before a fork (options, configuration) the claims are still ours. */
+    if (!g_wav_handed_over.load()) sim_wav_release(g_sim);
     /* Every device open failed: the service said so, the last line is ours. */
     if (rc != 0 && no_device_opened())
       printf("kelvrad-sim: ending with status %d: %s\n", rc, kNoDeviceOpened);
@@ -856,6 +903,7 @@ int main(int argc, char** argv) {
     }
   }
   tidy_run_dir();
+  sim_wav_release(g_sim);
   /* The service's own messages went to standard output too. */
   flush_output(stdout);
   if (const int e = g_output_error.load()) {

@@ -8,6 +8,8 @@
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -63,30 +65,82 @@ void wav_header(uint8_t h[44], int channels, uint32_t data_bytes) {
   le32(h + 40, data_bytes);
 }
 
-/* Starts a channel's recording; a failure is kept for sim_wav_finish. */
+/* Marks a use of the recording's file by this thread; false (and no use)
+ * once a signal has frozen the recording. */
+bool wav_use_begins(SimWavOut* w) {
+  w->writer.store(static_cast<int>(gettid()));
+  if (w->frozen.load() == 0) return true;
+  w->writer.store(0);
+  return false;
+}
+void wav_use_ends(SimWavOut* w) { w->writer.store(0); }
+
+void wav_name(const SimModule* sim, SimWavOut* w, int c) {
+  snprintf(w->path, sizeof w->path, "%s_chan%d.wav", sim->cfg.wav_prefix, c);
+}
+
+/* Opens w->path without truncating it and locks it for this run; 0 or the
+ * errno (EWOULDBLOCK: another run holds it). */
+int wav_claim(SimWavOut* w) {
+  int e = ESTALE;
+  for (int attempt = 0; attempt < 100; attempt++) {
+    int created = 1;
+    int fd = open(w->path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) {
+      created = 0;
+      fd = open(w->path, O_WRONLY | O_CLOEXEC);
+    }
+    if (fd < 0) {
+      e = errno;
+      if (e == ENOENT) continue; /* removed between the two opens */
+      return e;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      e = errno;
+      close(fd);
+      return e;
+    }
+    /* A run that let go of the file removed it before its lock went: the
+     * lock of a file nobody can see claims nothing. */
+    struct stat held, named;
+    if (fstat(fd, &held) == 0 && stat(w->path, &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino) {
+      w->created = created;
+      w->claim.store(fd);
+      return 0;
+    }
+    e = ESTALE;
+    close(fd);
+  }
+  return e;
+}
+
+/* Starts a channel's recording in its claimed file (claimed now when it was
+ * not); a failure is kept for sim_wav_finish. */
 void wav_open(const SimModule* sim, SimWavOut* w, int c) {
   std::lock_guard<std::mutex> hold(w->lock);
-  snprintf(w->path, sizeof w->path, "%s_chan%d.wav", sim->cfg.wav_prefix, c);
-  const int fd = open(w->path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    w->error = errno;
-    return;
+  if (!wav_use_begins(w)) return;
+  if (w->claim.load() < 0) {
+    wav_name(sim, w, c);
+    w->error = wav_claim(w);
   }
-  uint8_t h[44];
-  wav_header(h, kWavChannels, kWavOpenSize);
-  if (!svc_write_all(fd, h, sizeof h)) w->error = errno;
-  w->buffer.reserve(kWavBuffer);
-  w->fd.store(fd);
+  if (w->error == 0) {
+    const int fd = w->claim.load();
+    w->fd.store(fd); /* known to a signal handler before the file changes */
+    uint8_t h[44];
+    wav_header(h, kWavChannels, kWavOpenSize);
+    if (ftruncate(fd, 0) != 0 || !svc_write_all(fd, h, sizeof h)) w->error = errno;
+    w->buffer.reserve(kWavBuffer);
+  }
+  wav_use_ends(w);
 }
 
 /* Writes the buffered frames; the first failure ends the writing. */
 void wav_flush(SimWavOut* w) {
   const int fd = w->fd.load();
-  if (w->error == 0 && fd >= 0 && !w->buffer.empty()) {
-    if (svc_write_all(fd, w->buffer.data(), w->buffer.size()))
-      w->data_written.fetch_add(static_cast<int64_t>(w->buffer.size()));
-    else
-      w->error = errno;
+  if (w->error == 0 && fd >= 0 && !w->buffer.empty() && wav_use_begins(w)) {
+    if (!svc_write_all(fd, w->buffer.data(), w->buffer.size())) w->error = errno;
+    wav_use_ends(w);
   }
   w->buffer.clear();
 }
@@ -504,7 +558,9 @@ ssize_t sim_write(void* user, int fd, const void* buf, size_t bytes) {
   if (const SimFault* f = take_fault(sim, ch, SIM_FAULT_SHORT_WRITE, ch->writes))
     take = static_cast<size_t>(f->arg) < take ? static_cast<size_t>(f->arg) : take;
   if (take < bytes) ch->short_writes++;
-  take_sout(sim, ch, static_cast<const uint8_t*>(buf), take);
+  /* A write that takes nothing ends the service's block: the rest of it
+   * never reaches the line. */
+  take_sout(sim, ch, take > 0 ? static_cast<const uint8_t*>(buf) : nullptr, take > 0 ? take : bytes);
   return static_cast<ssize_t>(take);
 }
 
@@ -606,6 +662,7 @@ bool sim_init(SimModule* sim, const SimConfig* cfg) {
     SimChannel* ch = &sim->channels[c];
     ch->index = c;
     ch->wav.fd.store(-1);
+    ch->wav.claim.store(-1);
     ch->node_exists = (cfg->missing_nodes >> c) & 1u ? 0 : 1;
     ch->rng = cfg->seed * 2654435761u + static_cast<uint32_t>(c) * 40503u + 1u;
     if (ch->rng == 0) ch->rng = 1;
@@ -657,28 +714,93 @@ bool sim_wav_finish(SimModule* sim, int c, char* path, size_t path_size) {
   wav_flush(w);
   std::vector<int16_t>().swap(w->waiting);
   w->waiting_from = 0;
-  const int fd = w->fd.exchange(-1);
   int e = w->error;
+  /* Frozen: a signal ends the run, and its handler settles the file. */
+  if (!wav_use_begins(w)) {
+    errno = EINTR;
+    return false;
+  }
+  const int fd = w->fd.load();
   if (fd >= 0) {
     uint8_t h[44];
     wav_header(h, kWavChannels, static_cast<uint32_t>(w->frames * static_cast<int64_t>(kWavFrameBytes)));
     if (e == 0 && pwrite(fd, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h)) e = errno ? errno : EIO;
-    /* close reports what a network file system did not take before. */
+    w->claim.store(-1);
+    w->fd.store(-1);
+    /* close reports what a network file system did not take before; a copy
+     * keeps the lock until a file that is not whole is gone, so the name
+     * removed is never another run's. */
+    const int keep = dup(fd);
     if (close(fd) != 0 && e == 0) e = errno;
     if (e != 0) unlink(w->path);
+    if (keep >= 0) close(keep);
   }
+  wav_use_ends(w);
   errno = e;
   return e == 0;
 }
 
-void sim_wav_settle(SimModule* sim) {
+int sim_wav_claim(SimModule* sim, int count, int* channel) {
+  for (int c = 0; c < count && c < SVC_MAX_CHANNELS; c++) {
+    SimWavOut* w = &sim->channels[c].wav;
+    if (w->claim.load() >= 0) continue;
+    wav_name(sim, w, c);
+    const int e = wav_claim(w);
+    if (e == 0) continue;
+    *channel = c;
+    sim_wav_release(sim);
+    return e;
+  }
+  return 0;
+}
+
+void sim_wav_release(SimModule* sim) {
   for (SimChannel& ch : sim->channels) {
-    const int fd = ch.wav.fd.load();
-    if (fd < 0) continue;
+    SimWavOut* w = &ch.wav;
+    std::lock_guard<std::mutex> hold(w->lock);
+    const int fd = w->claim.load();
+    if (fd < 0 || w->fd.load() >= 0 || !wav_use_begins(w)) continue;
+    w->claim.store(-1);
+    /* Removed while still locked: once the lock goes the name may be
+     * another run's. */
+    if (w->created) unlink(w->path);
+    close(fd);
+    wav_use_ends(w);
+  }
+}
+
+void sim_wav_settle(SimModule* sim) {
+  for (SimChannel& ch : sim->channels) ch.wav.frozen.store(1);
+  /* A use under way in another thread ends first (a second at most for
+   * all); one this handler interrupted never resumes. */
+  const int self = static_cast<int>(gettid());
+  int waited_ms = 0;
+  for (SimChannel& ch : sim->channels) {
+    for (int user = ch.wav.writer.load(); user != 0 && user != self && waited_ms < 1000;
+         user = ch.wav.writer.load()) {
+      sleep_us(1000);
+      waited_ms++;
+    }
+  }
+  for (SimChannel& ch : sim->channels) {
+    SimWavOut* w = &ch.wav;
+    const int fd = w->fd.load();
+    if (fd < 0) {
+      if (w->claim.load() >= 0 && w->created) unlink(w->path);
+      continue;
+    }
+    /* The whole frames the file holds; a part frame is cut off. */
+    struct stat st;
+    if (fstat(fd, &st) != 0) continue;
+    int64_t data = st.st_size > 44 ? static_cast<int64_t>(st.st_size) - 44 : 0;
+    data -= data % static_cast<int64_t>(kWavFrameBytes);
+    if (data > kWavMaxFrames * static_cast<int64_t>(kWavFrameBytes))
+      data = kWavMaxFrames * static_cast<int64_t>(kWavFrameBytes);
+    if (st.st_size != 44 + data && ftruncate(fd, 44 + data) != 0) continue;
     uint8_t h[44];
-    wav_header(h, kWavChannels, static_cast<uint32_t>(ch.wav.data_written.load()));
-    ssize_t w = pwrite(fd, h, sizeof h, 0);
-    (void)w;
+    wav_header(h, kWavChannels, static_cast<uint32_t>(data));
+    ssize_t written = pwrite(fd, h, sizeof h, 0);
+    (void)written;
   }
 }
 

@@ -97,13 +97,19 @@ constexpr unsigned sim_setting_index(unsigned long request) {
 
 /* A channel's recording for --wav: frames of Rin, Sin and the Sout that
  * answers that Sin, written to the file as the run goes, so memory stays
- * flat whatever the length. A frame waits only for its Sout. The device
- * operations and sim_wav_finish take `lock`; a signal handler may settle
- * the header from the atomics alone (sim_wav_settle). */
+ * flat whatever the length. A frame waits only for its Sout. The file is
+ * claimed (opened and locked, not truncated) before it is written, so two
+ * runs never write one file. The device operations and sim_wav_finish take
+ * `lock`; every use of the file marks itself in `writer`, so a signal
+ * handler can freeze the recording, wait for a use under way and settle
+ * the file from the atomics alone (sim_wav_settle). */
 struct SimWavOut {
   std::mutex lock;
-  std::atomic<int> fd;               /* -1 when no file is open */
-  std::atomic<int64_t> data_written; /* data bytes the file holds */
+  std::atomic<int> claim;            /* the claimed file, -1 when none */
+  int created;                       /* the claim made the file */
+  std::atomic<int> fd;               /* the claimed file once recording; -1 before and after */
+  std::atomic<int> writer;           /* thread using the file, 0 when none */
+  std::atomic<int> frozen;           /* a signal ends the run: the file is no longer used */
   int error;                         /* errno of the first failure; 0 while whole */
   int64_t frames;                    /* frames taken for the file */
   std::vector<int16_t> waiting;      /* Rin, Sin pairs whose Sout has not come */
@@ -209,8 +215,21 @@ bool sim_init(SimModule* sim, const SimConfig* cfg);
  * sim->channels[c].wav.frames frames). False, with errno set, when it
  * could not be written whole; then no file of that name is left. */
 bool sim_wav_finish(SimModule* sim, int c, char* path, size_t path_size);
-/* Puts the sizes of what each open recording holds on disk into its header,
- * for a run that a signal ends; async-signal-safe. */
+/* Claims PREFIX_chanC.wav for channels 0 to count-1: opened (created when
+ * missing) without truncating and locked for this run, a lock a forked
+ * process shares. 0, or the errno of the first file that cannot be claimed
+ * (EWOULDBLOCK: another run holds it), its channel in *channel; then
+ * nothing stays claimed. A channel that opens its device without a claim
+ * claims its file then. */
+int sim_wav_claim(SimModule* sim, int count, int* channel);
+/* Lets go of the claimed files that no recording started in: those the
+ * claim created are removed, others stay as they were. */
+void sim_wav_release(SimModule* sim);
+/* For a run that a signal ends; async-signal-safe: stops every use of the
+ * files, waits (a second at most) for uses under way in other threads, cuts
+ * a part frame from each recording and puts the sizes of the whole frames
+ * it holds into its header; claimed files the claim created and no
+ * recording started in are removed. */
 void sim_wav_settle(SimModule* sim);
 /* Echo reduction of a channel: the echo the module put into Sin against
  * what is left of the whole Sout, as sums of energy over windows of 32 ms

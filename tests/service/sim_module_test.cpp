@@ -341,6 +341,14 @@ uint32_t le32_at(const std::string& bytes, size_t at) {
   return v;
 }
 
+/* The samples of a --wav recording after its header, frame by frame. */
+std::vector<int16_t> wav_samples(const std::string& path) {
+  const std::string wav = read_file(path);
+  std::vector<int16_t> v(wav.size() > 44 ? (wav.size() - 44) / 2 : 0);
+  if (!v.empty()) memcpy(v.data(), wav.data() + 44, 2 * v.size());
+  return v;
+}
+
 /* A --wav recording is written as the run goes, its sizes left open until
  * it is finished: each frame holds Rin, Sin and the Sout that answers that
  * Sin (silence where none came), and an hour takes no more memory than a
@@ -1135,24 +1143,80 @@ TEST_F(SimProgram, WavInputThroughAPipeOrWithItsSizeLeftOpen) {
   }
 }
 
-/* A run that a signal ends keeps its recording, the header giving what
- * the file holds: the service's stop signal by way of the report, a
- * hang-up by the sizes written so far. */
+/* A run that a signal ends keeps its recording, the header counting every
+ * whole frame the file holds: the service's stop signal by way of the
+ * report; a hang-up or a reader gone from the output (SIGPIPE) stops the
+ * writing before the sizes go in, also at fast pace where every channel
+ * writes all the time. A file claimed for a channel that never started is
+ * removed. */
 TEST_F(SimProgram, WavRecordingKeepsItsSizesWhenASignalEndsTheRun) {
-  for (int signo : {SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(strsignal(signo));
-    const std::string rec = dir_ + "/sig" + std::to_string(signo);
-    const pid_t pid = start_sim({"--seconds", "0", "--wav", rec, "--", "-c", "2"}, dir_);
+  struct Case {
+    int signo;
+    bool fast;
+    int after_ms; /* from the start */
+  } cases[] = {{SIGTERM, false, 800}, {SIGHUP, false, 800}, {SIGHUP, true, 300}, {SIGPIPE, true, 300}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(strsignal(k.signo)) + (k.fast ? ", fast" : ""));
+    const std::string rec = dir_ + "/sig" + std::to_string(k.signo) + (k.fast ? "fast" : "");
+    std::vector<std::string> args = {"--seconds", "0", "--fault", "2:0:open-fail", "--wav", rec, "--", "-c", "3"};
+    if (k.fast) args.insert(args.begin(), "--fast");
+    const pid_t pid = start_sim(args, dir_);
     ASSERT_TRUE(wait_for_text(dir_ + "/out", "Halvane echo canceller started", 30000)) << read_file(dir_ + "/out");
-    sleep_ms(800);
-    kill(pid, signo);
-    EXPECT_EQ(wait_exit(pid, 30000), signo == SIGHUP ? 128 + SIGHUP : 1) << read_file(dir_ + "/out");
+    sleep_ms(k.after_ms);
+    kill(pid, k.signo);
+    EXPECT_EQ(wait_exit(pid, 30000), k.signo == SIGTERM ? 1 : 128 + k.signo) << read_file(dir_ + "/out");
     for (int c = 0; c < 2; c++) {
       const std::string wav = read_file(rec + "_chan" + std::to_string(c) + ".wav");
       ASSERT_GT(wav.size(), 44u) << c;
       EXPECT_EQ((wav.size() - 44) % 6, 0u) << c;
       EXPECT_EQ(le32_at(wav, 40), wav.size() - 44) << c;
       EXPECT_EQ(le32_at(wav, 4), wav.size() - 8) << c;
+    }
+    EXPECT_FALSE(file_exists(rec + "_chan2.wav"));
+  }
+}
+
+/* A recording another run is writing is neither truncated nor taken: a
+ * second run with the same prefix is refused before its service starts and
+ * leaves no file of its own, and the first, console or detached, writes its
+ * recording whole. Once it has ended the prefix is free again. */
+TEST_F(SimProgram, RecordingThatAnotherRunWritesIsRefused) {
+  const std::string rec = dir_ + "/rec", file = rec + "_chan0.wav", other = dir_ + "/other";
+  ASSERT_EQ(mkdir(other.c_str(), 0700), 0);
+  for (bool detached : {false, true}) {
+    SCOPED_TRACE(detached ? "detached" : "console");
+    std::vector<std::string> args = {"--seconds", "2", "--seed", "7", "--wav", rec, "--", "-c", "1"};
+    if (detached) args.insert(args.begin(), "--daemon");
+    const pid_t pid = start_sim(args, dir_);
+    ASSERT_TRUE(wait_for_text(dir_ + "/out", "Halvane echo canceller started", 30000)) << read_file(dir_ + "/out");
+    sleep_ms(500); /* the first run has written part of its recording */
+    Program p = run_sim({"--fast", "--seconds", "0.5", "--wav", rec, "--", "-c", "2"}, other);
+    EXPECT_EQ(p.status, 2) << p.out;
+    EXPECT_EQ(p.out, "kelvrad-sim: --wav " + rec + ": another run is writing '" + file + "'\n");
+    EXPECT_FALSE(file_exists(rec + "_chan1.wav"));
+
+    EXPECT_EQ(wait_exit(pid, 30000), 0) << read_file(dir_ + "/out");
+    EXPECT_TRUE(wait_for_text(dir_ + "/out", "kelvrad-sim: wrote " + file + " (Rin, Sin, Sout of channel 0, 2.00 s)\n",
+                              30000))
+        << read_file(dir_ + "/out");
+    if (detached) {
+      EXPECT_TRUE(wait_for_text(dir_ + "/out", "kelvrad-sim: the detached run ends with status 0\n", 30000))
+          << read_file(dir_ + "/out");
+    }
+    const std::string wav = read_file(file);
+    ASSERT_EQ(wav.size(), 44u + 16000u * 6u);
+    EXPECT_EQ(le32_at(wav, 40), 16000u * 6u);
+    const std::vector<int16_t> first = wav_samples(file);
+
+    /* The same audio again, now that the file is free: the first run's
+       Rin and Sin, frame for frame. */
+    p = run_sim({"--fast", "--seconds", "2", "--seed", "7", "--wav", rec, "--", "-c", "1"}, other);
+    EXPECT_EQ(p.status, 0) << p.out;
+    const std::vector<int16_t> again = wav_samples(file);
+    ASSERT_EQ(again.size(), first.size());
+    for (size_t i = 0; i < first.size(); i += 3) {
+      ASSERT_EQ(first[i], again[i]) << "Rin of frame " << i / 3;
+      ASSERT_EQ(first[i + 1], again[i + 1]) << "Sin of frame " << i / 3;
     }
   }
 }
@@ -1255,6 +1319,61 @@ TEST_F(SimProgram, WavOutputNotWrittenWholeIsNamedAndRemoved) {
   EXPECT_EQ(read_file(dir_ + "/rel_chan0.wav").size(), 44u + 4000u * 6u);
 }
 
+/* Whatever fault meets the service's writes, the recorded Sout stays beside
+ * the Sin it answers: it is the clean run's, sample for sample, but for the
+ * stretch that never reached the line, which is silence in its own place. */
+TEST_F(SimProgram, RecordedSoutStaysBesideItsSinWhateverTheWriteFault) {
+  /* Read and write 75 carry Sin from 11840 on and the Sout that answers
+     Sin 11776 to 11935 (each write's 320 bytes are 160 samples), where the
+     clean run's Sout is not silent. */
+  const size_t block = 74 * 160 - 64;
+  struct Case {
+    std::vector<std::string> faults;
+    size_t lost_from, lost_to; /* frames of silent Sout */
+    size_t frames;             /* frames recorded */
+    int status;
+  } cases[] = {
+      {{}, 0, 0, 16000, 0},
+      {{"0:75:short-write:0"}, block, block + 160, 16000, 0},
+      {{"0:75:short-write:100", "0:76:short-write:0"}, block + 50, block + 160, 16000, 0},
+      {{"0:75:short-write:101", "0:76:short-write:0"}, block + 50, block + 160, 16000, 0},
+      {{"0:75:short-write:100", "0:76:write-error"}, block + 50, block + 160, 16000, 0},
+      {{"0:75:short-write:1"}, 0, 0, 16000, 0},
+      {{"0:75:short-write:101"}, 0, 0, 16000, 0},
+      {{"0:75:short-write:318"}, 0, 0, 16000, 0},
+      {{"0:75:short-write:319"}, 0, 0, 16000, 0},
+      {{"0:75:write-error"}, block, block + 160, 16000, 0},
+      /* The channel ends before read 75: the Sin of its last 64 frames had no answer. */
+      {{"0:75:poll-error"}, block, block + 64, 74 * 160, 1},
+      {{"0:75:stall:300"}, 0, 0, 16000, 0},
+  };
+  std::vector<int16_t> clean;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.faults));
+    const std::string rec = dir_ + "/rec";
+    std::vector<std::string> args = {"--fast", "--seconds", "2", "--wav", rec};
+    for (const std::string& f : c.faults) args.insert(args.end(), {"--fault", f});
+    args.insert(args.end(), {"--", "-c", "1"});
+    Program p = run_sim(args, dir_);
+    EXPECT_EQ(p.status, c.status) << p.out;
+    const std::vector<int16_t> got = wav_samples(rec + "_chan0.wav");
+    ASSERT_EQ(got.size(), 3 * c.frames) << p.out;
+    if (c.faults.empty()) {
+      clean = got;
+      continue;
+    }
+    size_t heard = 0; /* the clean run's Sout that the fault silenced */
+    for (size_t i = c.lost_from; i < c.lost_to; i++) heard += clean[3 * i + 2] != 0;
+    EXPECT_GE(2 * heard, c.lost_to - c.lost_from);
+    for (size_t i = 0; i < c.frames; i++) {
+      ASSERT_EQ(got[3 * i], clean[3 * i]) << "Rin of frame " << i;
+      ASSERT_EQ(got[3 * i + 1], clean[3 * i + 1]) << "Sin of frame " << i;
+      const bool lost = i >= c.lost_from && i < c.lost_to;
+      ASSERT_EQ(got[3 * i + 2], lost ? 0 : clean[3 * i + 2]) << "Sout of frame " << i;
+    }
+  }
+}
+
 TEST_F(SimProgram, ScriptedFaultAndBadOptions) {
   Program p = run_sim({"--fast", "--seconds", "1", "--fault", "0:10:read-error", "--", "-x", "-c", "2"}, dir_);
   EXPECT_EQ(p.status, 1) << p.out; /* channel 0 stopped early */
@@ -1263,6 +1382,7 @@ TEST_F(SimProgram, ScriptedFaultAndBadOptions) {
       << p.out;
   const std::string empty = dir_ + "/empty.wav";
   ASSERT_TRUE(sim_write_wav(empty.c_str(), nullptr, 0, 1));
+  ASSERT_EQ(mkdir((dir_ + "/dir_chan0.wav").c_str(), 0700), 0);
   EXPECT_NE(p.out.find("    0.18 s of audio, 9 reads"), std::string::npos) << p.out;
   EXPECT_NE(p.out.find("    1.00 s of audio, 50 reads"), std::string::npos) << p.out;
 
@@ -1315,6 +1435,8 @@ TEST_F(SimProgram, ScriptedFaultAndBadOptions) {
       {{"--wav", "/nonexistent/dir/x"},
        "kelvrad-sim: --wav /nonexistent/dir/x: cannot write files in '/nonexistent/dir' (No such file or "
        "directory)\n"},
+      {{"--wav", dir_ + "/dir"},
+       "kelvrad-sim: --wav " + dir_ + "/dir: cannot write '" + dir_ + "/dir_chan0.wav' (Is a directory)\n"},
   };
   for (const Bad& b : bad) {
     SCOPED_TRACE(::testing::PrintToString(b.args));
