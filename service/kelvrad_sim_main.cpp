@@ -490,6 +490,18 @@ void on_ending_signal(int signo) {
   raise(signo);
 }
 
+/* Memory ran out: operator new found none. The run cannot go on, and an
+ * abort would tell nothing and leave its directory: one line on the
+ * standard error the simulator started with, what a hang-up tidies tidied,
+ * and status 1. Nothing here allocates. */
+void on_out_of_memory() {
+  static const char line[] = "kelvrad-sim: out of memory: ending with status 1\n";
+  svc_write_all(g_error_fd, line, sizeof line - 1);
+  if (g_sim) sim_wav_settle(g_sim);
+  tidy_run_dir();
+  _exit(1);
+}
+
 /* Names each WAV input that could not be read as far as the run played it
  * (a read error, no room for the copy of a pipe): silence took the place
  * of its samples from there. False when there is one. */
@@ -581,6 +593,7 @@ bool wav_prefix_usable(const char* prefix) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::set_new_handler(on_out_of_memory);
   open_missing_standard_fds();
   svc_block_signals();
   /* A write past a file-size limit fails with EFBIG (the --wav file is then
@@ -708,6 +721,7 @@ int main(int argc, char** argv) {
   const int given = i < argc ? argc - i - 1 : 0;
   int svc_argc = 1 + (g_daemon ? 0 : 1) + given;
   char** svc_argv = static_cast<char**>(calloc(static_cast<size_t>(svc_argc) + 1, sizeof(char*)));
+  if (!svc_argv) on_out_of_memory();
   char name[] = "kelvrad";
   char console[] = "-x";
   int k = 0;

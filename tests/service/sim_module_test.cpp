@@ -1291,6 +1291,25 @@ TEST_F(SimProgram, WavInputNotReadAsFarAsTheRunPlaysItFailsTheRun) {
       << p.out;
 }
 
+/* Memory that runs out mid-run (here from the first allocation after a
+ * device open, in a copy of the simulator) ends it with a line and status
+ * 1, not an abort, and the run's directory goes. */
+TEST_F(SimProgram, MemoryRunningOutEndsTheRunWithALine) {
+  const std::string no_memory = built_program("../tests/kelvrad-sim-no-memory");
+  ASSERT_EQ(access(no_memory.c_str(), X_OK), 0) << no_memory;
+  const std::string tmp = dir_ + "/tmp";
+  ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+  Program p = run_program(no_memory, {"--fast", "--seconds", "1", "--", "-c", "1"}, dir_, 60000, tmp);
+  EXPECT_EQ(p.status, 1) << p.out;
+  EXPECT_NE(p.out.find("kelvrad-sim: out of memory: ending with status 1\n"), std::string::npos) << p.out;
+  DIR* d = opendir(tmp.c_str());
+  ASSERT_NE(d, nullptr);
+  int left = 0;
+  while (struct dirent* e = readdir(d)) left += e->d_name[0] != '.';
+  closedir(d);
+  EXPECT_EQ(left, 0) << "the run's directory is left";
+}
+
 /* A run that a signal ends keeps its recording, the header giving what
  * the file holds: the service's stop signal by way of the report, a
  * hang-up by the sizes written so far. */
