@@ -315,6 +315,16 @@ void log_write(int priority, const char* text) {
 }
 const SvcLogOps g_log_ops = {svc_syslog_ops.open, log_write, svc_syslog_ops.close};
 
+/* Whether standard input (here `stdin_fd`) is a WAV input (`--rin-wav
+ * /dev/stdin`): it then carries the samples, read as the run goes, and no
+ * typed lines. */
+bool is_wav_input(int stdin_fd) {
+  for (const SimWavInput* in : {&g_sim->rin_file, &g_sim->sin_file})
+    for (const int fd : {in->fd, in->source})
+      if (fd >= 0 && same_file(stdin_fd, fd)) return true;
+  return false;
+}
+
 /* Typed lines reach the service's console; the end of standard input does
  * not end the run. */
 struct Forward {
@@ -333,13 +343,22 @@ void* forward_stdin(void* arg) {
 
 /* A WAV input, with what it holds when that is less than the run or its
  * header does not say: a file cut short, or one that ends before the audio
- * does, is followed by silence. */
+ * does, is followed by silence. A pipe's length shows only as the run
+ * reads it. */
 void print_wav_input(FILE* out, const char* role, const char* path, const SimWavInput& in, const SimConfig& cfg) {
   const int64_t run = cfg.seconds > 0 ? static_cast<int64_t>(cfg.seconds * 8000.0) : -1;
-  const int64_t held = static_cast<int64_t>(in.samples.size());
-  const bool short_of_run = run < 0 || held < run;
+  const bool piped = in.source >= 0;
+  /* The most it plays; -1 when not known before the run. */
+  const int64_t held = piped ? in.declared : in.held;
+  const bool short_of_run = run < 0 || held < 0 || held < run;
   fprintf(out, "%s: %s", role, path);
-  if (in.declared < 0)
+  if (piped && in.declared < 0)
+    fprintf(out, " (its length is open: it is read as the run goes, and its header leaves the size open, as a "
+                 "streaming recorder writes it");
+  else if (piped)
+    fprintf(out, " (its length is open: it is read as the run goes, up to the %lld samples its header declares",
+            static_cast<long long>(in.declared));
+  else if (in.declared < 0)
     fprintf(out, " (its header leaves the size open, as a streaming recorder writes it: it holds %lld samples",
             static_cast<long long>(held));
   else if (held < in.declared)
@@ -349,11 +368,15 @@ void print_wav_input(FILE* out, const char* role, const char* path, const SimWav
     fprintf(out, " (%lld samples", static_cast<long long>(held));
   else
     return;
-  if (short_of_run)
-    fprintf(out, ", %.3f s; silence after them%s)", static_cast<double>(held) / 8000.0,
-            run < 0 ? "" : " to the end of the audio");
-  else
+  if (!short_of_run) {
     fprintf(out, ")");
+    return;
+  }
+  if (held >= 0)
+    fprintf(out, ", %.3f s; silence after them", static_cast<double>(held) / 8000.0);
+  else
+    fprintf(out, "; silence after its end");
+  fprintf(out, "%s)", run < 0 ? "" : " to the end of the audio");
 }
 
 void print_settings(FILE* out, const SimConfig& cfg) {
@@ -506,6 +529,46 @@ void on_ending_signal(int signo) {
   raise(signo);
 }
 
+/* Memory ran out: operator new found none. The run cannot go on, and an
+ * abort would tell nothing and leave its directory: one line on the
+ * standard error the simulator started with, what a hang-up tidies tidied,
+ * and status 1. Nothing here allocates. */
+void on_out_of_memory() {
+  static const char line[] = "kelvrad-sim: out of memory: ending with status 1\n";
+  svc_write_all(g_error_fd, line, sizeof line - 1);
+  if (g_sim) sim_wav_settle(g_sim);
+  tidy_run_dir();
+  _exit(1);
+}
+
+/* Names each WAV input that could not be read as far as the run played it
+ * (a read error, no room for the copy of a pipe): silence took the place
+ * of its samples from there. False when there is one. */
+bool wav_inputs_read(FILE* out) {
+  const struct {
+    const char* option;
+    const char* path;
+    SimWavInput* in;
+  } inputs[] = {{"--rin-wav", g_sim->cfg.rin_wav, &g_sim->rin_file},
+                {"--sin-wav", g_sim->cfg.sin_wav, &g_sim->sin_file}};
+  bool ok = true;
+  for (const auto& in : inputs) {
+    if (!in.path) continue;
+    int error = 0;
+    int64_t at = 0;
+    {
+      std::lock_guard<std::mutex> hold(in.in->lock);
+      error = in.in->error;
+      at = in.in->failed_at;
+    }
+    if (error == 0) continue;
+    fprintf(out, "kelvrad-sim: %s %s could not be read past %.2f s of its audio (%s): silence in its place\n",
+            in.option, in.path, static_cast<double>(at) / 8000.0, strerror(error));
+    ok = false;
+  }
+  return ok;
+}
+
 /* Descriptors 0 to 2 that are closed are opened on the null device, so no
  * descriptor opened later takes their place (the report's copy of standard
  * output would become the service's standard input). A closed standard
@@ -571,6 +634,7 @@ bool wav_prefix_usable(const char* prefix) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::set_new_handler(on_out_of_memory);
   open_missing_standard_fds();
   svc_block_signals();
   /* A write past a file-size limit fails with EFBIG (the --wav file is then
@@ -707,6 +771,7 @@ int main(int argc, char** argv) {
   const int given = i < argc ? argc - i - 1 : 0;
   int svc_argc = 1 + (g_daemon ? 0 : 1) + given;
   char** svc_argv = static_cast<char**>(calloc(static_cast<size_t>(svc_argc) + 1, sizeof(char*)));
+  if (!svc_argv) on_out_of_memory();
   char name[] = "kelvrad";
   char console[] = "-x";
   int k = 0;
@@ -817,7 +882,8 @@ int main(int argc, char** argv) {
     dup2(pipe_fds[0], 0);
     close(pipe_fds[0]);
     pthread_t t;
-    if (fwd.from >= 0 && pthread_create(&t, nullptr, forward_stdin, &fwd) == 0) pthread_detach(t);
+    if (fwd.from >= 0 && !is_wav_input(fwd.from) && pthread_create(&t, nullptr, forward_stdin, &fwd) == 0)
+      pthread_detach(t);
   }
 
   if (!g_daemon) {
@@ -878,6 +944,7 @@ int main(int argc, char** argv) {
       }
       const Outcome o = report(out, g_sim->cfg);
       const bool wav_written = write_wav_output(out);
+      const bool inputs_read = wav_inputs_read(out);
       /* What makes the simulator's status 1 where the service's was 0. */
       std::string why;
       auto add = [&why](const std::string& what) { why += (why.empty() ? ": " : ", ") + what; };
@@ -890,6 +957,7 @@ int main(int argc, char** argv) {
         add(g_sim->opened_count.load() == 0 ? kNoDeviceOpened : channels_text(o.not_started, "did not start"));
       if (g_end.load() == END_TIME_LIMIT) add("the time limit was reached");
       if (!wav_written) add("WAV output not written whole");
+      if (!inputs_read) add("WAV input not read as far as the run played it");
       if (rc != 0 && why.empty()) add("the service ended with status " + std::to_string(rc));
       if (rc == 0 && !why.empty()) rc = 1;
       if (rc != 0 || g_daemon)

@@ -118,6 +118,38 @@ struct SimWavOut {
   char path[4200];
 };
 
+/* A WAV input, shared by every channel and read as the run goes, so memory
+ * stays flat whatever its length. A regular file is read where its samples
+ * lie; anything else (a pipe) can be read once only, so it is copied on
+ * demand, as far as the furthest channel needs, into an unlinked spool file
+ * that the channels read in its place. */
+struct SimWavInput {
+  int fd = -1;          /* the file or the spool; -1 without the option */
+  int source = -1;      /* the pipe the spool is filled from; -1 for a regular file */
+  int64_t data_at = 0;  /* byte offset of the first sample in fd */
+  int64_t held = 0;     /* samples fd holds: all of a regular file's; of a spool, so far */
+  int64_t declared = 0; /* samples the header declares; -1 when it leaves the size open */
+  /* A spool's filling, under `lock`: bytes of the data chunk the pipe has
+   * still to give (-1: to its end), whether it gave them, a byte that ended
+   * a read inside a sample, and the first failure to read the input or keep
+   * it (its errno, and the sample from which silence took its place). */
+  int64_t left = -1;
+  bool ended = false;
+  bool have_odd = false;
+  uint8_t odd = 0;
+  int error = 0;
+  int64_t failed_at = 0;
+  std::mutex lock;
+};
+
+/* A channel's window on a WAV input: samples [from, from + count). */
+enum { SIM_WAV_WINDOW = 2048 };
+struct SimWavWindow {
+  int64_t from;
+  int64_t count;
+  int16_t samples[SIM_WAV_WINDOW];
+};
+
 struct SimChannel {
   int index;
   std::atomic<int> opened;
@@ -181,14 +213,7 @@ struct SimChannel {
   std::vector<uint32_t> read_sizes;
   std::vector<int16_t> rec_rin, rec_sin, rec_sout;
   SimWavOut wav; /* with SimConfig::wav_prefix */
-};
-
-/* A WAV input, shared by every channel: its samples and the samples its
- * header declares (more than it holds when the file was cut short; -1 when
- * the header leaves the size open, as recorders that stream write it). */
-struct SimWavInput {
-  std::vector<int16_t> samples;
-  int64_t declared;
+  SimWavWindow rin_window, sin_window; /* on SimModule::rin_file, sin_file */
 };
 
 struct SimModule {
@@ -199,15 +224,16 @@ struct SimModule {
   std::atomic<int64_t> last_open_us;
   double far_gain, near_gain;
   double noise_amp; /* near-end noise level as a linear factor */
-  SimWavInput rin_file, sin_file; /* empty without --rin-wav, --sin-wav */
+  SimWavInput rin_file, sin_file; /* fd -1 without --rin-wav, --sin-wav */
   char error[1024]; /* why sim_init failed */
 };
 
 /* Defaults: 10 s real time, 160 pairs per read, ERL 12 dB, delay 20 ms,
  * decay 4 ms, far end -20 dBFS, near-end noise -66 dBFS. */
 void sim_default_config(SimConfig* cfg);
-/* false when a WAV file cannot be read or holds no samples (sim->error
- * says which and why). */
+/* false when a WAV input cannot be read or holds no samples, or a pipe
+ * has no spool (sim->error says which and why). The inputs' headers and, of
+ * a pipe, the first samples are read here; the rest as the run goes. */
 bool sim_init(SimModule* sim, const SimConfig* cfg);
 /* Completes the recording of channel c, which opened its device:
  * PREFIX_chanC.wav (its name in path) gets the frames still waiting, with
@@ -273,12 +299,13 @@ SimFaultParse sim_parse_fault(const char* text, SimFault* fault);
 /* The open operation of the simulated devices (for wrappers). */
 int sim_device_open(void* user, const char* path, int flags);
 
-/* WAV helpers: 16-bit PCM at 8 kHz. Reading goes forward only (a pipe
- * will do) and fails on a file without samples or with over 1 GiB of
- * them; `why` (when not null) then says what is wrong. A file cut short
- * keeps the samples it holds; `declared` (when not null) gets the number
- * its header gives, -1 when the header leaves it open (all ones or
- * 0x7FFFFFFF: the samples run to the end of the file). Writing fails with errno set and leaves no file when it
+/* WAV helpers: 16-bit PCM at 8 kHz. Reading takes the whole file into
+ * memory (for recordings; the simulator's inputs are read as the run goes)
+ * and fails on a file without samples; `why` (when not null) then says what
+ * is wrong. A pipe will do. A file cut short keeps the samples it holds;
+ * `declared` (when not null) gets the number its header gives, -1 when the
+ * header leaves it open (all ones or 0x7FFFFFFF: the samples run to the end
+ * of the file). Writing fails with errno set and leaves no file when it
  * cannot write the file whole. */
 bool sim_read_wav(const char* path, std::vector<int16_t>* samples, char* why, size_t why_size,
                   int64_t* declared = nullptr);

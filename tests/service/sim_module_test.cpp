@@ -2,6 +2,7 @@
  * scripts) and the kelvrad-sim program end to end. */
 #include <gtest/gtest.h>
 #include <math.h>
+#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -271,8 +272,9 @@ TEST(SimModule, ShortReadsStayInsideTheBlock) {
 }
 
 /* How far the peak memory of a child process rises while it runs fn, in
- * KiB; -1 when fn fails, -2 when the child dies. */
-long peak_rise_kib(const std::function<bool()>& fn) {
+ * KiB (with RUSAGE_CHILDREN: the peak of the programs fn ran); -1 when fn
+ * fails, -2 when the child dies. */
+long peak_rise_kib(const std::function<bool()>& fn, int who = RUSAGE_SELF) {
   int p[2];
   if (pipe(p) != 0) return -2;
   fflush(stdout);
@@ -280,9 +282,9 @@ long peak_rise_kib(const std::function<bool()>& fn) {
   if (pid == 0) {
     close(p[0]);
     struct rusage before, after;
-    getrusage(RUSAGE_SELF, &before);
+    getrusage(who, &before);
     const bool ok = fn();
-    getrusage(RUSAGE_SELF, &after);
+    getrusage(who, &after);
     const long rise = ok ? after.ru_maxrss - before.ru_maxrss : -1;
     ssize_t w = write(p[1], &rise, sizeof rise);
     (void)w;
@@ -333,6 +335,42 @@ TEST(SimModule, WavReaderMemoryFollowsTheFile) {
     EXPECT_LT(rise, 16 * 1024);
   }
   remove_tree(dir);
+}
+
+/* A WAV input through a pipe is read as the channels need it, each channel
+ * from its own start: one that opens after another has gone ahead plays the
+ * same samples, and one that outlasts the input plays silence after it. */
+TEST(SimModule, WavInputFromAPipeIsReadAsTheChannelsNeedIt) {
+  const std::string dir = make_temp_dir();
+  std::vector<int16_t> far(30000);
+  for (size_t i = 0; i < far.size(); i++) far[i] = static_cast<int16_t>(i * 7 - 20000);
+  ASSERT_TRUE(sim_write_wav((dir + "/far.wav").c_str(), far.data(), far.size(), 1));
+  const std::string wav = read_file(dir + "/far.wav");
+  remove_tree(dir);
+  int p[2];
+  ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+  /* Within what a pipe buffers, so the test writes it all at once. */
+  ASSERT_EQ(write(p[1], wav.data(), wav.size()), static_cast<ssize_t>(wav.size()));
+  close(p[1]);
+  const std::string path = "/dev/fd/" + std::to_string(p[0]);
+  auto sim = std::make_unique<SimModule>();
+  SimConfig cfg = fast_config(0.5);
+  cfg.rin_wav = path.c_str();
+  ASSERT_TRUE(sim_init(sim.get(), &cfg));
+  std::vector<int16_t> rin, sin;
+  drain_channel(sim.get(), 0, &rin, &sin);
+  ASSERT_EQ(rin, std::vector<int16_t>(far.begin(), far.begin() + 4000));
+  int unread = 0;
+  ASSERT_EQ(ioctl(p[0], FIONREAD, &unread), 0);
+  EXPECT_GT(unread, static_cast<int>(wav.size() / 2)) << "0.5 s of 3.75 s took most of the pipe";
+  /* 4 s, past the end of the input. */
+  sim->channels[1].target = 32000;
+  rin.clear();
+  drain_channel(sim.get(), 1, &rin, &sin);
+  std::vector<int16_t> want = far;
+  want.resize(32000, 0);
+  EXPECT_EQ(rin, want);
+  close(p[0]);
 }
 
 uint32_t le32_at(const std::string& bytes, size_t at) {
@@ -1091,10 +1129,11 @@ TEST_F(SimProgram, WavInputShorterThanTheRunIsNamedSo) {
   }
 }
 
-/* A WAV input is read forward, so it may come through a pipe, and a header
- * that leaves the data size open (as recorders that stream write it) plays
- * what the file holds; the settings say so, and the recording shows what
- * was played. */
+/* A WAV input is read forward, so it may come through a pipe (whose length
+ * is open until the run reads it), and a header that leaves the data size
+ * open (as recorders that stream write it) plays what the file holds; the
+ * settings say so, and the recording of every channel shows what was
+ * played. */
 TEST_F(SimProgram, WavInputThroughAPipeOrWithItsSizeLeftOpen) {
   std::vector<int16_t> far(4000);
   for (size_t i = 0; i < far.size(); i++) far[i] = static_cast<int16_t>(9000 * sin(0.2 * static_cast<double>(i)));
@@ -1111,36 +1150,172 @@ TEST_F(SimProgram, WavInputThroughAPipeOrWithItsSizeLeftOpen) {
                                      wav.substr(44));
   write_file(dir_ + "/open7f.wav", wav.substr(0, 40) + "\xff\xff\xff\x7f" + wav.substr(44));
   const std::string played = " samples, 0.500 s; silence after them to the end of the audio); echo: ";
+  const std::string read_as_it_goes = " (its length is open: it is read as the run goes";
+  const std::string open_pipe = read_as_it_goes +
+                                ", and its header leaves the size open, as a streaming recorder writes it; silence "
+                                "after its end to the end of the audio); echo: ";
   struct Case {
     const char* file;
-    std::string settings;
+    std::string settings, piped_settings;
   } cases[] = {
-      {"chunks.wav", " (4000" + played},
-      {"open.wav", " (its header leaves the size open, as a streaming recorder writes it: it holds 4000" + played},
-      {"open7f.wav", " (its header leaves the size open, as a streaming recorder writes it: it holds 4000" + played},
+      {"chunks.wav", " (4000" + played, read_as_it_goes + ", up to the 4000 samples its header declares, 0.500 s; "
+                                                          "silence after them to the end of the audio); echo: "},
+      {"open.wav", " (its header leaves the size open, as a streaming recorder writes it: it holds 4000" + played,
+       open_pipe},
+      {"open7f.wav", " (its header leaves the size open, as a streaming recorder writes it: it holds 4000" + played,
+       open_pipe},
   };
   for (const Case& c : cases) {
     for (bool piped : {false, true}) {
       SCOPED_TRACE(std::string(c.file) + (piped ? " through a pipe" : ""));
       const std::string file = dir_ + "/" + c.file, rec = dir_ + "/rec";
-      unlink((rec + "_chan0.wav").c_str());
+      for (int ch = 0; ch < 2; ch++) unlink((rec + "_chan" + std::to_string(ch) + ".wav").c_str());
       Program p = run_sim_in_shell(piped ? "\"$0\" --rin-wav <(cat \"$1\") \"${@:2}\"" : "\"$0\" --rin-wav \"$@\"",
-                                   {file, "--fast", "--seconds", "1", "--wav", rec, "--", "-c", "1"}, dir_);
+                                   {file, "--fast", "--seconds", "1", "--wav", rec, "--", "-c", "2"}, dir_);
       EXPECT_EQ(p.status, 0) << p.out;
       const size_t at = p.out.find("  far end: ");
       ASSERT_NE(at, std::string::npos) << p.out;
       const std::string line = p.out.substr(at, p.out.find('\n', at) - at);
       EXPECT_EQ(line.find(piped ? "  far end: /dev/fd/" : "  far end: " + file + " ("), 0u) << line;
-      EXPECT_NE(line.find(c.settings), std::string::npos) << line;
-      const std::string out = read_file(rec + "_chan0.wav");
-      ASSERT_EQ(out.size(), 44u + 8000u * 6u) << p.out;
-      for (size_t i = 0; i < 8000; i++) {
-        int16_t v;
-        memcpy(&v, out.data() + 44 + 6 * i, 2);
-        ASSERT_EQ(v, i < far.size() ? far[i] : 0) << i;
+      EXPECT_NE(line.find(piped ? c.piped_settings : c.settings), std::string::npos) << line;
+      for (int ch = 0; ch < 2; ch++) {
+        const std::string out = read_file(rec + "_chan" + std::to_string(ch) + ".wav");
+        ASSERT_EQ(out.size(), 44u + 8000u * 6u) << ch << p.out;
+        for (size_t i = 0; i < 8000; i++) {
+          int16_t v;
+          memcpy(&v, out.data() + 44 + 6 * i, 2);
+          ASSERT_EQ(v, i < far.size() ? far[i] : 0) << ch << " " << i;
+        }
       }
     }
   }
+}
+
+/* A WAV input is read as the run goes: memory stays flat whatever its
+ * length (a 300 MB file, sparse so it takes no disk), and an endless pipe
+ * is read only about as far as the run needs, its length open in the
+ * settings. On standard input it carries samples, not typed lines that
+ * would end the run. */
+TEST_F(SimProgram, WavInputIsReadAsTheRunGoes) {
+  std::vector<int16_t> one(1, 0);
+  const std::string small = dir_ + "/small.wav", big = dir_ + "/big.wav";
+  ASSERT_TRUE(sim_write_wav(small.c_str(), one.data(), one.size(), 1));
+  const std::string wav = read_file(small);
+  /* Sizes left open: the file's size gives its length. */
+  const std::string header = wav.substr(0, 4) + "\xff\xff\xff\xff" + wav.substr(8, 32) + "\xff\xff\xff\xff";
+  constexpr off_t kBig = 300 * 1000 * 1000;
+  write_file(big, header);
+  ASSERT_EQ(truncate(big.c_str(), kBig), 0);
+  /* Peak memory of the run against that of the same run without the file. */
+  auto peak = [&](std::vector<std::string> input) {
+    std::vector<std::string> args = {"--fast", "--seconds", "1", "--", "-c", "1"};
+    args.insert(args.begin(), input.begin(), input.end());
+    return peak_rise_kib([&] { return run_sim(args, dir_).status == 0; }, RUSAGE_CHILDREN);
+  };
+  const long without = peak({});
+  const long with = peak({"--rin-wav", big});
+  EXPECT_GT(without, 0);
+  EXPECT_GT(with, 0) << read_file(dir_ + "/out");
+  EXPECT_LT(with - without, 16 * 1024) << "KiB more for a file of " << kBig / 1024 << " KiB";
+  EXPECT_NE(read_file(dir_ + "/out").find("  far end: " + big +
+                                          " (its header leaves the size open, as a streaming recorder writes it: it "
+                                          "holds 149999978 samples); echo: "),
+            std::string::npos)
+      << read_file(dir_ + "/out");
+
+  /* Endless: sizes left open, then silence for as long as the simulator
+     takes it (64 MiB at most, then the pipe ends). */
+  int p[2];
+  ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+  ASSERT_EQ(fcntl(p[0], F_SETFD, 0), 0); /* the simulator's input */
+  ASSERT_EQ(fcntl(p[1], F_SETFL, O_NONBLOCK), 0);
+  const std::string input = "/dev/fd/" + std::to_string(p[0]);
+  /* Within what a pipe takes at once. */
+  ASSERT_EQ(write(p[1], header.data(), header.size()), static_cast<ssize_t>(header.size()));
+  const pid_t pid = start_sim({"--fast", "--seconds", "2", "--rin-wav", input, "--", "-c", "2"}, dir_);
+  const std::string zeros(65536, '\0');
+  constexpr int64_t kCap = int64_t{64} << 20;
+  int64_t written = static_cast<int64_t>(header.size());
+  int status = -1;
+  for (const int64_t end = now_ms() + 60000; now_ms() < end;) {
+    int st = 0;
+    if (waitpid(pid, &st, WNOHANG) == pid) {
+      status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+      break;
+    }
+    const ssize_t w = written < kCap ? write(p[1], zeros.data(), zeros.size()) : -1;
+    if (w > 0) written += w;
+    if (written >= kCap && p[1] >= 0) {
+      close(p[1]);
+      p[1] = -1;
+    }
+    if (w <= 0) sleep_ms(1);
+  }
+  if (status < 0) status = wait_exit(pid, 1000);
+  int unread = 0;
+  ASSERT_EQ(ioctl(p[0], FIONREAD, &unread), 0);
+  close(p[0]);
+  if (p[1] >= 0) close(p[1]);
+  const std::string out = read_file(dir_ + "/out");
+  EXPECT_EQ(status, 0) << out;
+  /* 2 s take 32000 bytes. */
+  EXPECT_LT(written - unread, 256 * 1024) << out;
+  EXPECT_NE(out.find("  far end: " + input +
+                     " (its length is open: it is read as the run goes, and its header leaves the size open, as a "
+                     "streaming recorder writes it; silence after its end to the end of the audio); echo: "),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("    2.00 s of audio, 100 reads, overruns 0\n"), std::string::npos) << out;
+
+  write_file(dir_ + "/header.wav", header);
+  Program on_stdin = run_sim_in_shell("{ cat \"$1\"; head -c 67108864 /dev/zero; } | \"$0\" --rin-wav /dev/stdin \"${@:2}\"",
+                               {dir_ + "/header.wav", "--fast", "--seconds", "2", "--", "-c", "2"}, dir_);
+  EXPECT_EQ(on_stdin.status, 0) << on_stdin.out;
+  EXPECT_NE(on_stdin.out.find("  far end: /dev/stdin (its length is open"), std::string::npos) << on_stdin.out;
+  EXPECT_NE(on_stdin.out.find("kelvrad-sim: end of the simulated audio: stopping the service.\n"), std::string::npos)
+      << on_stdin.out;
+  EXPECT_NE(on_stdin.out.find("    2.00 s of audio, 100 reads, overruns 0\n"), std::string::npos) << on_stdin.out;
+}
+
+/* A pipe whose copy cannot be kept as the run reads it (here a file-size
+ * limit; a full disk alike) plays silence from there: the input is named
+ * and the run fails. */
+TEST_F(SimProgram, WavInputNotReadAsFarAsTheRunPlaysItFailsTheRun) {
+  const std::vector<int16_t> far(32000, 3000);
+  const std::string file = dir_ + "/far.wav";
+  ASSERT_TRUE(sim_write_wav(file.c_str(), far.data(), far.size(), 1));
+  Program p = run_sim_in_shell("ulimit -f 20; exec \"$0\" --rin-wav <(cat \"$1\") \"${@:2}\"",
+                               {file, "--fast", "--seconds", "2", "--", "-c", "1"}, dir_);
+  EXPECT_EQ(p.status, 1) << p.out;
+  EXPECT_NE(p.out.find("kelvrad-sim: --rin-wav /dev/fd/"), std::string::npos) << p.out;
+  const double at = number_after(p.out, " could not be read past ");
+  EXPECT_GT(at, 0.0) << p.out;
+  EXPECT_LE(at, 20 * 1024 / 2 / 8000.0) << p.out; /* what 20 KiB hold */
+  EXPECT_NE(p.out.find(" s of its audio (" + std::string(strerror(EFBIG)) + "): silence in its place\n"),
+            std::string::npos)
+      << p.out;
+  EXPECT_NE(p.out.find("kelvrad-sim: ending with status 1: WAV input not read as far as the run played it\n"),
+            std::string::npos)
+      << p.out;
+}
+
+/* Memory that runs out mid-run (here from the first allocation after a
+ * device open, in a copy of the simulator) ends it with a line and status
+ * 1, not an abort, and the run's directory goes. */
+TEST_F(SimProgram, MemoryRunningOutEndsTheRunWithALine) {
+  const std::string no_memory = built_program("../tests/kelvrad-sim-no-memory");
+  ASSERT_EQ(access(no_memory.c_str(), X_OK), 0) << no_memory;
+  const std::string tmp = dir_ + "/tmp";
+  ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+  Program p = run_program(no_memory, {"--fast", "--seconds", "1", "--", "-c", "1"}, dir_, 60000, tmp);
+  EXPECT_EQ(p.status, 1) << p.out;
+  EXPECT_NE(p.out.find("kelvrad-sim: out of memory: ending with status 1\n"), std::string::npos) << p.out;
+  DIR* d = opendir(tmp.c_str());
+  ASSERT_NE(d, nullptr);
+  int left = 0;
+  while (struct dirent* e = readdir(d)) left += e->d_name[0] != '.';
+  closedir(d);
+  EXPECT_EQ(left, 0) << "the run's directory is left";
 }
 
 /* A run that a signal ends keeps its recording, the header counting every
