@@ -520,6 +520,39 @@ TEST_F(ServiceMain, DaemonStartAnswersStopSignals) {
   }
 }
 
+// Started by process 1 (init, a container's first process) the service does
+// not fork, yet takes the lock and names itself in the pid file: a second
+// start is refused, and the file goes when the service ends.
+TEST_F(ServiceMain, StartByProcessOneTakesTheLock) {
+  const std::string dir = sub("init");
+  const int rc = as_process_one(
+      [&dir] {
+        ServiceRun first, second;
+        init_run(&first, dir, {"-c", "1"});
+        init_run(&second, dir, {"-c", "1"});
+        start_run(&first);
+        std::string r = "pid file names the service: ";
+        r += wait_pid_file(first.pid_path(), 5000) == first.pid ? "yes" : "no";
+        start_run(&second);
+        r += "\nsecond start: " + std::to_string(finish_run(&second, 5000));
+        const std::string running = "Kelvrad is already running under PID " + std::to_string(first.pid) + "\n";
+        if (second.stdout_text().find(running) != std::string::npos) r += ", already running";
+        r += std::string("\nfirst runs: ") + (waitpid(first.pid, nullptr, WNOHANG) == 0 ? "yes" : "no");
+        kill(first.pid, SIGUSR1);
+        r += "\nfirst ends: " + std::to_string(finish_run(&first, 5000));
+        r += std::string("\npid file at the end: ") + (file_exists(first.pid_path()) ? "there" : "gone") + "\n";
+        write_file(dir + "/result", r);
+        return 0;
+      },
+      30000);
+  if (rc == 126) GTEST_SKIP() << "no pid namespace can be made here";
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(read_file(dir + "/result"),
+            "pid file names the service: yes\nsecond start: 1, already running\nfirst runs: yes\nfirst ends: 0\n"
+            "pid file at the end: gone\n")
+      << read_file(dir + "/stdout");
+}
+
 TEST_F(ServiceMain, DiagnosticDirectoryIsMadePrivateAndMustBeOwned) {
   ServiceRun run;
   init_run(&run, sub("diag"), {"-x", "-d", "-c", "1"});
