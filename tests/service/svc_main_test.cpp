@@ -509,6 +509,10 @@ TEST_F(ServiceMain, DaemonStartAnswersStopSignals) {
     EXPECT_NE(out.find(c.says), std::string::npos) << out;
     EXPECT_EQ(out.find("Halvane echo canceller started"), std::string::npos) << out;
     EXPECT_EQ(out.find("did not stop in time"), std::string::npos) << out;
+    /* Its thread, still in the open, is why the daemon's status is 1. */
+    EXPECT_NE(out.find("\nERROR:  Channel thread #1 did not land (its device open had not returned)...\n"),
+              std::string::npos)
+        << out;
     /* The daemon has ended (its starting process waited for it, or it ends
      * with status 1 by itself). */
     if (c.to_daemon) {
@@ -518,6 +522,38 @@ TEST_F(ServiceMain, DaemonStartAnswersStopSignals) {
     EXPECT_FALSE(file_exists(run.pid_path()));
     release_gate(&run);
   }
+}
+
+// A line typed while a channel's device open is under way ends the run as
+// it ends a started one; that channel's thread, still in the open, fails the
+// run and is named. The end of standard input waits for the channels.
+TEST_F(ServiceMain, TypedLineEndsTheWaitForTheChannels) {
+  ServiceRun run;
+  init_run(&run, sub("typed"), {"-x", "-c", "2"});
+  run.gate_open = 1u; /* channel 0's open does not return */
+  start_run(&run);
+  sleep_ms(200);
+  ASSERT_EQ(write(run.stdin_fd, "\n", 1), 1);
+  EXPECT_EQ(finish_run(&run, 10000), 1);
+  release_gate(&run);
+  const std::string out = run.stdout_text();
+  EXPECT_NE(out.find("Done!\n\nERROR:  Channel thread #0 did not land (its device open had not returned)...\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("Channel thread #1 did not land"), std::string::npos) << out;
+  EXPECT_EQ(out.find("started"), std::string::npos) << out;
+
+  /* Standard input at its end: the channels that open run as before. */
+  ServiceRun ended;
+  init_run(&ended, sub("ended"), {"-x", "-c", "2"});
+  ended.sim.faults[0] = SimFault{1, 0, SIM_FAULT_STALL, 300}; /* channel 1 opens late */
+  ended.sim.fault_count = 1;
+  start_run(&ended);
+  close(ended.stdin_fd);
+  ended.stdin_fd = -1;
+  EXPECT_EQ(finish_run(&ended, 10000), 0);
+  const std::string ran = "Halvane echo canceller started (2 channel(s))\nHit <enter> to terminate..\nDone!\n";
+  EXPECT_NE(ended.stdout_text().find(ran), std::string::npos) << ended.stdout_text();
 }
 
 // Started by process 1 (init, a container's first process) the service does
