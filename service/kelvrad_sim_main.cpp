@@ -138,15 +138,17 @@ int64_t g_start_us = 0;
 std::atomic<int> g_channel_fd[SVC_MAX_CHANNELS];
 std::atomic<int> g_opening[SVC_MAX_CHANNELS]; /* inside the device open */
 
-/* Device opens begun, returned and successful, counted in memory that a
- * detached service shares with the process that started it: that process
- * then knows when the start failed because no device opened. */
+/* Device opens begun, returned and successful, and whether the time limit
+ * was reached, in memory that a detached service shares with the process
+ * that started it: that process then knows when the start failed because
+ * no device opened (those that failed, and those that had not returned when
+ * the start ended) or the time limit stopped it. */
 struct Opens {
-  std::atomic<int> begun, returned, succeeded;
+  std::atomic<int> begun, returned, succeeded, time_limit;
 };
 Opens* g_opens = nullptr;
 bool opens_under_way() { return g_opens->begun.load() != g_opens->returned.load(); }
-bool no_device_opened() { return g_opens->begun.load() > 0 && !opens_under_way() && g_opens->succeeded.load() == 0; }
+bool no_device_opened() { return g_opens->begun.load() > 0 && g_opens->succeeded.load() == 0; }
 const char kNoDeviceOpened[] = "no channel opened its device";
 std::atomic<int64_t> g_closed_at[SVC_MAX_CHANNELS];
 std::atomic<int> g_closed_stopping[SVC_MAX_CHANNELS];
@@ -209,6 +211,7 @@ void stop_service(RunEnd end, const std::string& why) {
   if (first) {
     g_end.store(end);
     g_end_why = why;
+    if (end == END_TIME_LIMIT) g_opens->time_limit.store(1);
     report_write("\nkelvrad-sim: " + why + ": stopping the service.\n");
   }
   pthread_mutex_unlock(&g_end_lock);
@@ -246,8 +249,18 @@ int channel_of_device(const char* path) {
 }
 
 /* The controller runs in the process that opens the devices, which after
- * detaching is the daemon, not the process that started. */
+ * detaching is the daemon, not the process that started; it starts before
+ * the first open, so its time limit holds while that open is under way. */
 int open_and_watch(void* user, const char* path, int flags) {
+  pthread_mutex_lock(&g_controller_lock);
+  if (g_controller_pid.load() != getpid()) {
+    pthread_t t;
+    if (pthread_create(&t, nullptr, controller, nullptr) == 0) {
+      pthread_detach(t);
+      g_controller_pid.store(getpid());
+    }
+  }
+  pthread_mutex_unlock(&g_controller_lock);
   const int c = channel_of_device(path);
   if (c >= 0) g_opening[c].store(1);
   g_opens->begun.fetch_add(1);
@@ -258,15 +271,6 @@ int open_and_watch(void* user, const char* path, int flags) {
   }
   if (fd >= 0) g_opens->succeeded.fetch_add(1);
   g_opens->returned.fetch_add(1);
-  pthread_mutex_lock(&g_controller_lock);
-  if (g_controller_pid.load() != getpid()) {
-    pthread_t t;
-    if (pthread_create(&t, nullptr, controller, nullptr) == 0) {
-      pthread_detach(t);
-      g_controller_pid.store(getpid());
-    }
-  }
-  pthread_mutex_unlock(&g_controller_lock);
   return fd;
 }
 
@@ -728,7 +732,7 @@ int main(int argc, char** argv) {
   /* Detached, the service forks before it opens the devices: no thread of
    * ours may run across that fork (a lock one holds would stay locked in the
    * daemon). The daemon's console is /dev/null, so nothing is forwarded, and
-   * its controller starts when it opens the devices. */
+   * its controller starts as it begins to open the devices. */
   if (!g_daemon && pipe(pipe_fds) == 0) {
     fwd.from = dup(0);
     fwd.to = pipe_fds[1];
@@ -763,9 +767,13 @@ int main(int argc, char** argv) {
              g_pid_file);
     else
       tidy_run_dir(); /* the service did not start: nothing of it is left */
-    /* Every device open failed: the service said so, the last line is ours. */
-    if (rc != 0 && no_device_opened())
-      printf("kelvrad-sim: ending with status %d: %s\n", rc, kNoDeviceOpened);
+    /* No device opened, or the time limit stopped the start: the service
+     * said so, the last line is ours. */
+    std::string why;
+    if (rc != 0 && no_device_opened()) why = kNoDeviceOpened;
+    if (rc != 0 && g_opens->time_limit.load())
+      why += std::string(why.empty() ? "" : ", ") + "the time limit was reached";
+    if (!why.empty()) printf("kelvrad-sim: ending with status %d: %s\n", rc, why.c_str());
     flush_output(stdout);
     /* The status is the start's: the service runs whatever became of this
      * line; the detached run fails when its report is lost too. */

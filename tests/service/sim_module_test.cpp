@@ -768,6 +768,49 @@ TEST_F(SimProgram, SlowDeviceOpenIsWaitedFor) {
       << p.out;
 }
 
+/* A device open that does not return within the time limit (the audio
+ * plus 15 s at real-time pace) is cut off there, console or detached, and a
+ * line typed meanwhile ends the run: the channel did not start. The cases
+ * run side by side. */
+TEST_F(SimProgram, TimeLimitHoldsWhileADeviceOpenIsUnderWay) {
+  const std::string limit = "\nkelvrad-sim: time limit reached: stopping the service.\n";
+  const std::string not_landed = "\nERROR:  Channel thread #0 did not land (its device open had not returned)...\n";
+  const std::string not_started = channel_head(0) + "did not start (its device open had not returned)\n";
+  const std::string ending = "kelvrad-sim: ending with status 1: no channel opened its device";
+  const std::string ending_at_limit = ending + ", the time limit was reached\n";
+  struct Case {
+    const char* what;
+    std::string script; /* how bash runs the simulator ("$0" "$@") */
+    std::vector<std::string> args;
+    std::vector<std::string> expect; /* in this order */
+  } cases[] = {
+      {"console", "exec \"$0\" \"$@\"", {}, {limit, "Done!\n", not_landed, not_started, ending_at_limit}},
+      {"detached", "exec \"$0\" \"$@\"", {"--daemon"}, {limit, not_landed, ending_at_limit}},
+      {"typed line", "(sleep 1; echo) | \"$0\" \"$@\"", {}, {"Done!\n", not_landed, not_started, ending + "\n"}},
+  };
+  std::vector<pid_t> pids;
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-c", c.script, built_program("kelvrad-sim")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.insert(args.end(), {"--seconds", "1", "--fault", "0:0:stall:30000", "--", "-c", "1"});
+    const std::string dir = dir_ + "/" + std::to_string(pids.size());
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    pids.push_back(start_program("/bin/bash", args, dir, dir));
+  }
+  for (size_t i = 0; i < pids.size(); i++) {
+    SCOPED_TRACE(cases[i].what);
+    const std::string out_path = dir_ + "/" + std::to_string(i) + "/out";
+    EXPECT_EQ(wait_exit(pids[i], 25000), 1) << read_file(out_path);
+    const std::string out = read_file(out_path);
+    size_t at = 0;
+    for (const std::string& e : cases[i].expect) {
+      at = out.find(e, at);
+      ASSERT_NE(at, std::string::npos) << e << "\n" << out;
+    }
+    EXPECT_EQ(at + cases[i].expect.back().size(), out.size()) << out;
+  }
+}
+
 /* A run in which no channel opens its device ends with the simulator's own
  * line after the service's, console or detached, also when Ctrl-C ends a
  * console run while the device open is under way. */
