@@ -37,7 +37,10 @@ int g_error_fd = 2; /* standard error as the simulator started with it */
  * that was lost must not pass for a run that went well. */
 std::atomic<int> g_output_error{0};
 int g_stop_fd = -1; /* the service's standard input in console mode */
+/* The process the controller runs in: the one the service's channels run
+ * in (a detached service's daemon, else the one that started). */
 std::atomic<pid_t> g_controller_pid{0};
+pid_t g_started_as = 0; /* the process that started */
 pthread_mutex_t g_controller_lock = PTHREAD_MUTEX_INITIALIZER;
 SvcDeviceOps g_ops;
 
@@ -286,16 +289,21 @@ int close_and_note(void* user, int fd) {
   return g_sim->ops.close(user, fd);
 }
 
+/* A service started with --daemon whose parent is process 1 does not
+ * detach: it runs its channels in the process that started, on the
+ * terminal, but tells only the log. */
+bool undetached_daemon() { return g_daemon && g_controller_pid.load() == g_started_as; }
+
 /* The system log, and once the service has detached (its standard output
- * no longer the report's) the report too: nobody else sees why a detached
- * service stopped. */
+ * no longer the report's) or runs undetached as a daemon the report too:
+ * nobody else sees why such a service stopped. */
 bool same_file(int a, int b) {
   struct stat sa, sb;
   return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 void log_write(int priority, const char* text) {
   svc_syslog_ops.write(priority, text);
-  if (g_report_fd < 0 || same_file(1, g_report_fd)) return;
+  if (g_report_fd < 0 || (same_file(1, g_report_fd) && !undetached_daemon())) return;
   std::string line = std::string("kelvrad-sim: the service logged: ") + text;
   while (!line.empty() && line.back() == '\n') line.pop_back();
   line += '\n';
@@ -753,12 +761,15 @@ int main(int argc, char** argv) {
     pthread_mutex_unlock(&g_controller_lock);
   }
 
-  const pid_t started_as = getpid();
+  const pid_t started_as = g_started_as = getpid();
   g_start_us = sim_now_us();
   int rc = svc_main(svc_argc, svc_argv, &setup);
   free(svc_argv);
 
-  if (g_daemon && getpid() == started_as) {
+  /* A service that did not detach (its parent is process 1) has run its
+   * whole course here: its report follows as a console run's does. */
+  const bool detached = g_daemon && getpid() != started_as;
+  if (g_daemon && getpid() == started_as && !undetached_daemon()) {
     /* The process that started: the service goes on in the background, in
      * the run's directory, whatever becomes of this output. */
     signal(SIGPIPE, SIG_IGN);
@@ -784,7 +795,7 @@ int main(int argc, char** argv) {
   /* A service that ended at its start (options, configuration) said why; a
    * detached one whose start failed, the process that started it. A console
    * run whose channels tried their devices has its report. */
-  const bool ran = rc == 0 || g_sim->opened_count.load() > 0 || (!g_daemon && g_opens->begun.load() > 0);
+  const bool ran = rc == 0 || g_sim->opened_count.load() > 0 || (!detached && g_opens->begun.load() > 0);
   pthread_mutex_lock(&g_end_lock);
   if (g_end.load() == END_NONE) g_end.store(END_SERVICE);
   pthread_mutex_unlock(&g_end_lock);
@@ -817,8 +828,8 @@ int main(int argc, char** argv) {
       if (!wav_written) add("WAV output not written whole");
       if (rc != 0 && why.empty()) add("the service ended with status " + std::to_string(rc));
       if (rc == 0 && !why.empty()) rc = 1;
-      if (rc != 0 || g_daemon)
-        fprintf(out, "kelvrad-sim: %s status %d%s\n", g_daemon ? "the detached run ends with" : "ending with", rc,
+      if (rc != 0 || detached)
+        fprintf(out, "kelvrad-sim: %s status %d%s\n", detached ? "the detached run ends with" : "ending with", rc,
                 why.c_str());
       struct stat st;
       if (lstat(g_diag_dir, &st) == 0 && rmdir(g_diag_dir) != 0)
