@@ -37,7 +37,10 @@ int g_error_fd = 2; /* standard error as the simulator started with it */
  * that was lost must not pass for a run that went well. */
 std::atomic<int> g_output_error{0};
 int g_stop_fd = -1; /* the service's standard input in console mode */
+/* The process the controller runs in: the one the service's channels run
+ * in (a detached service's daemon, else the one that started). */
 std::atomic<pid_t> g_controller_pid{0};
+pid_t g_started_as = 0; /* the process that started */
 pthread_mutex_t g_controller_lock = PTHREAD_MUTEX_INITIALIZER;
 SvcDeviceOps g_ops;
 
@@ -154,15 +157,17 @@ int64_t g_start_us = 0;
 std::atomic<int> g_channel_fd[SVC_MAX_CHANNELS];
 std::atomic<int> g_opening[SVC_MAX_CHANNELS]; /* inside the device open */
 
-/* Device opens begun, returned and successful, counted in memory that a
- * detached service shares with the process that started it: that process
- * then knows when the start failed because no device opened. */
+/* Device opens begun, returned and successful, and whether the time limit
+ * was reached, in memory that a detached service shares with the process
+ * that started it: that process then knows when the start failed because
+ * no device opened (those that failed, and those that had not returned when
+ * the start ended) or the time limit stopped it. */
 struct Opens {
-  std::atomic<int> begun, returned, succeeded;
+  std::atomic<int> begun, returned, succeeded, time_limit;
 };
 Opens* g_opens = nullptr;
 bool opens_under_way() { return g_opens->begun.load() != g_opens->returned.load(); }
-bool no_device_opened() { return g_opens->begun.load() > 0 && !opens_under_way() && g_opens->succeeded.load() == 0; }
+bool no_device_opened() { return g_opens->begun.load() > 0 && g_opens->succeeded.load() == 0; }
 const char kNoDeviceOpened[] = "no channel opened its device";
 std::atomic<int64_t> g_closed_at[SVC_MAX_CHANNELS];
 std::atomic<int> g_closed_stopping[SVC_MAX_CHANNELS];
@@ -225,6 +230,7 @@ void stop_service(RunEnd end, const std::string& why) {
   if (first) {
     g_end.store(end);
     g_end_why = why;
+    if (end == END_TIME_LIMIT) g_opens->time_limit.store(1);
     report_write("\nkelvrad-sim: " + why + ": stopping the service.\n");
   }
   pthread_mutex_unlock(&g_end_lock);
@@ -262,8 +268,18 @@ int channel_of_device(const char* path) {
 }
 
 /* The controller runs in the process that opens the devices, which after
- * detaching is the daemon, not the process that started. */
+ * detaching is the daemon, not the process that started; it starts before
+ * the first open, so its time limit holds while that open is under way. */
 int open_and_watch(void* user, const char* path, int flags) {
+  pthread_mutex_lock(&g_controller_lock);
+  if (g_controller_pid.load() != getpid()) {
+    pthread_t t;
+    if (pthread_create(&t, nullptr, controller, nullptr) == 0) {
+      pthread_detach(t);
+      g_controller_pid.store(getpid());
+    }
+  }
+  pthread_mutex_unlock(&g_controller_lock);
   const int c = channel_of_device(path);
   if (c >= 0) g_opening[c].store(1);
   g_opens->begun.fetch_add(1);
@@ -274,15 +290,6 @@ int open_and_watch(void* user, const char* path, int flags) {
   }
   if (fd >= 0) g_opens->succeeded.fetch_add(1);
   g_opens->returned.fetch_add(1);
-  pthread_mutex_lock(&g_controller_lock);
-  if (g_controller_pid.load() != getpid()) {
-    pthread_t t;
-    if (pthread_create(&t, nullptr, controller, nullptr) == 0) {
-      pthread_detach(t);
-      g_controller_pid.store(getpid());
-    }
-  }
-  pthread_mutex_unlock(&g_controller_lock);
   return fd;
 }
 
@@ -298,16 +305,21 @@ int close_and_note(void* user, int fd) {
   return g_sim->ops.close(user, fd);
 }
 
+/* A service started with --daemon whose parent is process 1 does not
+ * detach: it runs its channels in the process that started, on the
+ * terminal, but tells only the log. */
+bool undetached_daemon() { return g_daemon && g_controller_pid.load() == g_started_as; }
+
 /* The system log, and once the service has detached (its standard output
- * no longer the report's) the report too: nobody else sees why a detached
- * service stopped. */
+ * no longer the report's) or runs undetached as a daemon the report too:
+ * nobody else sees why such a service stopped. */
 bool same_file(int a, int b) {
   struct stat sa, sb;
   return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 void log_write(int priority, const char* text) {
   svc_syslog_ops.write(priority, text);
-  if (g_report_fd < 0 || same_file(1, g_report_fd)) return;
+  if (g_report_fd < 0 || (same_file(1, g_report_fd) && !undetached_daemon())) return;
   std::string line = std::string("kelvrad-sim: the service logged: ") + text;
   while (!line.empty() && line.back() == '\n') line.pop_back();
   line += '\n';
@@ -874,7 +886,7 @@ int main(int argc, char** argv) {
   /* Detached, the service forks before it opens the devices: no thread of
    * ours may run across that fork (a lock one holds would stay locked in the
    * daemon). The daemon's console is /dev/null, so nothing is forwarded, and
-   * its controller starts when it opens the devices. */
+   * its controller starts as it begins to open the devices. */
   if (!g_daemon && pipe(pipe_fds) == 0) {
     fwd.from = dup(0);
     fwd.to = pipe_fds[1];
@@ -896,12 +908,15 @@ int main(int argc, char** argv) {
     pthread_mutex_unlock(&g_controller_lock);
   }
 
-  const pid_t started_as = getpid();
+  const pid_t started_as = g_started_as = getpid();
   g_start_us = sim_now_us();
   int rc = svc_main(svc_argc, svc_argv, &setup);
   free(svc_argv);
 
-  if (g_daemon && getpid() == started_as) {
+  /* A service that did not detach (its parent is process 1) has run its
+   * whole course here: its report follows as a console run's does. */
+  const bool detached = g_daemon && getpid() != started_as;
+  if (g_daemon && getpid() == started_as && !undetached_daemon()) {
     /* The process that started: the service goes on in the background, in
      * the run's directory, whatever becomes of this output. */
     signal(SIGPIPE, SIG_IGN);
@@ -912,9 +927,13 @@ int main(int argc, char** argv) {
       tidy_run_dir(); /* the service did not start: nothing of it is left */
     /* Before a fork (options, configuration) the claims are still ours. */
     if (!g_wav_handed_over.load()) sim_wav_release(g_sim);
-    /* Every device open failed: the service said so, the last line is ours. */
-    if (rc != 0 && no_device_opened())
-      printf("kelvrad-sim: ending with status %d: %s\n", rc, kNoDeviceOpened);
+    /* No device opened, or the time limit stopped the start: the service
+     * said so, the last line is ours. */
+    std::string why;
+    if (rc != 0 && no_device_opened()) why = kNoDeviceOpened;
+    if (rc != 0 && g_opens->time_limit.load())
+      why += std::string(why.empty() ? "" : ", ") + "the time limit was reached";
+    if (!why.empty()) printf("kelvrad-sim: ending with status %d: %s\n", rc, why.c_str());
     flush_output(stdout);
     /* The status is the start's: the service runs whatever became of this
      * line; the detached run fails when its report is lost too. */
@@ -925,7 +944,7 @@ int main(int argc, char** argv) {
   /* A service that ended at its start (options, configuration) said why; a
    * detached one whose start failed, the process that started it. A console
    * run whose channels tried their devices has its report. */
-  const bool ran = rc == 0 || g_sim->opened_count.load() > 0 || (!g_daemon && g_opens->begun.load() > 0);
+  const bool ran = rc == 0 || g_sim->opened_count.load() > 0 || (!detached && g_opens->begun.load() > 0);
   pthread_mutex_lock(&g_end_lock);
   if (g_end.load() == END_NONE) g_end.store(END_SERVICE);
   pthread_mutex_unlock(&g_end_lock);
@@ -960,8 +979,8 @@ int main(int argc, char** argv) {
       if (!inputs_read) add("WAV input not read as far as the run played it");
       if (rc != 0 && why.empty()) add("the service ended with status " + std::to_string(rc));
       if (rc == 0 && !why.empty()) rc = 1;
-      if (rc != 0 || g_daemon)
-        fprintf(out, "kelvrad-sim: %s status %d%s\n", g_daemon ? "the detached run ends with" : "ending with", rc,
+      if (rc != 0 || detached)
+        fprintf(out, "kelvrad-sim: %s status %d%s\n", detached ? "the detached run ends with" : "ending with", rc,
                 why.c_str());
       struct stat st;
       if (lstat(g_diag_dir, &st) == 0 && rmdir(g_diag_dir) != 0)

@@ -184,7 +184,11 @@ void svc_daemon_started(SvcContext* ctx, int status) {
 
 int svc_daemonize(SvcContext* ctx, const char* lock_path) {
   char eb[128];
-  if (getppid() == 1) return SVC_DAEMON_CONTINUE;
+  const bool locking = lock_path && lock_path[0] != '\0';
+  /* Started by process 1 (init, a container's first process) the service
+   * stays where it is, but still holds the lock and names itself in the pid
+   * file: a second instance must not run on the same devices. */
+  if (getppid() == 1) return locking ? take_lock(ctx, lock_path) : SVC_DAEMON_CONTINUE;
 
   /* The starting process waits on this pipe until the daemon has its lock
    * and its channels have opened their devices, so its exit status says
@@ -231,9 +235,5 @@ int svc_daemonize(SvcContext* ctx, const char* lock_path) {
     daemon_message(ctx, "unable to change directory to %s, code %d (%s)", "/", e, svc_strerror(e, eb, sizeof eb));
     return 1;
   }
-  if (lock_path && lock_path[0] != '\0') {
-    int rc = take_lock(ctx, lock_path);
-    if (rc != SVC_DAEMON_CONTINUE) return rc;
-  }
-  return SVC_DAEMON_CONTINUE;
+  return locking ? take_lock(ctx, lock_path) : SVC_DAEMON_CONTINUE;
 }

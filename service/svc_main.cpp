@@ -122,11 +122,54 @@ int config_not_opened(SvcContext* ctx, const char* path, int err) {
   return end_early(ctx, 1);
 }
 
+/* Console mode: waits up to timeout_ms for a typed line or a signal. true
+ * when the run ends: a signal, a failure, or a line ("Done!"). The end of
+ * standard input (or a read that fails) ends it only where input_end_ends;
+ * elsewhere *watch_input goes to false, and the input is left for later. */
+bool console_wait(const SvcContext* ctx, bool* watch_input, bool input_end_ends, int timeout_ms) {
+  char eb[128];
+  /* Standard input, and the signal pipe so a signal ends the wait. */
+  const int sfd = svc_signal_fd();
+  fd_set rfds;
+  FD_ZERO(&rfds);
+  if (*watch_input) FD_SET(0, &rfds);
+  FD_SET(sfd, &rfds);
+  struct timeval tv = {0, timeout_ms * 1000};
+  int r = select((sfd > 0 ? sfd : 0) + 1, &rfds, nullptr, nullptr, &tv);
+  if (r > 0 && FD_ISSET(sfd, &rfds)) {
+    if (svc_take_signals(ctx)) return true;
+    if (!FD_ISSET(0, &rfds)) return false;
+  }
+  if (r < 0) {
+    int e = errno;
+    if (e == EINTR) {
+      svc_take_signals(ctx);
+    } else {
+      printf("\nERROR:  main process select failure (errno %d - %s)\n  Exiting...\n", e,
+             svc_strerror(e, eb, sizeof eb));
+      fflush(stdout);
+    }
+    return true;
+  }
+  if (r == 0) return false;
+  char c;
+  if (read(0, &c, 1) != 1 && !input_end_ends) {
+    *watch_input = false;
+    return false;
+  }
+  printf("Done!\n");
+  fflush(stdout);
+  return true;
+}
+
 enum ChannelStart { START_STOPPED, START_NONE, START_RUNNING };
 
 /* Waits until every channel has opened its device or given up; a signal
- * ends the wait. START_RUNNING when at least one channel opened its device. */
+ * ends the wait, and in console mode a typed line too, as it ends a run (the
+ * end of standard input is left to the supervision). START_RUNNING when at
+ * least one channel opened its device. */
 ChannelStart wait_for_channels(const SvcContext* ctx) {
+  bool watch_input = svc_daemon_mode.load() == 0;
   for (;;) {
     svc_take_signals(ctx);
     if (svc_stop_requested.load()) return START_STOPPED;
@@ -138,13 +181,16 @@ ChannelStart wait_for_channels(const SvcContext* ctx) {
       if (!opened && ch.thread_started && !ch.thread_done.load()) settled = false;
     }
     if (settled) return any ? START_RUNNING : START_NONE;
-    take_signal(ctx, 10);
+    if (!watch_input)
+      take_signal(ctx, 10);
+    else if (console_wait(ctx, &watch_input, false, 10))
+      return START_STOPPED;
   }
 }
 
 void supervise(SvcContext* ctx) {
   const int n = ctx->channel_count;
-  char eb[128];
+  bool watch_input = true;
   for (int cycle = 1;; cycle++) {
     svc_take_signals(ctx);
     if (svc_stop_requested.load()) return;
@@ -159,38 +205,8 @@ void supervise(SvcContext* ctx) {
           break;
         }
       }
-    } else {
-      /* Standard input, and the signal pipe so a signal ends the wait. */
-      const int sfd = svc_signal_fd();
-      fd_set rfds;
-      FD_ZERO(&rfds);
-      FD_SET(0, &rfds);
-      FD_SET(sfd, &rfds);
-      struct timeval tv = {0, 50000};
-      int r = select((sfd > 0 ? sfd : 0) + 1, &rfds, nullptr, nullptr, &tv);
-      if (r > 0 && FD_ISSET(sfd, &rfds)) {
-        if (svc_take_signals(ctx)) return;
-        if (!FD_ISSET(0, &rfds)) continue;
-      }
-      if (r < 0) {
-        int e = errno;
-        if (e == EINTR) {
-          svc_take_signals(ctx);
-        } else {
-          printf("\nERROR:  main process select failure (errno %d - %s)\n  Exiting...\n", e,
-                 svc_strerror(e, eb, sizeof eb));
-          fflush(stdout);
-        }
-        return;
-      }
-      if (r > 0) {
-        char c;
-        ssize_t got = read(0, &c, 1);
-        (void)got;
-        printf("Done!\n");
-        fflush(stdout);
-        return;
-      }
+    } else if (console_wait(ctx, &watch_input, true, 50)) {
+      return;
     }
   }
 }
@@ -209,10 +225,16 @@ bool shut_down(SvcContext* ctx) {
     if (!busy) break;
     take_signal(ctx, 10);
   }
-  for (int j = 0; j < n; j++)
-    if (ctx->channel_records[j].run_state.load() == SVC_CHANNEL_RUNNING)
-      svc_report(ctx, LOG_ERR, "\nERROR:  Channel thread #%d did not land...\n",
-                 "ERROR:  Channel thread #%d did not land...", j);
+  for (int j = 0; j < n; j++) {
+    const SvcChannel& ch = ctx->channel_records[j];
+    /* One still inside its device open never ran, yet its thread has not
+     * stopped either, and the run fails for it. */
+    const bool opening = ch.thread_started && !ch.thread_done.load() && !ch.device_opened.load();
+    if (opening || ch.run_state.load() == SVC_CHANNEL_RUNNING)
+      svc_report(ctx, LOG_ERR, "\nERROR:  Channel thread #%d did not land%s...\n",
+                 "ERROR:  Channel thread #%d did not land%s...", j,
+                 opening ? " (its device open had not returned)" : "");
+  }
   bool all_joined = true;
   for (int j = 0; j < n; j++) {
     SvcChannel& ch = ctx->channel_records[j];

@@ -814,6 +814,49 @@ TEST_F(SimProgram, SlowDeviceOpenIsWaitedFor) {
       << p.out;
 }
 
+/* A device open that does not return within the time limit (the audio
+ * plus 15 s at real-time pace) is cut off there, console or detached, and a
+ * line typed meanwhile ends the run: the channel did not start. The cases
+ * run side by side. */
+TEST_F(SimProgram, TimeLimitHoldsWhileADeviceOpenIsUnderWay) {
+  const std::string limit = "\nkelvrad-sim: time limit reached: stopping the service.\n";
+  const std::string not_landed = "\nERROR:  Channel thread #0 did not land (its device open had not returned)...\n";
+  const std::string not_started = channel_head(0) + "did not start (its device open had not returned)\n";
+  const std::string ending = "kelvrad-sim: ending with status 1: no channel opened its device";
+  const std::string ending_at_limit = ending + ", the time limit was reached\n";
+  struct Case {
+    const char* what;
+    std::string script; /* how bash runs the simulator ("$0" "$@") */
+    std::vector<std::string> args;
+    std::vector<std::string> expect; /* in this order */
+  } cases[] = {
+      {"console", "exec \"$0\" \"$@\"", {}, {limit, "Done!\n", not_landed, not_started, ending_at_limit}},
+      {"detached", "exec \"$0\" \"$@\"", {"--daemon"}, {limit, not_landed, ending_at_limit}},
+      {"typed line", "(sleep 1; echo) | \"$0\" \"$@\"", {}, {"Done!\n", not_landed, not_started, ending + "\n"}},
+  };
+  std::vector<pid_t> pids;
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-c", c.script, built_program("kelvrad-sim")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.insert(args.end(), {"--seconds", "1", "--fault", "0:0:stall:30000", "--", "-c", "1"});
+    const std::string dir = dir_ + "/" + std::to_string(pids.size());
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    pids.push_back(start_program("/bin/bash", args, dir, dir));
+  }
+  for (size_t i = 0; i < pids.size(); i++) {
+    SCOPED_TRACE(cases[i].what);
+    const std::string out_path = dir_ + "/" + std::to_string(i) + "/out";
+    EXPECT_EQ(wait_exit(pids[i], 25000), 1) << read_file(out_path);
+    const std::string out = read_file(out_path);
+    size_t at = 0;
+    for (const std::string& e : cases[i].expect) {
+      at = out.find(e, at);
+      ASSERT_NE(at, std::string::npos) << e << "\n" << out;
+    }
+    EXPECT_EQ(at + cases[i].expect.back().size(), out.size()) << out;
+  }
+}
+
 /* A run in which no channel opens its device ends with the simulator's own
  * line after the service's, console or detached, also when Ctrl-C ends a
  * console run while the device open is under way. */
@@ -1031,6 +1074,63 @@ TEST_F(SimProgram, DetachedServiceKeepsItsPidFileInTheRunsDirectory) {
     EXPECT_EQ(diag.substr(diag.size() - 8), "/halvane") << diag;
     remove_tree(diag.substr(0, diag.size() - 8));
   }
+}
+
+// Started by process 1 (init, a container's first process) the service does
+// not detach: with --daemon the run ends in the foreground with its report,
+// the reasons the service logged, its WAV files whole and its directory
+// removed. The cases run side by side.
+TEST_F(SimProgram, DaemonStartedByProcessOneEndsInTheForeground) {
+  const std::string tmp = dir_ + "/tmp";
+  ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+  const std::string rec = dir_ + "/rec";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> expect; /* each in the output */
+  } cases[] = {
+      {{"--fast", "--seconds", "1", "--wav", rec, "--", "-c", "1"},
+       0,
+       {channel_head(0) + "taillength=64 defaulterl=9 anr=no anrratio=12 anrsegregation=18\n"
+                          "    1.00 s of audio, 50 reads, overruns 0\n",
+        "kelvrad-sim: wrote " + rec + "_chan0.wav (Rin, Sin, Sout of channel 0, 1.00 s)\n"}},
+      /* Stopped by its supervision: a channel never started. */
+      {{"--seconds", "4", "--fault", "1:0:open-fail", "--", "-c", "2"},
+       1,
+       {"kelvrad-sim: the service logged: ERROR:  Channel thread #1 is not running, exiting...\n",
+        channel_head(1) + "did not start (the service's messages above say why)\n",
+        "kelvrad-sim: ending with status 1: 1 channel did not start\n"}},
+  };
+  const int n = static_cast<int>(sizeof cases / sizeof cases[0]);
+  const std::string sim = built_program("kelvrad-sim");
+  const int rc = as_process_one(
+      [&] {
+        std::vector<pid_t> pids;
+        for (int i = 0; i < n; i++) {
+          std::vector<std::string> args = cases[i].args;
+          args.insert(args.begin(), "--daemon");
+          const std::string dir = dir_ + "/" + std::to_string(i);
+          mkdir(dir.c_str(), 0755);
+          pids.push_back(start_program(sim, args, dir, tmp));
+        }
+        for (int i = 0; i < n; i++)
+          write_file(dir_ + "/" + std::to_string(i) + "/status", std::to_string(wait_exit(pids[i], 30000)));
+        return 0;
+      },
+      40000);
+  if (rc == 126) GTEST_SKIP() << "no pid namespace can be made here";
+  ASSERT_EQ(rc, 0);
+  for (int i = 0; i < n; i++) {
+    SCOPED_TRACE(i);
+    const std::string out = read_file(dir_ + "/" + std::to_string(i) + "/out");
+    EXPECT_EQ(read_file(dir_ + "/" + std::to_string(i) + "/status"), std::to_string(cases[i].status)) << out;
+    EXPECT_EQ(out.find("runs detached"), std::string::npos) << out;
+    for (const std::string& e : cases[i].expect) EXPECT_NE(out.find(e), std::string::npos) << e << "\n" << out;
+  }
+  EXPECT_EQ(rmdir(tmp.c_str()), 0) << "the run's directory is left in " << tmp;
+  const std::string wav = read_file(rec + "_chan0.wav");
+  ASSERT_EQ(wav.size(), 44u + 8000u * 6u);
+  EXPECT_EQ(le32_at(wav, 40), wav.size() - 44);
 }
 
 // A console run whose main thread is slow through its start-up (a loaded

@@ -509,6 +509,10 @@ TEST_F(ServiceMain, DaemonStartAnswersStopSignals) {
     EXPECT_NE(out.find(c.says), std::string::npos) << out;
     EXPECT_EQ(out.find("Halvane echo canceller started"), std::string::npos) << out;
     EXPECT_EQ(out.find("did not stop in time"), std::string::npos) << out;
+    /* Its thread, still in the open, is why the daemon's status is 1. */
+    EXPECT_NE(out.find("\nERROR:  Channel thread #1 did not land (its device open had not returned)...\n"),
+              std::string::npos)
+        << out;
     /* The daemon has ended (its starting process waited for it, or it ends
      * with status 1 by itself). */
     if (c.to_daemon) {
@@ -518,6 +522,71 @@ TEST_F(ServiceMain, DaemonStartAnswersStopSignals) {
     EXPECT_FALSE(file_exists(run.pid_path()));
     release_gate(&run);
   }
+}
+
+// A line typed while a channel's device open is under way ends the run as
+// it ends a started one; that channel's thread, still in the open, fails the
+// run and is named. The end of standard input waits for the channels.
+TEST_F(ServiceMain, TypedLineEndsTheWaitForTheChannels) {
+  ServiceRun run;
+  init_run(&run, sub("typed"), {"-x", "-c", "2"});
+  run.gate_open = 1u; /* channel 0's open does not return */
+  start_run(&run);
+  sleep_ms(200);
+  ASSERT_EQ(write(run.stdin_fd, "\n", 1), 1);
+  EXPECT_EQ(finish_run(&run, 10000), 1);
+  release_gate(&run);
+  const std::string out = run.stdout_text();
+  EXPECT_NE(out.find("Done!\n\nERROR:  Channel thread #0 did not land (its device open had not returned)...\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("Channel thread #1 did not land"), std::string::npos) << out;
+  EXPECT_EQ(out.find("started"), std::string::npos) << out;
+
+  /* Standard input at its end: the channels that open run as before. */
+  ServiceRun ended;
+  init_run(&ended, sub("ended"), {"-x", "-c", "2"});
+  ended.sim.faults[0] = SimFault{1, 0, SIM_FAULT_STALL, 300}; /* channel 1 opens late */
+  ended.sim.fault_count = 1;
+  start_run(&ended);
+  close(ended.stdin_fd);
+  ended.stdin_fd = -1;
+  EXPECT_EQ(finish_run(&ended, 10000), 0);
+  const std::string ran = "Halvane echo canceller started (2 channel(s))\nHit <enter> to terminate..\nDone!\n";
+  EXPECT_NE(ended.stdout_text().find(ran), std::string::npos) << ended.stdout_text();
+}
+
+// Started by process 1 (init, a container's first process) the service does
+// not fork, yet takes the lock and names itself in the pid file: a second
+// start is refused, and the file goes when the service ends.
+TEST_F(ServiceMain, StartByProcessOneTakesTheLock) {
+  const std::string dir = sub("init");
+  const int rc = as_process_one(
+      [&dir] {
+        ServiceRun first, second;
+        init_run(&first, dir, {"-c", "1"});
+        init_run(&second, dir, {"-c", "1"});
+        start_run(&first);
+        std::string r = "pid file names the service: ";
+        r += wait_pid_file(first.pid_path(), 5000) == first.pid ? "yes" : "no";
+        start_run(&second);
+        r += "\nsecond start: " + std::to_string(finish_run(&second, 5000));
+        const std::string running = "Kelvrad is already running under PID " + std::to_string(first.pid) + "\n";
+        if (second.stdout_text().find(running) != std::string::npos) r += ", already running";
+        r += std::string("\nfirst runs: ") + (waitpid(first.pid, nullptr, WNOHANG) == 0 ? "yes" : "no");
+        kill(first.pid, SIGUSR1);
+        r += "\nfirst ends: " + std::to_string(finish_run(&first, 5000));
+        r += std::string("\npid file at the end: ") + (file_exists(first.pid_path()) ? "there" : "gone") + "\n";
+        write_file(dir + "/result", r);
+        return 0;
+      },
+      30000);
+  if (rc == 126) GTEST_SKIP() << "no pid namespace can be made here";
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(read_file(dir + "/result"),
+            "pid file names the service: yes\nsecond start: 1, already running\nfirst runs: yes\nfirst ends: 0\n"
+            "pid file at the end: gone\n")
+      << read_file(dir + "/stdout");
 }
 
 TEST_F(ServiceMain, DiagnosticDirectoryIsMadePrivateAndMustBeOwned) {

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -340,6 +341,25 @@ inline int finish_run(ServiceRun* run, int timeout_ms = 20000) {
   if (run->stdin_fd >= 0) close(run->stdin_fd);
   run->stdin_fd = -1;
   return rc;
+}
+
+/* Runs body as process 1 of a new pid namespace made in a child, so what
+ * body starts has process 1 for its parent, as under init or the first
+ * process of a container. body's result (0 to 125); 126 when the namespace
+ * cannot be made, 127 when body takes longer than timeout_ms. */
+inline int as_process_one(const std::function<int()>& body, int timeout_ms) {
+  fflush(stdout);
+  fflush(stderr);
+  const pid_t outer = fork();
+  if (outer == 0) {
+    if (unshare(CLONE_NEWPID) != 0) _exit(126);
+    const pid_t init = fork();
+    if (init == 0) _exit(body());
+    /* Everything in the namespace ends with its first process. */
+    const int status = init > 0 ? wait_exit(init, timeout_ms) : 126;
+    _exit(status < 0 ? 127 : status);
+  }
+  return wait_exit(outer, timeout_ms + 5000);
 }
 
 /* A program's exit status and everything it wrote to standard output and
