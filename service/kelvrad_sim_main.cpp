@@ -267,10 +267,8 @@ int channel_of_device(const char* path) {
   return c >= 0 && c < SVC_MAX_CHANNELS ? static_cast<int>(c) : -1;
 }
 
-/* The controller runs in the process that opens the devices, which after
- * detaching is the daemon, not the process that started; it starts before
- * the first open, so its time limit holds while that open is under way. */
-int open_and_watch(void* user, const char* path, int flags) {
+/* Starts the controller in this process unless it runs here already. */
+void ensure_controller() {
   pthread_mutex_lock(&g_controller_lock);
   if (g_controller_pid.load() != getpid()) {
     pthread_t t;
@@ -280,6 +278,13 @@ int open_and_watch(void* user, const char* path, int flags) {
     }
   }
   pthread_mutex_unlock(&g_controller_lock);
+}
+
+/* The controller runs in the process that opens the devices, which after
+ * detaching is the daemon, not the process that started; it starts before
+ * the first open, so its time limit holds while that open is under way. */
+int open_and_watch(void* user, const char* path, int flags) {
+  ensure_controller();
   const int c = channel_of_device(path);
   if (c >= 0) g_opening[c].store(1);
   g_opens->begun.fetch_add(1);
@@ -898,15 +903,7 @@ int main(int argc, char** argv) {
       pthread_detach(t);
   }
 
-  if (!g_daemon) {
-    pthread_mutex_lock(&g_controller_lock);
-    pthread_t ct;
-    if (pthread_create(&ct, nullptr, controller, nullptr) == 0) {
-      pthread_detach(ct);
-      g_controller_pid.store(getpid());
-    }
-    pthread_mutex_unlock(&g_controller_lock);
-  }
+  if (!g_daemon) ensure_controller();
 
   const pid_t started_as = g_started_as = getpid();
   g_start_us = sim_now_us();
