@@ -211,6 +211,12 @@ void supervise(SvcContext* ctx) {
   }
 }
 
+bool any_device_opened(const SvcContext* ctx) {
+  for (int j = 0; j < ctx->channel_count; j++)
+    if (ctx->channel_records[j].device_opened.load()) return true;
+  return false;
+}
+
 bool channel_busy(const SvcChannel& ch) {
   return ch.run_state.load() == SVC_CHANNEL_RUNNING || (ch.thread_started && !ch.thread_done.load());
 }
@@ -508,6 +514,15 @@ int svc_main(int argc, char** argv, const SvcSetup* setup) {
     all_joined = shut_down(ctx);
     /* A channel thread that did not stop is a failure, whatever ended the run. */
     if (!all_joined) svc_run_failed.store(1);
+    /* A typed line or a signal may end the wait before the opens have
+     * settled: once every open has failed, no channel ever ran, and the run
+     * failed to start whatever ended the wait. (An open that never returned
+     * has its own message above.) */
+    if (start == START_STOPPED && all_joined && !any_device_opened(ctx)) {
+      svc_report(ctx, LOG_ERR, "\nERROR:  No channel could start, exiting...\n",
+                 "ERROR:  No channel could start, exiting...");
+      svc_run_failed.store(1);
+    }
   } else {
     svc_run_failed.store(1);
   }

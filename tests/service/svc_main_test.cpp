@@ -556,6 +556,53 @@ TEST_F(ServiceMain, TypedLineEndsTheWaitForTheChannels) {
   EXPECT_NE(ended.stdout_text().find(ran), std::string::npos) << ended.stdout_text();
 }
 
+// A line typed, or a stop signal, before the channels' device opens settle
+// ends the wait for them, but a start in which no channel opened its device
+// failed whatever ended it: "No channel could start" and status 1, for the
+// command that started a daemon too. The one channel's open is held until
+// the wait has ended, then fails.
+TEST_F(ServiceMain, StartEndedBeforeTheOpensSettleFailsWhenNoChannelOpened) {
+  struct Case {
+    const char* what;
+    bool daemon;
+  } cases[] = {{"a line typed in console mode", false}, {"SIGUSR1 to the daemon being started", true}};
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ServiceRun run;
+    init_run(&run, sub("unsettled" + std::to_string(i++)),
+             c.daemon ? std::vector<std::string>{"-c", "1"} : std::vector<std::string>{"-x", "-c", "1"});
+    run.gate_open = 1u;
+    run.sim.faults[0] = SimFault{0, 0, SIM_FAULT_OPEN_FAIL, ENODEV};
+    run.sim.fault_count = 1;
+    start_run(&run);
+    pid_t daemon = -1;
+    if (c.daemon) {
+      daemon = wait_pid_file(run.pid_path(), 10000);
+      ASSERT_GT(daemon, 0);
+      kill(daemon, SIGUSR1);
+      ASSERT_TRUE(wait_for_text(run.log_path(), "caught SIGUSR1", 10000)) << run.log_text();
+    } else {
+      ASSERT_EQ(write(run.stdin_fd, "\n", 1), 1); /* as `echo | kelvrad -x` */
+      ASSERT_TRUE(wait_for_text(run.out_path(), "Done!\n", 10000)) << run.stdout_text();
+    }
+    release_gate(&run); /* the open now fails, well within the shutdown's wait */
+    EXPECT_EQ(finish_run(&run), 1);
+    const std::string out = run.stdout_text();
+    const size_t failed = out.find("ERROR:  could not open handle to device /sim-dev/kelvra0");
+    ASSERT_NE(failed, std::string::npos) << out;
+    EXPECT_NE(out.find("\nERROR:  No channel could start, exiting...\n", failed), std::string::npos) << out;
+    EXPECT_EQ(out.find("started"), std::string::npos) << out;
+    EXPECT_EQ(out.find("did not land"), std::string::npos) << out;
+    if (c.daemon) {
+      EXPECT_EQ(wait_exit(daemon, 10000), 1);
+      EXPECT_NE(run.log_text().find("3|ERROR:  No channel could start, exiting...\n"), std::string::npos)
+          << run.log_text();
+      EXPECT_FALSE(file_exists(run.pid_path()));
+    }
+  }
+}
+
 // Started by process 1 (init, a container's first process) the service does
 // not fork, yet takes the lock and names itself in the pid file: a second
 // start is refused, and the file goes when the service ends.
