@@ -189,8 +189,8 @@ void svc_signal_handler(const SvcContext* ctx, int signo);
 /* Result of svc_daemonize: go on as the daemon, or end with this status.
  * The starting process waits until the daemon reports with
  * svc_daemon_started and ends with the status reported. Started by process
- * 1 the service does not fork (nor change its signal settings) but still
- * takes the pid lock. */
+ * 1, or being process 1 itself, the service does not fork (nor change its
+ * signal settings) but still takes the pid lock. */
 enum { SVC_DAEMON_CONTINUE = -1 };
 int svc_daemonize(SvcContext* ctx, const char* lock_path);
 /* Tells the waiting starting process how the start ended: 0 the daemon runs

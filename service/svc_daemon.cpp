@@ -185,10 +185,12 @@ void svc_daemon_started(SvcContext* ctx, int status) {
 int svc_daemonize(SvcContext* ctx, const char* lock_path) {
   char eb[128];
   const bool locking = lock_path && lock_path[0] != '\0';
-  /* Started by process 1 (init, a container's first process) the service
-   * stays where it is, but still holds the lock and names itself in the pid
-   * file: a second instance must not run on the same devices. */
-  if (getppid() == 1) return locking ? take_lock(ctx, lock_path) : SVC_DAEMON_CONTINUE;
+  /* Started by process 1 (init, a container's first process), or being
+   * process 1 itself (a container's entry point, whose end would take a
+   * detached daemon with it), the service stays where it is, but still holds
+   * the lock and names itself in the pid file: a second instance must not
+   * run on the same devices. */
+  if (getppid() == 1 || getpid() == 1) return locking ? take_lock(ctx, lock_path) : SVC_DAEMON_CONTINUE;
 
   /* The starting process waits on this pipe until the daemon has its lock
    * and its channels have opened their devices, so its exit status says

@@ -1084,10 +1084,12 @@ TEST_F(SimProgram, DaemonStartedByProcessOneEndsInTheForeground) {
   const std::string tmp = dir_ + "/tmp";
   ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
   const std::string rec = dir_ + "/rec";
+  const std::string rec_p1 = dir_ + "/P1";
   struct Case {
     std::vector<std::string> args;
     int status;
     std::vector<std::string> expect; /* each in the output */
+    bool itself = false;             /* the simulator is process 1, not its child */
   } cases[] = {
       {{"--fast", "--seconds", "1", "--wav", rec, "--", "-c", "1"},
        0,
@@ -1100,6 +1102,13 @@ TEST_F(SimProgram, DaemonStartedByProcessOneEndsInTheForeground) {
        {"kelvrad-sim: the service logged: ERROR:  Channel thread #1 is not running, exiting...\n",
         channel_head(1) + "did not start (the service's messages above say why)\n",
         "kelvrad-sim: ending with status 1: 1 channel did not start\n"}},
+      /* A container's entry point (`unshare -p -f kelvrad-sim --daemon ...`):
+       * a detached service would end with it. */
+      {{"--fast", "--seconds", "2", "--wav", rec_p1, "--", "-c", "1"},
+       0,
+       {"    2.00 s of audio, 100 reads, overruns 0\n",
+        "kelvrad-sim: wrote " + rec_p1 + "_chan0.wav (Rin, Sin, Sout of channel 0, 2.00 s)\n"},
+       true},
   };
   const int n = static_cast<int>(sizeof cases / sizeof cases[0]);
   const std::string sim = built_program("kelvrad-sim");
@@ -1111,15 +1120,30 @@ TEST_F(SimProgram, DaemonStartedByProcessOneEndsInTheForeground) {
           args.insert(args.begin(), "--daemon");
           const std::string dir = dir_ + "/" + std::to_string(i);
           mkdir(dir.c_str(), 0755);
-          pids.push_back(start_program(sim, args, dir, tmp));
+          pids.push_back(cases[i].itself ? -1 : start_program(sim, args, dir, tmp));
         }
         for (int i = 0; i < n; i++)
-          write_file(dir_ + "/" + std::to_string(i) + "/status", std::to_string(wait_exit(pids[i], 30000)));
+          if (!cases[i].itself)
+            write_file(dir_ + "/" + std::to_string(i) + "/status", std::to_string(wait_exit(pids[i], 30000)));
         return 0;
       },
       40000);
   if (rc == 126) GTEST_SKIP() << "no pid namespace can be made here";
   ASSERT_EQ(rc, 0);
+  /* The simulator that is itself the namespace's first process. */
+  for (int i = 0; i < n; i++) {
+    if (!cases[i].itself) continue;
+    std::vector<std::string> args = cases[i].args;
+    args.insert(args.begin(), "--daemon");
+    const std::string dir = dir_ + "/" + std::to_string(i);
+    const int status = as_process_one(
+        [&] {
+          exec_program(sim, args, dir, tmp);
+          return 125;
+        },
+        30000);
+    write_file(dir + "/status", std::to_string(status));
+  }
   for (int i = 0; i < n; i++) {
     SCOPED_TRACE(i);
     const std::string out = read_file(dir_ + "/" + std::to_string(i) + "/out");
@@ -1128,9 +1152,16 @@ TEST_F(SimProgram, DaemonStartedByProcessOneEndsInTheForeground) {
     for (const std::string& e : cases[i].expect) EXPECT_NE(out.find(e), std::string::npos) << e << "\n" << out;
   }
   EXPECT_EQ(rmdir(tmp.c_str()), 0) << "the run's directory is left in " << tmp;
-  const std::string wav = read_file(rec + "_chan0.wav");
-  ASSERT_EQ(wav.size(), 44u + 8000u * 6u);
-  EXPECT_EQ(le32_at(wav, 40), wav.size() - 44);
+  const struct {
+    std::string prefix;
+    size_t seconds;
+  } recordings[] = {{rec, 1}, {rec_p1, 2}};
+  for (const auto& r : recordings) {
+    SCOPED_TRACE(r.prefix);
+    const std::string wav = read_file(r.prefix + "_chan0.wav");
+    ASSERT_EQ(wav.size(), 44u + 8000u * 6u * r.seconds);
+    EXPECT_EQ(le32_at(wav, 40), wav.size() - 44);
+  }
 }
 
 // A console run whose main thread is slow through its start-up (a loaded

@@ -636,6 +636,51 @@ TEST_F(ServiceMain, StartByProcessOneTakesTheLock) {
       << read_file(dir + "/stdout");
 }
 
+// A service that is itself process 1 (a container's entry point) must not
+// fork: the detached daemon would end with the namespace as the process that
+// started it ends. It runs its course in process 1, takes the lock and names
+// itself in the pid file, so a second start is refused.
+TEST_F(ServiceMain, ServiceThatIsProcessOneRunsThereAndTakesTheLock) {
+  const std::string dir = sub("pid1");
+  const int rc = as_process_one(
+      [&dir] {
+        ServiceRun service;
+        init_run(&service, dir, {"-c", "1"});
+        /* The checks, in a child of process 1 beside the service. */
+        const pid_t checks = fork();
+        if (checks == 0) {
+          const pid_t named = wait_pid_file(service.pid_path(), 5000);
+          std::string r = "pid file names: " + std::to_string(named);
+          ServiceRun second;
+          init_run(&second, dir, {"-c", "1"});
+          start_run(&second);
+          r += "\nsecond start: " + std::to_string(finish_run(&second, 5000));
+          const std::string running = "Kelvrad is already running under PID " + std::to_string(named) + "\n";
+          if (second.stdout_text().find(running) != std::string::npos) r += ", already running under it";
+          if (named > 0) kill(named, SIGUSR1);
+          write_file(dir + "/checks", r + "\n");
+          _exit(0);
+        }
+        const int null_fd = open("/dev/null", O_RDONLY);
+        const int status = run_service_here(&service, null_fd, -1);
+        waitpid(checks, nullptr, 0);
+        std::string r = read_file(dir + "/checks");
+        r += "service in process 1 ends: " + std::to_string(status);
+        r += std::string("\npid file at the end: ") + (file_exists(service.pid_path()) ? "there" : "gone") + "\n";
+        write_file(dir + "/result", r);
+        return 0;
+      },
+      30000);
+  if (rc == 126) GTEST_SKIP() << "no pid namespace can be made here";
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(read_file(dir + "/result"),
+            "pid file names: 1\nsecond start: 1, already running under it\nservice in process 1 ends: 0\n"
+            "pid file at the end: gone\n")
+      << read_file(dir + "/stdout");
+  EXPECT_NE(read_file(dir + "/log").find("5|caught SIGUSR1, exiting..\n"), std::string::npos)
+      << read_file(dir + "/log");
+}
+
 TEST_F(ServiceMain, DiagnosticDirectoryIsMadePrivateAndMustBeOwned) {
   ServiceRun run;
   init_run(&run, sub("diag"), {"-x", "-d", "-c", "1"});

@@ -240,6 +240,70 @@ inline void release_gate(ServiceRun* run) {
   run->gate_fd = -1;
 }
 
+/* svc_main in the calling process, as the child of start_run runs it: its
+ * standard input in_fd, its output in the run's files, the gate's read end
+ * gate_fd (-1 when no channel is gated). svc_main's result. */
+inline int run_service_here(ServiceRun* run, int in_fd, int gate_fd) {
+  dup2(in_fd, 0);
+  int out = open(run->out_path().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  int err = open(run->err_path().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  g_log_fd = open(run->log_path().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  dup2(out, 1);
+  dup2(err, 2);
+  if (in_fd != 0) close(in_fd);
+  close(out);
+  close(err);
+  if (run->drop_sys_nice) drop_sys_nice();
+  if (run->file_size_limit > 0) {
+    const struct rlimit fsize = {run->file_size_limit, run->file_size_limit};
+    setrlimit(RLIMIT_FSIZE, &fsize);
+  }
+  if (run->close_standard) {
+    close(0);
+    close(1);
+    close(2);
+  }
+  static SimModule sim;
+  SimConfig cfg = run->sim;
+  cfg.dev_dir = "/sim-dev";
+  sim_init(&sim, &cfg);
+  static SvcSetup setup;
+  static std::string conf, pidf, diag, procdev, devnull;
+  conf = run->dir + "/kelvrad.conf";
+  pidf = run->pid_path();
+  diag = run->dir + "/halvane";
+  procdev = run->dir + "/devices";
+  setup.paths.default_config = conf.c_str();
+  setup.paths.pid_file = pidf.c_str();
+  setup.paths.diag_dir = diag.c_str();
+  setup.paths.dev_dir = "/sim-dev";
+  setup.paths.proc_devices = procdev.c_str();
+  setup.paths.dev_null = "/dev/null";
+  setup.dev = &sim.ops;
+  if (gate_fd >= 0) {
+    static SvcDeviceOps gated;
+    g_gate.inner = sim.ops;
+    g_gate.fd = gate_fd;
+    g_gate.open_mask = run->gate_open;
+    g_gate.poll_mask = run->gate_poll;
+    for (std::atomic<int>& f : g_gate.channel_fd) f.store(-1);
+    gated = sim.ops;
+    gated.open = gated_open;
+    gated.poll = gated_poll;
+    setup.dev = &gated;
+  }
+  setup.log = &kCaptureLog;
+  std::vector<char*> argv;
+  static std::vector<std::string> keep;
+  keep = run->args;
+  keep.insert(keep.begin(), "kelvrad");
+  for (std::string& a : keep) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int rc = svc_main(static_cast<int>(argv.size()) - 1, argv.data(), &setup);
+  fflush(stdout);
+  return rc;
+}
+
 /* Starts the child; it ends with svc_main's result. */
 inline void start_run(ServiceRun* run) {
   int in[2];
@@ -252,64 +316,7 @@ inline void start_run(ServiceRun* run) {
   if (pid == 0) {
     close(in[1]);
     if (gate[1] >= 0) close(gate[1]);
-    dup2(in[0], 0);
-    int out = open(run->out_path().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    int err = open(run->err_path().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    g_log_fd = open(run->log_path().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    dup2(out, 1);
-    dup2(err, 2);
-    close(in[0]);
-    close(out);
-    close(err);
-    if (run->drop_sys_nice) drop_sys_nice();
-    if (run->file_size_limit > 0) {
-      const struct rlimit fsize = {run->file_size_limit, run->file_size_limit};
-      setrlimit(RLIMIT_FSIZE, &fsize);
-    }
-    if (run->close_standard) {
-      close(0);
-      close(1);
-      close(2);
-    }
-    static SimModule sim;
-    SimConfig cfg = run->sim;
-    cfg.dev_dir = "/sim-dev";
-    sim_init(&sim, &cfg);
-    static SvcSetup setup;
-    static std::string conf, pidf, diag, procdev, devnull;
-    conf = run->dir + "/kelvrad.conf";
-    pidf = run->pid_path();
-    diag = run->dir + "/halvane";
-    procdev = run->dir + "/devices";
-    setup.paths.default_config = conf.c_str();
-    setup.paths.pid_file = pidf.c_str();
-    setup.paths.diag_dir = diag.c_str();
-    setup.paths.dev_dir = "/sim-dev";
-    setup.paths.proc_devices = procdev.c_str();
-    setup.paths.dev_null = "/dev/null";
-    setup.dev = &sim.ops;
-    if (gate[0] >= 0) {
-      static SvcDeviceOps gated;
-      g_gate.inner = sim.ops;
-      g_gate.fd = gate[0];
-      g_gate.open_mask = run->gate_open;
-      g_gate.poll_mask = run->gate_poll;
-      for (std::atomic<int>& f : g_gate.channel_fd) f.store(-1);
-      gated = sim.ops;
-      gated.open = gated_open;
-      gated.poll = gated_poll;
-      setup.dev = &gated;
-    }
-    setup.log = &kCaptureLog;
-    std::vector<char*> argv;
-    static std::vector<std::string> keep;
-    keep = run->args;
-    keep.insert(keep.begin(), "kelvrad");
-    for (std::string& a : keep) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int rc = svc_main(static_cast<int>(argv.size()) - 1, argv.data(), &setup);
-    fflush(stdout);
-    _exit(rc);
+    _exit(run_service_here(run, in[0], gate[0]));
   }
   close(in[0]);
   if (gate[0] >= 0) close(gate[0]);
@@ -369,29 +376,36 @@ struct ProgramResult {
   std::string out;
 };
 
-/* Starts path with args, its standard output and error appended to dir/out
- * (emptied first) and its standard input the null device; TMPDIR is set in
- * its environment when tmpdir is not empty. */
+/* Replaces the calling process with path and args, its standard output and
+ * error appended to dir/out and its standard input the null device; TMPDIR
+ * is set in its environment when tmpdir is not empty. Returns only when the
+ * program cannot be started. */
+inline void exec_program(const std::string& path, const std::vector<std::string>& args, const std::string& dir,
+                         const std::string& tmpdir = "") {
+  int o = open((dir + "/out").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  int n = open("/dev/null", O_RDONLY);
+  dup2(n, 0);
+  dup2(o, 1);
+  dup2(o, 2);
+  if (!tmpdir.empty()) setenv("TMPDIR", tmpdir.c_str(), 1);
+  std::vector<std::string> a = args;
+  a.insert(a.begin(), path);
+  std::vector<char*> argv;
+  for (std::string& s : a) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+}
+
+/* Starts path with args in a child as exec_program does, dir/out emptied
+ * first. */
 inline pid_t start_program(const std::string& path, const std::vector<std::string>& args, const std::string& dir,
                            const std::string& tmpdir = "") {
-  const std::string out_path = dir + "/out";
-  unlink(out_path.c_str());
+  unlink((dir + "/out").c_str());
   fflush(stdout);
   fflush(stderr);
   pid_t pid = fork();
   if (pid == 0) {
-    int o = open(out_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    int n = open("/dev/null", O_RDONLY);
-    dup2(n, 0);
-    dup2(o, 1);
-    dup2(o, 2);
-    if (!tmpdir.empty()) setenv("TMPDIR", tmpdir.c_str(), 1);
-    std::vector<std::string> a = args;
-    a.insert(a.begin(), path);
-    std::vector<char*> argv;
-    for (std::string& s : a) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
+    exec_program(path, args, dir, tmpdir);
     _exit(126);
   }
   return pid;
