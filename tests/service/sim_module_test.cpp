@@ -1418,6 +1418,133 @@ TEST_F(SimProgram, MemoryRunningOutEndsTheRunWithALine) {
   EXPECT_EQ(left, 0) << "the run's directory is left";
 }
 
+/* Threads that cannot be made (the address space or the task limit used
+ * up) are said, and the run still ends by itself: with its audio, at its
+ * time limit, or at once with status 1, at real-time pace and fast. A copy
+ * of the simulator fails the thread creations a row names, counted in the
+ * process from 1: in a console run the stdin forwarder is the 1st, the
+ * controller the 2nd, then the channel threads; in a detached one with -c 1
+ * the daemon's channel thread is the 1st and its controller the 2nd. One
+ * row is a tight memory limit's: the controller and 15 of 16 channel
+ * threads fail, as does any later try at the controller. The runs go side
+ * by side. */
+TEST_F(SimProgram, ThreadsThatCannotBeMadeAreSaidAndTheRunEndsByItself) {
+  const std::string no_threads = built_program("../tests/kelvrad-sim-no-threads");
+  ASSERT_EQ(access(no_threads.c_str(), X_OK), 0) << no_threads;
+  const std::string again = strerror(EAGAIN);
+  const std::string no_controller = "the controller could not be started (" + again + ")";
+  const std::string no_forwarder = "kelvrad-sim: the thread that forwards standard input could not be started (" +
+                                   again + "): typed lines do not reach the service\n";
+  auto not_created = [&again](int c) {
+    return "ERROR:  Channel thread #" + std::to_string(c) + " could not be created: " + again + "\n";
+  };
+  const std::string ran_whole = channel_head(0) + "taillength=64 defaulterl=9 anr=no anrratio=12 anrsegregation=18\n"
+                                                  "    1.00 s of audio, 50 reads, overruns 0\n";
+  struct Case {
+    const char* what;
+    const char* failed; /* the creations that fail */
+    std::vector<std::string> service;
+    bool daemon;
+    int status; /* the simulator's (with --daemon, the start's) */
+    std::vector<std::string> expect; /* in this order; the last ends the output (detached: ends the run) */
+  } cases[] = {
+      {"the controller", "2", {"-c", "16"}, false, 1, {"kelvrad-sim: ending with status 1: " + no_controller + "\n"}},
+      {"the controller and 15 of 16 channel threads",
+       "2,4-19",
+       {"-c", "16"},
+       false,
+       1,
+       {"kelvrad-sim: ending with status 1: " + no_controller + "\n"}},
+      {"15 of 16 channel threads",
+       "4-18",
+       {"-c", "16"},
+       false,
+       1,
+       {not_created(1), not_created(15), "kelvrad-sim: end of the simulated audio: stopping the service.\n", ran_whole,
+        channel_head(15) + "did not start (the service's messages above say why)\n",
+        "kelvrad-sim: ending with status 1: 15 channels did not start\n"}},
+      {"every channel thread",
+       "3-18",
+       {"-c", "16"},
+       false,
+       1,
+       {not_created(0), not_created(15), "\nERROR:  No channel could start, exiting...\n"}},
+      {"every thread",
+       "1-19",
+       {"-c", "16"},
+       false,
+       1,
+       {no_forwarder, "kelvrad-sim: ending with status 1: " + no_controller + "\n"}},
+      {"the stdin forwarder",
+       "1",
+       {"-c", "1"},
+       false,
+       0,
+       {no_forwarder, "kelvrad-sim: end of the simulated audio: stopping the service.\n", ran_whole}},
+      {"the controller of a detached service",
+       "2",
+       {"-c", "1"},
+       true,
+       0,
+       {"kelvrad-sim: " + no_controller + ": stopping the service.\n",
+        "kelvrad-sim: the detached run ends with status 1: "}},
+  };
+  struct Run {
+    const Case* c;
+    bool fast;
+    std::string dir;
+    pid_t pid;
+  };
+  std::vector<Run> runs;
+  for (const Case& c : cases) {
+    for (const bool fast : {false, true}) {
+      std::vector<std::string> args = {"-c", std::string("KELVRAD_TEST_FAILED_THREADS=") + c.failed + " exec \"$0\" \"$@\"",
+                                       no_threads};
+      if (c.daemon) args.push_back("--daemon");
+      if (fast) args.push_back("--fast");
+      args.insert(args.end(), {"--seconds", "1", "--"});
+      args.insert(args.end(), c.service.begin(), c.service.end());
+      const std::string dir = dir_ + "/" + std::to_string(runs.size());
+      ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+      runs.push_back({&c, fast, dir, start_program("/bin/bash", args, dir, dir)});
+    }
+  }
+  for (const Run& r : runs) {
+    SCOPED_TRACE(std::string(r.c->what) + (r.fast ? ", fast" : ", real-time"));
+    const std::string out_path = r.dir + "/out";
+    EXPECT_EQ(wait_exit(r.pid, 60000), r.c->status) << read_file(out_path);
+    if (r.c->daemon) {
+      /* The detached run ends by itself too (a daemon that does not is
+       * stopped here, by the pid its start named). */
+      const bool ended = wait_for_text(out_path, r.c->expect.back(), 60000);
+      const std::string out = read_file(out_path);
+      const std::string lead = "(pid file ";
+      const size_t at = out.find(lead);
+      if (!ended && at != std::string::npos) {
+        const pid_t daemon = wait_pid_file(out.substr(at + lead.size(), out.find(')', at) - at - lead.size()), 1000);
+        if (daemon > 0) kill(daemon, SIGKILL);
+      }
+      EXPECT_TRUE(ended) << out;
+    }
+    const std::string out = read_file(out_path);
+    size_t at = 0;
+    for (const std::string& e : r.c->expect) {
+      at = out.find(e, at);
+      if (at == std::string::npos) break;
+    }
+    if (at == std::string::npos) {
+      ADD_FAILURE() << "not all of the lines expected, in order:\n" << out;
+    } else if (r.c->daemon) {
+      const size_t end = out.find('\n', at);
+      EXPECT_EQ(end != std::string::npos ? out.substr(end - no_controller.size(), no_controller.size()) : "",
+                no_controller)
+          << out;
+    } else if (r.c->status != 0) {
+      EXPECT_EQ(at + r.c->expect.back().size(), out.size()) << out;
+    }
+  }
+}
+
 /* A run that a signal ends keeps its recording, the header counting every
  * whole frame the file holds: the service's stop signal by way of the
  * report; a hang-up or a reader gone from the output (SIGPIPE) stops the
