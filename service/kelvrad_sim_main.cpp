@@ -543,6 +543,10 @@ sigset_t g_fork_mask;
 void fork_prepare() { block_ending_signals(&g_fork_mask); }
 void fork_parent() {
   g_wav_handed_over.store(1);
+  /* A hang-up ends this process as it always did, leaving the daemon's
+   * pid file and recordings alone (the daemon, in a session of its own,
+   * ignores hang-ups). */
+  signal(SIGHUP, SIG_DFL);
   pthread_sigmask(SIG_SETMASK, &g_fork_mask, nullptr);
 }
 void fork_child() { pthread_sigmask(SIG_SETMASK, &g_fork_mask, nullptr); }
@@ -551,10 +555,15 @@ void fork_child() { pthread_sigmask(SIG_SETMASK, &g_fork_mask, nullptr); }
  * a reader gone from the output (`| head`) would end the run without its
  * cleanup: the WAV files stop being written and their headers count the
  * whole frames they hold, the run's directory goes, then the run ends by
- * the signal as before. */
+ * the signal as before. The same holds for a service started with --daemon
+ * that does not detach (its parent, or itself, is process 1). Process 1 of
+ * a pid namespace is not ended by a signal it sends itself, whose default
+ * action its kernel drops: it ends with the status a shell gives that
+ * signal. */
 void on_ending_signal(int signo) {
   if (g_sim && !g_wav_handed_over.load()) sim_wav_settle(g_sim);
   tidy_run_dir();
+  if (getpid() == 1) _exit(128 + signo);
   raise(signo);
 }
 
@@ -856,8 +865,9 @@ int main(int argc, char** argv) {
   ending.sa_handler = on_ending_signal;
   ending.sa_flags = SA_RESETHAND;
   sigaction(SIGPIPE, &ending, nullptr);
-  /* (A detached service ignores hang-ups.) */
-  if (!g_daemon) sigaction(SIGHUP, &ending, nullptr);
+  /* Also with --daemon: until the service forks, and throughout when it
+   * does not (see fork_parent for the process that started a daemon). */
+  sigaction(SIGHUP, &ending, nullptr);
   /* Each file the run will write is claimed before the service starts: a
    * recording another run is writing is neither truncated nor taken. */
   if (channels_run && cfg.wav_prefix) {
@@ -876,8 +886,8 @@ int main(int argc, char** argv) {
       free(svc_argv);
       return 2;
     }
-    if (g_daemon) pthread_atfork(fork_prepare, fork_parent, fork_child);
   }
+  if (g_daemon) pthread_atfork(fork_prepare, fork_parent, fork_child);
   SvcSetup setup = svc_default_setup();
   setup.dev = &g_ops;
   setup.log = &g_log_ops;

@@ -1133,6 +1133,97 @@ TEST_F(SimProgram, DaemonStartedByProcessOneEndsInTheForeground) {
   EXPECT_EQ(le32_at(wav, 40), wav.size() - 44);
 }
 
+/* A hang-up ends a --daemon run whose service did not detach (its parent
+ * is process 1) as it ends a console run: the recordings' sizes put in,
+ * the run's directory removed, and the status of the hang-up. The cases
+ * run side by side. */
+TEST_F(SimProgram, HangUpEndsAnUndetachedDaemonAsAConsoleRun) {
+  const std::string tmp = dir_ + "/tmp";
+  ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+  struct Case {
+    bool fast;
+    int after_ms; /* from the start */
+  } cases[] = {{false, 800}, {true, 300}};
+  const int n = static_cast<int>(sizeof cases / sizeof cases[0]);
+  auto rec = [this](int i) { return dir_ + "/rec" + std::to_string(i); };
+  const std::string sim = built_program("kelvrad-sim");
+  const int rc = as_process_one(
+      [&] {
+        std::vector<pid_t> pids;
+        for (int i = 0; i < n; i++) {
+          std::vector<std::string> args = {"--daemon", "--seconds", "0", "--wav", rec(i), "--", "-c", "2"};
+          if (cases[i].fast) args.insert(args.begin(), "--fast");
+          const std::string dir = dir_ + "/" + std::to_string(i);
+          mkdir(dir.c_str(), 0755);
+          pids.push_back(start_program(sim, args, dir, tmp));
+        }
+        for (int i = 0; i < n; i++) {
+          const std::string dir = dir_ + "/" + std::to_string(i);
+          if (wait_for_text(dir + "/out", "Halvane echo canceller started", 30000)) {
+            sleep_ms(cases[i].after_ms);
+            kill(pids[i], SIGHUP);
+          }
+          write_file(dir + "/status", std::to_string(wait_exit(pids[i], 30000)));
+        }
+        return 0;
+      },
+      90000);
+  if (rc == 126) GTEST_SKIP() << "no pid namespace can be made here";
+  ASSERT_EQ(rc, 0);
+  for (int i = 0; i < n; i++) {
+    SCOPED_TRACE(cases[i].fast ? "fast" : "real-time");
+    const std::string out = read_file(dir_ + "/" + std::to_string(i) + "/out");
+    EXPECT_EQ(read_file(dir_ + "/" + std::to_string(i) + "/status"), std::to_string(128 + SIGHUP)) << out;
+    EXPECT_EQ(out.find("runs detached"), std::string::npos) << out;
+    for (int c = 0; c < 2; c++) {
+      const std::string wav = read_file(rec(i) + "_chan" + std::to_string(c) + ".wav");
+      ASSERT_GT(wav.size(), 44u) << c;
+      EXPECT_EQ((wav.size() - 44) % 6, 0u) << c;
+      EXPECT_EQ(le32_at(wav, 40), wav.size() - 44) << c;
+      EXPECT_EQ(le32_at(wav, 4), wav.size() - 8) << c;
+    }
+  }
+  EXPECT_EQ(rmdir(tmp.c_str()), 0) << "the run's directory is left in " << tmp;
+}
+
+/* A hang-up of the command that starts a detached service, while it waits
+ * for the daemon's start (a device open that takes 3 s), ends that command
+ * by the signal as before and leaves the daemon alone: its pid file stays,
+ * and it writes its recording whole and reports when its run ends. */
+TEST_F(SimProgram, HangUpOfTheStartingCommandLeavesTheDaemonAlone) {
+  const std::string tmp = dir_ + "/tmp";
+  ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+  const std::string rec = dir_ + "/rec";
+  const pid_t pid = start_sim(
+      {"--daemon", "--fast", "--seconds", "1", "--fault", "0:0:stall:3000", "--wav", rec, "--", "-c", "1"}, dir_, tmp);
+  /* The daemon names itself in its pid file before it opens the devices. */
+  std::string pid_file;
+  for (int waited = 0; waited < 30000 && pid_file.empty(); waited += 10) {
+    if (DIR* d = opendir(tmp.c_str())) {
+      while (struct dirent* e = readdir(d))
+        if (e->d_name[0] != '.') pid_file = tmp + "/" + e->d_name + "/kelvrad.pid";
+      closedir(d);
+    }
+    if (pid_file.empty()) sleep_ms(10);
+  }
+  ASSERT_FALSE(pid_file.empty()) << read_file(dir_ + "/out");
+  const pid_t daemon = wait_pid_file(pid_file, 30000);
+  ASSERT_GT(daemon, 0) << read_file(dir_ + "/out");
+  kill(pid, SIGHUP);
+  EXPECT_EQ(wait_exit(pid, 30000), 128 + SIGHUP) << read_file(dir_ + "/out");
+  EXPECT_TRUE(file_exists(pid_file)) << read_file(dir_ + "/out");
+  const bool ended = wait_for_text(dir_ + "/out", "kelvrad-sim: the detached run ends with status 0\n", 60000);
+  if (!ended) kill(daemon, SIGKILL);
+  ASSERT_TRUE(ended) << read_file(dir_ + "/out");
+  EXPECT_NE(read_file(dir_ + "/out").find("kelvrad-sim: wrote " + rec + "_chan0.wav (Rin, Sin, Sout of channel 0, 1.00 s)\n"),
+            std::string::npos)
+      << read_file(dir_ + "/out");
+  for (int waited = 0; waited < 10000 && kill(daemon, 0) == 0; waited += 20) sleep_ms(20);
+  const std::string wav = read_file(rec + "_chan0.wav");
+  ASSERT_EQ(wav.size(), 44u + 8000u * 6u);
+  EXPECT_EQ(le32_at(wav, 40), wav.size() - 44);
+}
+
 // A console run whose main thread is slow through its start-up (a loaded
 // machine) runs as any other: the controller, already started, finds the
 // device-open counts in place.
