@@ -543,9 +543,9 @@ sigset_t g_fork_mask;
 void fork_prepare() { block_ending_signals(&g_fork_mask); }
 void fork_parent() {
   g_wav_handed_over.store(1);
-  /* A hang-up ends this process as it always did, leaving the daemon's
-   * pid file and recordings alone (the daemon, in a session of its own,
-   * ignores hang-ups). */
+  /* A hang-up ends this process by the signal alone: the pid file and the
+   * recordings are the daemon's, which ignores hang-ups in a session of its
+   * own. */
   signal(SIGHUP, SIG_DFL);
   pthread_sigmask(SIG_SETMASK, &g_fork_mask, nullptr);
 }
