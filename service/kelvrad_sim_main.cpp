@@ -37,8 +37,9 @@ int g_error_fd = 2; /* standard error as the simulator started with it */
  * that was lost must not pass for a run that went well. */
 std::atomic<int> g_output_error{0};
 int g_stop_fd = -1; /* the service's standard input in console mode */
-/* The process the controller runs in: the one the service's channels run
- * in (a detached service's daemon, else the one that started). */
+/* The process the controller runs in (or was to run in, when it could not
+ * be started): the one the service's channels run in (a detached service's
+ * daemon, else the one that started). */
 std::atomic<pid_t> g_controller_pid{0};
 pid_t g_started_as = 0; /* the process that started */
 pthread_mutex_t g_controller_lock = PTHREAD_MUTEX_INITIALIZER;
@@ -145,7 +146,7 @@ bool whole_in(const char* opt, const char* text, unsigned long long lo, unsigned
 /* What ended the run. The first to end it sets it, under g_end_lock: the
  * simulator when it stops the service, or the report when the service
  * stopped first (a signal, a typed line, a detached service's supervision). */
-enum RunEnd { END_NONE = 0, END_AUDIO, END_NO_OPEN, END_TIME_LIMIT, END_SERVICE };
+enum RunEnd { END_NONE = 0, END_AUDIO, END_NO_OPEN, END_TIME_LIMIT, END_NO_CONTROLLER, END_SERVICE };
 std::atomic<int> g_end{END_NONE};
 std::string g_end_why; /* the simulator's reason, once it stopped the service */
 pthread_mutex_t g_end_lock = PTHREAD_MUTEX_INITIALIZER;
@@ -267,24 +268,35 @@ int channel_of_device(const char* path) {
   return c >= 0 && c < SVC_MAX_CHANNELS ? static_cast<int>(c) : -1;
 }
 
-/* Starts the controller in this process unless it runs here already. */
-void ensure_controller() {
+/* Starts the controller in this process unless it was started here
+ * already: 0, or the error of a start that failed. Only one start is tried
+ * in a process: without its controller nothing would end the run (neither
+ * the end of the audio nor the time limit), so a failure ends the run, and
+ * the device opens that follow do not try again. */
+int ensure_controller() {
+  int e = 0;
   pthread_mutex_lock(&g_controller_lock);
   if (g_controller_pid.load() != getpid()) {
+    g_controller_pid.store(getpid());
     pthread_t t;
-    if (pthread_create(&t, nullptr, controller, nullptr) == 0) {
-      pthread_detach(t);
-      g_controller_pid.store(getpid());
-    }
+    e = pthread_create(&t, nullptr, controller, nullptr);
+    if (e == 0) pthread_detach(t);
   }
   pthread_mutex_unlock(&g_controller_lock);
+  return e;
+}
+
+std::string controller_failed_text(int e) {
+  return std::string("the controller could not be started (") + strerror(e) + ")";
 }
 
 /* The controller runs in the process that opens the devices, which after
  * detaching is the daemon, not the process that started; it starts before
  * the first open, so its time limit holds while that open is under way. */
 int open_and_watch(void* user, const char* path, int flags) {
-  ensure_controller();
+  /* The stop is a request the service reads later: no lock of the service
+   * is taken here, inside its channel thread. */
+  if (const int e = ensure_controller()) stop_service(END_NO_CONTROLLER, controller_failed_text(e));
   const int c = channel_of_device(path);
   if (c >= 0) g_opening[c].store(1);
   g_opens->begun.fetch_add(1);
@@ -531,6 +543,10 @@ sigset_t g_fork_mask;
 void fork_prepare() { block_ending_signals(&g_fork_mask); }
 void fork_parent() {
   g_wav_handed_over.store(1);
+  /* A hang-up ends this process by the signal alone: the pid file and the
+   * recordings are the daemon's, which ignores hang-ups in a session of its
+   * own. */
+  signal(SIGHUP, SIG_DFL);
   pthread_sigmask(SIG_SETMASK, &g_fork_mask, nullptr);
 }
 void fork_child() { pthread_sigmask(SIG_SETMASK, &g_fork_mask, nullptr); }
@@ -539,10 +555,15 @@ void fork_child() { pthread_sigmask(SIG_SETMASK, &g_fork_mask, nullptr); }
  * a reader gone from the output (`| head`) would end the run without its
  * cleanup: the WAV files stop being written and their headers count the
  * whole frames they hold, the run's directory goes, then the run ends by
- * the signal as before. */
+ * the signal as before. The same holds for a service started with --daemon
+ * that does not detach (its parent, or itself, is process 1). Process 1 of
+ * a pid namespace is not ended by a signal it sends itself, whose default
+ * action its kernel drops: it ends with the status a shell gives that
+ * signal. */
 void on_ending_signal(int signo) {
   if (g_sim && !g_wav_handed_over.load()) sim_wav_settle(g_sim);
   tidy_run_dir();
+  if (getpid() == 1) _exit(128 + signo);
   raise(signo);
 }
 
@@ -844,8 +865,9 @@ int main(int argc, char** argv) {
   ending.sa_handler = on_ending_signal;
   ending.sa_flags = SA_RESETHAND;
   sigaction(SIGPIPE, &ending, nullptr);
-  /* (A detached service ignores hang-ups.) */
-  if (!g_daemon) sigaction(SIGHUP, &ending, nullptr);
+  /* Also with --daemon: until the service forks, and throughout when it
+   * does not (see fork_parent for the process that started a daemon). */
+  sigaction(SIGHUP, &ending, nullptr);
   /* Each file the run will write is claimed before the service starts: a
    * recording another run is writing is neither truncated nor taken. */
   if (channels_run && cfg.wav_prefix) {
@@ -864,8 +886,8 @@ int main(int argc, char** argv) {
       free(svc_argv);
       return 2;
     }
-    if (g_daemon) pthread_atfork(fork_prepare, fork_parent, fork_child);
   }
+  if (g_daemon) pthread_atfork(fork_prepare, fork_parent, fork_child);
   SvcSetup setup = svc_default_setup();
   setup.dev = &g_ops;
   setup.log = &g_log_ops;
@@ -899,11 +921,37 @@ int main(int argc, char** argv) {
     dup2(pipe_fds[0], 0);
     close(pipe_fds[0]);
     pthread_t t;
-    if (fwd.from >= 0 && !is_wav_input(fwd.from) && pthread_create(&t, nullptr, forward_stdin, &fwd) == 0)
-      pthread_detach(t);
+    if (fwd.from >= 0 && !is_wav_input(fwd.from)) {
+      const int e = pthread_create(&t, nullptr, forward_stdin, &fwd);
+      if (e == 0) {
+        pthread_detach(t);
+      } else {
+        /* The run still ends with its audio, at its time limit or by a
+         * signal; nobody is asked to press enter. */
+        printf("kelvrad-sim: the thread that forwards standard input could not be started (%s): typed lines do "
+               "not reach the service\n",
+               strerror(e));
+        flush_output(stdout);
+        setup.no_enter_prompt = 1;
+      }
+    }
   }
 
-  if (!g_daemon) ensure_controller();
+  /* Without its controller nothing would end a console run: it ends here,
+   * before the service starts. */
+  if (!g_daemon) {
+    if (const int e = ensure_controller()) {
+      printf("kelvrad-sim: ending with status 1: %s\n", controller_failed_text(e).c_str());
+      flush_output(stdout);
+      free(svc_argv);
+      tidy_run_dir();
+      sim_wav_release(g_sim);
+      if (const int oe = g_output_error.load())
+        dprintf(g_error_fd, "kelvrad-sim: the report could not be written to standard output (%s)\n",
+                strerror(oe));
+      return 1;
+    }
+  }
 
   const pid_t started_as = g_started_as = getpid();
   g_start_us = sim_now_us();
@@ -972,6 +1020,7 @@ int main(int argc, char** argv) {
       if (o.not_started > 0)
         add(g_sim->opened_count.load() == 0 ? kNoDeviceOpened : channels_text(o.not_started, "did not start"));
       if (g_end.load() == END_TIME_LIMIT) add("the time limit was reached");
+      if (g_end.load() == END_NO_CONTROLLER) add(g_end_why);
       if (!wav_written) add("WAV output not written whole");
       if (!inputs_read) add("WAV input not read as far as the run played it");
       if (rc != 0 && why.empty()) add("the service ended with status " + std::to_string(rc));

@@ -1164,6 +1164,97 @@ TEST_F(SimProgram, DaemonStartedByProcessOneEndsInTheForeground) {
   }
 }
 
+/* A hang-up ends a --daemon run whose service did not detach (its parent
+ * is process 1) as it ends a console run: the recordings' sizes put in,
+ * the run's directory removed, and the status of the hang-up. The cases
+ * run side by side. */
+TEST_F(SimProgram, HangUpEndsAnUndetachedDaemonAsAConsoleRun) {
+  const std::string tmp = dir_ + "/tmp";
+  ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+  struct Case {
+    bool fast;
+    int after_ms; /* from the start */
+  } cases[] = {{false, 800}, {true, 300}};
+  const int n = static_cast<int>(sizeof cases / sizeof cases[0]);
+  auto rec = [this](int i) { return dir_ + "/rec" + std::to_string(i); };
+  const std::string sim = built_program("kelvrad-sim");
+  const int rc = as_process_one(
+      [&] {
+        std::vector<pid_t> pids;
+        for (int i = 0; i < n; i++) {
+          std::vector<std::string> args = {"--daemon", "--seconds", "0", "--wav", rec(i), "--", "-c", "2"};
+          if (cases[i].fast) args.insert(args.begin(), "--fast");
+          const std::string dir = dir_ + "/" + std::to_string(i);
+          mkdir(dir.c_str(), 0755);
+          pids.push_back(start_program(sim, args, dir, tmp));
+        }
+        for (int i = 0; i < n; i++) {
+          const std::string dir = dir_ + "/" + std::to_string(i);
+          if (wait_for_text(dir + "/out", "Halvane echo canceller started", 30000)) {
+            sleep_ms(cases[i].after_ms);
+            kill(pids[i], SIGHUP);
+          }
+          write_file(dir + "/status", std::to_string(wait_exit(pids[i], 30000)));
+        }
+        return 0;
+      },
+      90000);
+  if (rc == 126) GTEST_SKIP() << "no pid namespace can be made here";
+  ASSERT_EQ(rc, 0);
+  for (int i = 0; i < n; i++) {
+    SCOPED_TRACE(cases[i].fast ? "fast" : "real-time");
+    const std::string out = read_file(dir_ + "/" + std::to_string(i) + "/out");
+    EXPECT_EQ(read_file(dir_ + "/" + std::to_string(i) + "/status"), std::to_string(128 + SIGHUP)) << out;
+    EXPECT_EQ(out.find("runs detached"), std::string::npos) << out;
+    for (int c = 0; c < 2; c++) {
+      const std::string wav = read_file(rec(i) + "_chan" + std::to_string(c) + ".wav");
+      ASSERT_GT(wav.size(), 44u) << c;
+      EXPECT_EQ((wav.size() - 44) % 6, 0u) << c;
+      EXPECT_EQ(le32_at(wav, 40), wav.size() - 44) << c;
+      EXPECT_EQ(le32_at(wav, 4), wav.size() - 8) << c;
+    }
+  }
+  EXPECT_EQ(rmdir(tmp.c_str()), 0) << "the run's directory is left in " << tmp;
+}
+
+/* A hang-up of the command that starts a detached service, while it waits
+ * for the daemon's start (a device open that takes 3 s), ends that command
+ * by the signal as before and leaves the daemon alone: its pid file stays,
+ * and it writes its recording whole and reports when its run ends. */
+TEST_F(SimProgram, HangUpOfTheStartingCommandLeavesTheDaemonAlone) {
+  const std::string tmp = dir_ + "/tmp";
+  ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+  const std::string rec = dir_ + "/rec";
+  const pid_t pid = start_sim(
+      {"--daemon", "--fast", "--seconds", "1", "--fault", "0:0:stall:3000", "--wav", rec, "--", "-c", "1"}, dir_, tmp);
+  /* The daemon names itself in its pid file before it opens the devices. */
+  std::string pid_file;
+  for (int waited = 0; waited < 30000 && pid_file.empty(); waited += 10) {
+    if (DIR* d = opendir(tmp.c_str())) {
+      while (struct dirent* e = readdir(d))
+        if (e->d_name[0] != '.') pid_file = tmp + "/" + e->d_name + "/kelvrad.pid";
+      closedir(d);
+    }
+    if (pid_file.empty()) sleep_ms(10);
+  }
+  ASSERT_FALSE(pid_file.empty()) << read_file(dir_ + "/out");
+  const pid_t daemon = wait_pid_file(pid_file, 30000);
+  ASSERT_GT(daemon, 0) << read_file(dir_ + "/out");
+  kill(pid, SIGHUP);
+  EXPECT_EQ(wait_exit(pid, 30000), 128 + SIGHUP) << read_file(dir_ + "/out");
+  EXPECT_TRUE(file_exists(pid_file)) << read_file(dir_ + "/out");
+  const bool ended = wait_for_text(dir_ + "/out", "kelvrad-sim: the detached run ends with status 0\n", 60000);
+  if (!ended) kill(daemon, SIGKILL);
+  ASSERT_TRUE(ended) << read_file(dir_ + "/out");
+  EXPECT_NE(read_file(dir_ + "/out").find("kelvrad-sim: wrote " + rec + "_chan0.wav (Rin, Sin, Sout of channel 0, 1.00 s)\n"),
+            std::string::npos)
+      << read_file(dir_ + "/out");
+  for (int waited = 0; waited < 10000 && kill(daemon, 0) == 0; waited += 20) sleep_ms(20);
+  const std::string wav = read_file(rec + "_chan0.wav");
+  ASSERT_EQ(wav.size(), 44u + 8000u * 6u);
+  EXPECT_EQ(le32_at(wav, 40), wav.size() - 44);
+}
+
 // A console run whose main thread is slow through its start-up (a loaded
 // machine) runs as any other: the controller, already started, finds the
 // device-open counts in place.
@@ -1447,6 +1538,133 @@ TEST_F(SimProgram, MemoryRunningOutEndsTheRunWithALine) {
   while (struct dirent* e = readdir(d)) left += e->d_name[0] != '.';
   closedir(d);
   EXPECT_EQ(left, 0) << "the run's directory is left";
+}
+
+/* Threads that cannot be made (the address space or the task limit used
+ * up) are said, and the run still ends by itself: with its audio, at its
+ * time limit, or at once with status 1, at real-time pace and fast. A copy
+ * of the simulator fails the thread creations a row names, counted in the
+ * process from 1: in a console run the stdin forwarder is the 1st, the
+ * controller the 2nd, then the channel threads; in a detached one with -c 1
+ * the daemon's channel thread is the 1st and its controller the 2nd. One
+ * row is a tight memory limit's: the controller and 15 of 16 channel
+ * threads fail, as does any later try at the controller. The runs go side
+ * by side. */
+TEST_F(SimProgram, ThreadsThatCannotBeMadeAreSaidAndTheRunEndsByItself) {
+  const std::string no_threads = built_program("../tests/kelvrad-sim-no-threads");
+  ASSERT_EQ(access(no_threads.c_str(), X_OK), 0) << no_threads;
+  const std::string again = strerror(EAGAIN);
+  const std::string no_controller = "the controller could not be started (" + again + ")";
+  const std::string no_forwarder = "kelvrad-sim: the thread that forwards standard input could not be started (" +
+                                   again + "): typed lines do not reach the service\n";
+  auto not_created = [&again](int c) {
+    return "ERROR:  Channel thread #" + std::to_string(c) + " could not be created: " + again + "\n";
+  };
+  const std::string ran_whole = channel_head(0) + "taillength=64 defaulterl=9 anr=no anrratio=12 anrsegregation=18\n"
+                                                  "    1.00 s of audio, 50 reads, overruns 0\n";
+  struct Case {
+    const char* what;
+    const char* failed; /* the creations that fail */
+    std::vector<std::string> service;
+    bool daemon;
+    int status; /* the simulator's (with --daemon, the start's) */
+    std::vector<std::string> expect; /* in this order; the last ends the output (detached: ends the run) */
+  } cases[] = {
+      {"the controller", "2", {"-c", "16"}, false, 1, {"kelvrad-sim: ending with status 1: " + no_controller + "\n"}},
+      {"the controller and 15 of 16 channel threads",
+       "2,4-19",
+       {"-c", "16"},
+       false,
+       1,
+       {"kelvrad-sim: ending with status 1: " + no_controller + "\n"}},
+      {"15 of 16 channel threads",
+       "4-18",
+       {"-c", "16"},
+       false,
+       1,
+       {not_created(1), not_created(15), "kelvrad-sim: end of the simulated audio: stopping the service.\n", ran_whole,
+        channel_head(15) + "did not start (the service's messages above say why)\n",
+        "kelvrad-sim: ending with status 1: 15 channels did not start\n"}},
+      {"every channel thread",
+       "3-18",
+       {"-c", "16"},
+       false,
+       1,
+       {not_created(0), not_created(15), "\nERROR:  No channel could start, exiting...\n"}},
+      {"every thread",
+       "1-19",
+       {"-c", "16"},
+       false,
+       1,
+       {no_forwarder, "kelvrad-sim: ending with status 1: " + no_controller + "\n"}},
+      {"the stdin forwarder",
+       "1",
+       {"-c", "1"},
+       false,
+       0,
+       {no_forwarder, "kelvrad-sim: end of the simulated audio: stopping the service.\n", ran_whole}},
+      {"the controller of a detached service",
+       "2",
+       {"-c", "1"},
+       true,
+       0,
+       {"kelvrad-sim: " + no_controller + ": stopping the service.\n",
+        "kelvrad-sim: the detached run ends with status 1: "}},
+  };
+  struct Run {
+    const Case* c;
+    bool fast;
+    std::string dir;
+    pid_t pid;
+  };
+  std::vector<Run> runs;
+  for (const Case& c : cases) {
+    for (const bool fast : {false, true}) {
+      std::vector<std::string> args = {"-c", std::string("KELVRAD_TEST_FAILED_THREADS=") + c.failed + " exec \"$0\" \"$@\"",
+                                       no_threads};
+      if (c.daemon) args.push_back("--daemon");
+      if (fast) args.push_back("--fast");
+      args.insert(args.end(), {"--seconds", "1", "--"});
+      args.insert(args.end(), c.service.begin(), c.service.end());
+      const std::string dir = dir_ + "/" + std::to_string(runs.size());
+      ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+      runs.push_back({&c, fast, dir, start_program("/bin/bash", args, dir, dir)});
+    }
+  }
+  for (const Run& r : runs) {
+    SCOPED_TRACE(std::string(r.c->what) + (r.fast ? ", fast" : ", real-time"));
+    const std::string out_path = r.dir + "/out";
+    EXPECT_EQ(wait_exit(r.pid, 60000), r.c->status) << read_file(out_path);
+    if (r.c->daemon) {
+      /* The detached run ends by itself too (a daemon that does not is
+       * stopped here, by the pid its start named). */
+      const bool ended = wait_for_text(out_path, r.c->expect.back(), 60000);
+      const std::string out = read_file(out_path);
+      const std::string lead = "(pid file ";
+      const size_t at = out.find(lead);
+      if (!ended && at != std::string::npos) {
+        const pid_t daemon = wait_pid_file(out.substr(at + lead.size(), out.find(')', at) - at - lead.size()), 1000);
+        if (daemon > 0) kill(daemon, SIGKILL);
+      }
+      EXPECT_TRUE(ended) << out;
+    }
+    const std::string out = read_file(out_path);
+    size_t at = 0;
+    for (const std::string& e : r.c->expect) {
+      at = out.find(e, at);
+      if (at == std::string::npos) break;
+    }
+    if (at == std::string::npos) {
+      ADD_FAILURE() << "not all of the lines expected, in order:\n" << out;
+    } else if (r.c->daemon) {
+      const size_t end = out.find('\n', at);
+      EXPECT_EQ(end != std::string::npos ? out.substr(end - no_controller.size(), no_controller.size()) : "",
+                no_controller)
+          << out;
+    } else if (r.c->status != 0) {
+      EXPECT_EQ(at + r.c->expect.back().size(), out.size()) << out;
+    }
+  }
 }
 
 /* A run that a signal ends keeps its recording, the header counting every
