@@ -436,6 +436,65 @@ TEST(SimModule, WavRecordingIsWrittenAsTheRunGoes) {
   remove_tree(dir);
 }
 
+/* A recording that a signal ends is settled from the handler: every frame
+ * taken for it (every Sin whose Sout came back), those still held in the
+ * write buffer too, lies whole in the file and the header counts exactly
+ * them; a recording that could not be written whole (here the 4 GiB a
+ * header counts) is removed and a line names it with the reason, as the
+ * normal end does. */
+TEST(SimModule, SettledRecordingHoldsEveryFrameTakenOrIsRemoved) {
+  const std::string dir = make_temp_dir();
+  const std::string prefix = dir + "/rec", file = prefix + "_chan0.wav";
+  auto answer = [](size_t j) { return static_cast<int16_t>(static_cast<int>(j * 7 % 20011) - 10000); };
+  const int64_t max_frames = (UINT32_MAX - 36u) / 6;
+  struct Case {
+    const char* name;
+    int64_t frames_before; /* frames counted before the run, as if it had gone on for hours */
+    std::string line;      /* on the handler's descriptor */
+  } cases[] = {{"whole", 0, ""},
+               {"past 4 GiB", max_frames - 1000,
+                "kelvrad-sim: could not write " + file + " (" + strerror(EFBIG) + ")\n"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto sim = std::make_unique<SimModule>();
+    SimConfig cfg = fast_config(0.5);
+    cfg.wav_prefix = prefix.c_str();
+    ASSERT_TRUE(sim_init(sim.get(), &cfg));
+    SimWavOut* w = &sim->channels[0].wav;
+    w->frames = k.frames_before;
+    std::vector<int16_t> rin, sin;
+    drain_channel(sim.get(), 0, &rin, &sin, answer);
+    ASSERT_EQ(sin.size(), 4000u);
+    int p[2];
+    ASSERT_EQ(pipe2(p, O_NONBLOCK), 0);
+    sim_wav_settle(sim.get(), p[1]);
+    char line[8192];
+    const ssize_t got = read(p[0], line, sizeof line);
+    EXPECT_EQ(got > 0 ? std::string(line, static_cast<size_t>(got)) : "", k.line);
+    close(p[0]);
+    close(p[1]);
+    close(w->fd.load());
+    if (!k.line.empty()) {
+      EXPECT_FALSE(file_exists(file));
+      continue;
+    }
+    /* The last 64 Sin samples wait for a Sout that never came. */
+    ASSERT_EQ(w->frames, 3936);
+    const std::string wav = read_file(file);
+    ASSERT_EQ(wav.size(), 44u + 3936u * 6u);
+    EXPECT_EQ(le32_at(wav, 4), 36u + 3936u * 6u);
+    EXPECT_EQ(le32_at(wav, 40), 3936u * 6u);
+    for (size_t i = 0; i < 3936; i++) {
+      int16_t f[3];
+      memcpy(f, wav.data() + 44 + 6 * i, 6);
+      ASSERT_EQ(f[0], rin[i]) << i;
+      ASSERT_EQ(f[1], sin[i]) << i;
+      ASSERT_EQ(f[2], answer(i)) << i;
+    }
+  }
+  remove_tree(dir);
+}
+
 /* The ioctls a channel receives (six a second) are logged only when the
  * streams are recorded; otherwise only the settings stay, in fixed memory. */
 TEST(SimModule, IoctlsTakeNoMemoryUnlessRecorded) {
