@@ -76,6 +76,9 @@ int thread_id() {
 /* Marks a use of the recording's file or buffer by this thread; false (and
  * no use) once a signal has frozen the recording. */
 bool wav_use_begins(SimWavOut* w) {
+  /* Once frozen, not even marked: a mark the handler finds after its wait
+   * is a use under way. */
+  if (w->frozen.load() != 0) return false;
   w->writer.store(thread_id());
   if (w->frozen.load() == 0) return true;
   w->writer.store(0);
@@ -1127,7 +1130,13 @@ void sim_wav_settle(SimModule* sim, int fd) {
       if (w->claim.load() >= 0 && w->created) unlink(w->path);
       continue;
     }
-    const int user = w->writer.load();
+    /* A mark set by a thread that looked just before the freeze goes at
+     * once; a write that has not returned stays. */
+    int user = w->writer.load();
+    for (int grace = 0; user != 0 && user != self && grace < 20; grace++) {
+      sleep_us(1000);
+      user = w->writer.load();
+    }
     if (user != 0 && user != self) {
       handler_line(fd, "kelvrad-sim: ", w->path, ": a write to it had not returned; its header is left open\n");
       continue;

@@ -18,7 +18,7 @@ bool held_wav_finish(SimModule* sim, int c, char* path, size_t path_size) {
   static bool held = false;
   if (!held) {
     held = true;
-    struct timespec left = {4, 0};
+    struct timespec left = {10, 0};
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
   }
