@@ -137,7 +137,6 @@ void wav_open(const SimModule* sim, SimWavOut* w, int c) {
   }
   if (w->error == 0) {
     const int fd = w->claim.load();
-    w->fd.store(fd); /* known to a signal handler before the file changes */
     w->held.store(0);
     w->filed.store(0);
     w->fd.store(fd); /* known to a signal handler before the file changes */
