@@ -553,15 +553,16 @@ void fork_child() { pthread_sigmask(SIG_SETMASK, &g_fork_mask, nullptr); }
 
 /* The service handles neither SIGHUP nor SIGPIPE, so a closed terminal or
  * a reader gone from the output (`| head`) would end the run without its
- * cleanup: the WAV files stop being written and their headers count the
- * whole frames they hold, the run's directory goes, then the run ends by
- * the signal as before. The same holds for a service started with --daemon
- * that does not detach (its parent, or itself, is process 1). Process 1 of
- * a pid namespace is not ended by a signal it sends itself, whose default
- * action its kernel drops: it ends with the status a shell gives that
- * signal. */
+ * cleanup: the WAV files stop being written and are settled (a file that
+ * could not be written whole is removed and named on the standard error the
+ * simulator started with: the output may be what went away), the run's
+ * directory goes, then the run ends by the signal as before. The same holds
+ * for a service started with --daemon that does not detach (its parent, or
+ * itself, is process 1). Process 1 of a pid namespace is not ended by a
+ * signal it sends itself, whose default action its kernel drops: it ends
+ * with the status a shell gives that signal. */
 void on_ending_signal(int signo) {
-  if (g_sim && !g_wav_handed_over.load()) sim_wav_settle(g_sim);
+  if (g_sim && !g_wav_handed_over.load()) sim_wav_settle(g_sim, g_error_fd);
   tidy_run_dir();
   if (getpid() == 1) _exit(128 + signo);
   raise(signo);
@@ -574,7 +575,7 @@ void on_ending_signal(int signo) {
 void on_out_of_memory() {
   static const char line[] = "kelvrad-sim: out of memory: ending with status 1\n";
   svc_write_all(g_error_fd, line, sizeof line - 1);
-  if (g_sim) sim_wav_settle(g_sim);
+  if (g_sim) sim_wav_settle(g_sim, g_error_fd);
   tidy_run_dir();
   _exit(1);
 }

@@ -47,7 +47,7 @@ constexpr uint32_t kWavOpenSize = 0xFFFFFFFFu;
 constexpr int kWavChannels = 3; /* Rin, Sin, Sout */
 constexpr size_t kWavFrameBytes = 2 * kWavChannels;
 constexpr int64_t kWavMaxFrames = (UINT32_MAX - 36u) / kWavFrameBytes;
-constexpr size_t kWavBuffer = 8192; /* 0.17 s: what a hang-up may cut from the end */
+static_assert(SIM_WAV_BUFFER % kWavFrameBytes == 0, "the buffer holds whole frames");
 
 void wav_header(uint8_t h[44], int channels, uint32_t data_bytes) {
   const uint32_t ch = static_cast<uint32_t>(channels);
@@ -65,10 +65,21 @@ void wav_header(uint8_t h[44], int channels, uint32_t data_bytes) {
   le32(h + 40, data_bytes);
 }
 
-/* Marks a use of the recording's file by this thread; false (and no use)
- * once a signal has frozen the recording. */
+/* This thread's id, asked of the kernel once: a use is marked for each
+ * frame. */
+int thread_id() {
+  thread_local int id = 0;
+  if (id == 0) id = static_cast<int>(gettid());
+  return id;
+}
+
+/* Marks a use of the recording's file or buffer by this thread; false (and
+ * no use) once a signal has frozen the recording. */
 bool wav_use_begins(SimWavOut* w) {
-  w->writer.store(static_cast<int>(gettid()));
+  /* Once frozen, not even marked: a mark the handler finds after its wait
+   * is a use under way. */
+  if (w->frozen.load() != 0) return false;
+  w->writer.store(thread_id());
   if (w->frozen.load() == 0) return true;
   w->writer.store(0);
   return false;
@@ -126,23 +137,37 @@ void wav_open(const SimModule* sim, SimWavOut* w, int c) {
   }
   if (w->error == 0) {
     const int fd = w->claim.load();
+    w->held.store(0);
+    w->filed.store(0);
     w->fd.store(fd); /* known to a signal handler before the file changes */
     uint8_t h[44];
     wav_header(h, kWavChannels, kWavOpenSize);
     if (ftruncate(fd, 0) != 0 || !svc_write_all(fd, h, sizeof h)) w->error = errno;
-    w->buffer.reserve(kWavBuffer);
   }
   wav_use_ends(w);
 }
 
-/* Writes the buffered frames; the first failure ends the writing. */
+/* Writes the held frames, within a use; the first failure ends the
+ * writing. */
+void wav_write_held(SimWavOut* w) {
+  const uint32_t n = w->held.load();
+  if (n == 0) return;
+  if (!svc_write_all(w->fd.load(), w->buffer, n)) {
+    w->error = errno;
+    return;
+  }
+  /* Emptied before counted as written: a handler that comes in between
+   * finds nothing to write, rather than these frames again. */
+  w->held.store(0);
+  w->filed.fetch_add(n);
+}
+
+/* Writes the held frames. */
 void wav_flush(SimWavOut* w) {
-  const int fd = w->fd.load();
-  if (w->error == 0 && fd >= 0 && !w->buffer.empty() && wav_use_begins(w)) {
-    if (!svc_write_all(fd, w->buffer.data(), w->buffer.size())) w->error = errno;
+  if (w->error == 0 && w->fd.load() >= 0 && wav_use_begins(w)) {
+    wav_write_held(w);
     wav_use_ends(w);
   }
-  w->buffer.clear();
 }
 
 /* The oldest waiting Rin and Sin with their Sout become the next frame. */
@@ -154,18 +179,23 @@ void wav_answer(SimWavOut* w, int16_t sout) {
     w->waiting.erase(w->waiting.begin(), w->waiting.begin() + static_cast<long>(w->waiting_from));
     w->waiting_from = 0;
   }
-  if (w->error != 0) return;
+  /* Frozen: the frame comes after the signal that ends the run. */
+  if (w->error != 0 || !wav_use_begins(w)) return;
   if (w->frames >= kWavMaxFrames) {
     w->error = EFBIG;
-    return;
+  } else {
+    uint32_t held = w->held.load();
+    for (int16_t v : frame) {
+      le16(w->buffer + held, static_cast<uint16_t>(v));
+      held += 2;
+    }
+    /* Counted once whole: a handler that interrupts this thread sees no
+     * part of the frame. */
+    w->held.store(held);
+    w->frames++;
+    if (held + kWavFrameBytes > SIM_WAV_BUFFER) wav_write_held(w);
   }
-  for (int16_t v : frame) {
-    uint8_t b[2];
-    le16(b, static_cast<uint16_t>(v));
-    w->buffer.insert(w->buffer.end(), b, b + 2);
-  }
-  w->frames++;
-  if (w->buffer.size() >= kWavBuffer) wav_flush(w);
+  wav_use_ends(w);
 }
 
 /* WAV input. A header counts at most 4 GiB, so no limit is set on the
@@ -1017,7 +1047,69 @@ void sim_wav_release(SimModule* sim) {
   }
 }
 
-void sim_wav_settle(SimModule* sim) {
+namespace {
+
+/* Appends text to a line being put together in a signal handler. */
+void line_add(char* line, size_t size, size_t* at, const char* text) {
+  while (*text && *at + 1 < size) line[(*at)++] = *text++;
+  line[*at] = 0;
+}
+
+/* One line of pieces on fd, from a signal handler. */
+void handler_line(int fd, const char* a, const char* b, const char* c, const char* d = "", const char* e = "") {
+  char line[4608];
+  size_t at = 0;
+  for (const char* piece : {a, b, c, d, e}) line_add(line, sizeof line, &at, piece);
+  if (fd >= 0) svc_write_all(fd, line, at);
+}
+
+/* Writes n bytes at offset `at`; false with errno set when they do not all
+ * go in. */
+bool pwrite_all(int fd, const uint8_t* p, size_t n, int64_t at) {
+  while (n > 0) {
+    const ssize_t w = pwrite(fd, p, n, static_cast<off_t>(at));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      if (w == 0) errno = ENOSPC;
+      return false;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+    at += w;
+  }
+  return true;
+}
+
+/* Settles a recording that no thread is changing, from a signal handler:
+ * 0, or the errno of what failed. */
+int wav_settle_file(SimWavOut* w, int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return errno;
+  int64_t size = static_cast<int64_t>(st.st_size);
+  /* The held frames go after those written; part of them is there already
+   * when this handler interrupted their write. */
+  const int64_t held = w->held.load(), filed = w->filed.load();
+  const int64_t landed = size - 44 - filed;
+  if (landed >= 0 && landed < held) {
+    if (!pwrite_all(fd, w->buffer + landed, static_cast<size_t>(held - landed), 44 + filed + landed))
+      return errno ? errno : EIO;
+    size = 44 + filed + held;
+  }
+  /* The whole frames the file holds; a part frame is cut off. */
+  int64_t data = size > 44 ? size - 44 : 0;
+  data -= data % static_cast<int64_t>(kWavFrameBytes);
+  if (data > kWavMaxFrames * static_cast<int64_t>(kWavFrameBytes))
+    data = kWavMaxFrames * static_cast<int64_t>(kWavFrameBytes);
+  if (size != 44 + data && ftruncate(fd, 44 + data) != 0) return errno;
+  uint8_t h[44];
+  wav_header(h, kWavChannels, static_cast<uint32_t>(data));
+  if (!pwrite_all(fd, h, sizeof h, 0)) return errno ? errno : EIO;
+  return 0;
+}
+
+}  // namespace
+
+void sim_wav_settle(SimModule* sim, int fd) {
   for (SimChannel& ch : sim->channels) ch.wav.frozen.store(1);
   /* A use under way in another thread ends first (a second at most for
    * all); one this handler interrupted never resumes. */
@@ -1032,23 +1124,29 @@ void sim_wav_settle(SimModule* sim) {
   }
   for (SimChannel& ch : sim->channels) {
     SimWavOut* w = &ch.wav;
-    const int fd = w->fd.load();
-    if (fd < 0) {
+    const int file = w->fd.load();
+    if (file < 0) {
       if (w->claim.load() >= 0 && w->created) unlink(w->path);
       continue;
     }
-    /* The whole frames the file holds; a part frame is cut off. */
-    struct stat st;
-    if (fstat(fd, &st) != 0) continue;
-    int64_t data = st.st_size > 44 ? static_cast<int64_t>(st.st_size) - 44 : 0;
-    data -= data % static_cast<int64_t>(kWavFrameBytes);
-    if (data > kWavMaxFrames * static_cast<int64_t>(kWavFrameBytes))
-      data = kWavMaxFrames * static_cast<int64_t>(kWavFrameBytes);
-    if (st.st_size != 44 + data && ftruncate(fd, 44 + data) != 0) continue;
-    uint8_t h[44];
-    wav_header(h, kWavChannels, static_cast<uint32_t>(data));
-    ssize_t written = pwrite(fd, h, sizeof h, 0);
-    (void)written;
+    /* A mark set by a thread that looked just before the freeze goes at
+     * once; a write that has not returned stays. */
+    int user = w->writer.load();
+    for (int grace = 0; user != 0 && user != self && grace < 20; grace++) {
+      sleep_us(1000);
+      user = w->writer.load();
+    }
+    if (user != 0 && user != self) {
+      handler_line(fd, "kelvrad-sim: ", w->path, ": a write to it had not returned; its header is left open\n");
+      continue;
+    }
+    int e = w->error.load();
+    if (e == 0) e = wav_settle_file(w, file);
+    if (e == 0) continue;
+    unlink(w->path);
+    /* strerror may allocate; the table of descriptions does not. */
+    const char* why = strerrordesc_np(e);
+    handler_line(fd, "kelvrad-sim: could not write ", w->path, " (", why ? why : "unknown error", ")\n");
   }
 }
 

@@ -100,9 +100,11 @@ constexpr unsigned sim_setting_index(unsigned long request) {
  * flat whatever the length. A frame waits only for its Sout. The file is
  * claimed (opened and locked, not truncated) before it is written, so two
  * runs never write one file. The device operations and sim_wav_finish take
- * `lock`; every use of the file marks itself in `writer`, so a signal
- * handler can freeze the recording, wait for a use under way and settle
- * the file from the atomics alone (sim_wav_settle). */
+ * `lock`; every use of the file and every change of the frames held for it
+ * marks itself in `writer`, so a signal handler can freeze the recording,
+ * wait for a use under way and settle the file from the atomics and the
+ * buffer alone (sim_wav_settle). */
+enum { SIM_WAV_BUFFER = 8190 }; /* 1365 frames, 0.17 s */
 struct SimWavOut {
   std::mutex lock;
   std::atomic<int> claim;            /* the claimed file, -1 when none */
@@ -110,11 +112,17 @@ struct SimWavOut {
   std::atomic<int> fd;               /* the claimed file once recording; -1 before and after */
   std::atomic<int> writer;           /* thread using the file, 0 when none */
   std::atomic<int> frozen;           /* a signal ends the run: the file is no longer used */
-  int error;                         /* errno of the first failure; 0 while whole */
+  std::atomic<int> error;            /* errno of the first failure; 0 while whole */
   int64_t frames;                    /* frames taken for the file */
   std::vector<int16_t> waiting;      /* Rin, Sin pairs whose Sout has not come */
   size_t waiting_from;               /* index of the oldest pair's Rin */
-  std::vector<uint8_t> buffer;       /* frames not yet written */
+  /* Frames taken and not yet written: the first `held` bytes of `buffer`,
+   * which follow the `filed` bytes of frames written after the header.
+   * `held` grows by whole frames only, and is emptied before `filed`
+   * counts what was written, so a handler never writes a frame twice. */
+  uint8_t buffer[SIM_WAV_BUFFER];
+  std::atomic<uint32_t> held;
+  std::atomic<int64_t> filed;
   char path[4200];
 };
 
@@ -252,11 +260,17 @@ int sim_wav_claim(SimModule* sim, int count, int* channel);
  * claim created are removed, others stay as they were. */
 void sim_wav_release(SimModule* sim);
 /* For a run that a signal ends; async-signal-safe: stops every use of the
- * files, waits (a second at most) for uses under way in other threads, cuts
- * a part frame from each recording and puts the sizes of the whole frames
- * it holds into its header; claimed files the claim created and no
- * recording started in are removed. */
-void sim_wav_settle(SimModule* sim);
+ * files, waits (a second at most) for uses under way in other threads, then
+ * settles each recording: the frames taken for it and still held unwritten
+ * go into the file (every Sin whose Sout came back; those still waiting for
+ * theirs are left out), a part frame is cut off and the header counts the
+ * whole frames the file holds. A recording that could not be written whole (a failed write, the
+ * 4 GiB a header counts) is removed, and a line on `fd` says so as the
+ * normal end does ("kelvrad-sim: could not write PATH (REASON)"); one whose
+ * write had not returned keeps its header open, as what that write puts
+ * there would lie past the sizes, and a line names it. Claimed files the
+ * claim created and no recording started in are removed. */
+void sim_wav_settle(SimModule* sim, int fd);
 /* Echo reduction of a channel: the echo the module put into Sin against
  * what is left of the whole Sout, as sums of energy over windows of 32 ms
  * after the first second in which the far end talks, the near end does not

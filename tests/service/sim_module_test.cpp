@@ -436,6 +436,65 @@ TEST(SimModule, WavRecordingIsWrittenAsTheRunGoes) {
   remove_tree(dir);
 }
 
+/* A recording that a signal ends is settled from the handler: every frame
+ * taken for it (every Sin whose Sout came back), those still held in the
+ * write buffer too, lies whole in the file and the header counts exactly
+ * them; a recording that could not be written whole (here the 4 GiB a
+ * header counts) is removed and a line names it with the reason, as the
+ * normal end does. */
+TEST(SimModule, SettledRecordingHoldsEveryFrameTakenOrIsRemoved) {
+  const std::string dir = make_temp_dir();
+  const std::string prefix = dir + "/rec", file = prefix + "_chan0.wav";
+  auto answer = [](size_t j) { return static_cast<int16_t>(static_cast<int>(j * 7 % 20011) - 10000); };
+  const int64_t max_frames = (UINT32_MAX - 36u) / 6;
+  struct Case {
+    const char* name;
+    int64_t frames_before; /* frames counted before the run, as if it had gone on for hours */
+    std::string line;      /* on the handler's descriptor */
+  } cases[] = {{"whole", 0, ""},
+               {"past 4 GiB", max_frames - 1000,
+                "kelvrad-sim: could not write " + file + " (" + strerror(EFBIG) + ")\n"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto sim = std::make_unique<SimModule>();
+    SimConfig cfg = fast_config(0.5);
+    cfg.wav_prefix = prefix.c_str();
+    ASSERT_TRUE(sim_init(sim.get(), &cfg));
+    SimWavOut* w = &sim->channels[0].wav;
+    w->frames = k.frames_before;
+    std::vector<int16_t> rin, sin;
+    drain_channel(sim.get(), 0, &rin, &sin, answer);
+    ASSERT_EQ(sin.size(), 4000u);
+    int p[2];
+    ASSERT_EQ(pipe2(p, O_NONBLOCK), 0);
+    sim_wav_settle(sim.get(), p[1]);
+    char line[8192];
+    const ssize_t got = read(p[0], line, sizeof line);
+    EXPECT_EQ(got > 0 ? std::string(line, static_cast<size_t>(got)) : "", k.line);
+    close(p[0]);
+    close(p[1]);
+    close(w->fd.load());
+    if (!k.line.empty()) {
+      EXPECT_FALSE(file_exists(file));
+      continue;
+    }
+    /* The last 64 Sin samples wait for a Sout that never came. */
+    ASSERT_EQ(w->frames, 3936);
+    const std::string wav = read_file(file);
+    ASSERT_EQ(wav.size(), 44u + 3936u * 6u);
+    EXPECT_EQ(le32_at(wav, 4), 36u + 3936u * 6u);
+    EXPECT_EQ(le32_at(wav, 40), 3936u * 6u);
+    for (size_t i = 0; i < 3936; i++) {
+      int16_t f[3];
+      memcpy(f, wav.data() + 44 + 6 * i, 6);
+      ASSERT_EQ(f[0], rin[i]) << i;
+      ASSERT_EQ(f[1], sin[i]) << i;
+      ASSERT_EQ(f[2], answer(i)) << i;
+    }
+  }
+  remove_tree(dir);
+}
+
 /* The ioctls a channel receives (six a second) are logged only when the
  * streams are recorded; otherwise only the settings stay, in fixed memory. */
 TEST(SimModule, IoctlsTakeNoMemoryUnlessRecorded) {
@@ -1698,6 +1757,92 @@ TEST_F(SimProgram, WavRecordingKeepsItsSizesWhenASignalEndsTheRun) {
     }
     EXPECT_FALSE(file_exists(rec + "_chan2.wav"));
   }
+}
+
+/* A hang-up once the audio has all been delivered (here while the end of
+ * the run waits, in a copy of the simulator, to complete the recordings)
+ * leaves in each file every frame taken for it, those still in the write
+ * buffer too: all but the last 64 Sin samples, whose Sout never came, each
+ * frame as a run that ends by itself writes it. */
+TEST_F(SimProgram, HangUpAfterTheAudioKeepsEveryFrameTaken) {
+  const std::string held = built_program("../tests/kelvrad-sim-held-finish");
+  ASSERT_EQ(access(held.c_str(), X_OK), 0) << held;
+  const std::string rec = dir_ + "/hup", whole = dir_ + "/whole";
+  const std::vector<std::string> audio = {"--fast", "--seconds", "1", "--seed", "5"};
+  std::vector<std::string> args = audio;
+  args.insert(args.end(), {"--wav", rec, "--", "-c", "3"});
+  const pid_t pid = start_program(held, args, dir_);
+  ASSERT_TRUE(wait_for_text(dir_ + "/out", "kelvrad-sim: end of the simulated audio: stopping the service.\n", 60000))
+      << read_file(dir_ + "/out");
+  sleep_ms(300);
+  kill(pid, SIGHUP);
+  EXPECT_EQ(wait_exit(pid, 30000), 128 + SIGHUP) << read_file(dir_ + "/out");
+
+  args = audio;
+  args.insert(args.end(), {"--wav", whole, "--", "-c", "3"});
+  Program p = run_sim(args, dir_);
+  ASSERT_EQ(p.status, 0) << p.out;
+  for (int c = 0; c < 3; c++) {
+    SCOPED_TRACE(c);
+    const std::string name = "_chan" + std::to_string(c) + ".wav";
+    const std::string wav = read_file(rec + name);
+    ASSERT_EQ(wav.size(), 44u + 7936u * 6u);
+    EXPECT_EQ(le32_at(wav, 4), 36u + 7936u * 6u);
+    EXPECT_EQ(le32_at(wav, 40), 7936u * 6u);
+    const std::vector<int16_t> got = wav_samples(rec + name), want = wav_samples(whole + name);
+    ASSERT_EQ(want.size(), 8000u * 3u);
+    for (size_t i = 0; i < got.size(); i++) ASSERT_EQ(got[i], want[i]) << "frame " << i / 3 << ", stream " << i % 3;
+  }
+}
+
+/* A hang-up removes a recording that could not be written whole (here a
+ * file-size limit stopped its writing while the run went on) and names it
+ * with the reason on standard error, as the normal end does in its report. */
+TEST_F(SimProgram, HangUpRemovesARecordingThatFailed) {
+  const std::string rec = dir_ + "/big", file = rec + "_chan0.wav";
+  const pid_t pid = start_program(
+      "/bin/bash",
+      {"-c", "ulimit -f 200; exec \"$0\" \"$@\"", built_program("kelvrad-sim"), "--fast", "--seconds", "0", "--wav",
+       rec, "--", "-c", "1"},
+      dir_);
+  struct stat st;
+  for (int waited = 0; waited < 60000 && (stat(file.c_str(), &st) != 0 || st.st_size < 204800); waited += 20)
+    sleep_ms(20);
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  ASSERT_EQ(st.st_size, 204800);
+  sleep_ms(200); /* the run goes on without its recording */
+  kill(pid, SIGHUP);
+  EXPECT_EQ(wait_exit(pid, 30000), 128 + SIGHUP) << read_file(dir_ + "/out");
+  EXPECT_FALSE(file_exists(file));
+  const std::string out = read_file(dir_ + "/out");
+  EXPECT_NE(out.find("kelvrad-sim: could not write " + file + " (" + strerror(EFBIG) + ")\n"), std::string::npos) << out;
+}
+
+/* A write to a recording that has not returned when a hang-up comes (here
+ * one held for 8 s in a copy of the simulator, as on a frozen file system)
+ * would land past what a header could count: that file keeps its header
+ * open, as it was, and a line names it; the other channel's recording is
+ * settled. The run still ends by the hang-up. */
+TEST_F(SimProgram, HangUpLeavesOpenARecordingUnderAWrite) {
+  const std::string held = built_program("../tests/kelvrad-sim-held-write");
+  ASSERT_EQ(access(held.c_str(), X_OK), 0) << held;
+  const std::string rec = dir_ + "/frozen", file = rec + "_chan0.wav";
+  const pid_t pid = start_program(held, {"--fast", "--seconds", "0", "--wav", rec, "--", "-c", "2"}, dir_);
+  ASSERT_TRUE(wait_for_text(dir_ + "/out", "held a write to the recording\n", 30000)) << read_file(dir_ + "/out");
+  kill(pid, SIGHUP);
+  EXPECT_EQ(wait_exit(pid, 30000), 128 + SIGHUP) << read_file(dir_ + "/out");
+  const std::string out = read_file(dir_ + "/out");
+  EXPECT_NE(out.find("kelvrad-sim: " + file + ": a write to it had not returned; its header is left open\n"),
+            std::string::npos)
+      << out;
+  const std::string wav = read_file(file);
+  ASSERT_EQ(wav.size(), 44u);
+  EXPECT_EQ(le32_at(wav, 4), 0xFFFFFFFFu);
+  EXPECT_EQ(le32_at(wav, 40), 0xFFFFFFFFu);
+  const std::string other = read_file(rec + "_chan1.wav");
+  ASSERT_GT(other.size(), 44u);
+  EXPECT_EQ((other.size() - 44) % 6, 0u);
+  EXPECT_EQ(le32_at(other, 40), other.size() - 44);
 }
 
 /* A recording another run is writing is neither truncated nor taken: a
