@@ -366,7 +366,7 @@ void print_wav_input(FILE* out, const char* role, const char* path, const SimWav
   const int64_t run = cfg.seconds > 0 ? static_cast<int64_t>(cfg.seconds * 8000.0) : -1;
   const bool piped = in.source >= 0;
   /* The most it plays; -1 when not known before the run. */
-  const int64_t held = piped ? in.declared : in.held;
+  const int64_t held = piped ? in.declared : in.held.load();
   const bool short_of_run = run < 0 || held < 0 || held < run;
   fprintf(out, "%s: %s", role, path);
   if (piped && in.declared < 0)
@@ -558,9 +558,11 @@ void on_out_of_memory() {
   _exit(1);
 }
 
-/* Names each WAV input that could not be read as far as the run played it
- * (a read error, no room for the copy of a pipe): silence took the place
- * of its samples from there. False when there is one. */
+/* Names each WAV input that did not play as far as the run played it (a
+ * read error, no room for the copy of a pipe, a pipe whose reader could not
+ * be made or that had not delivered samples when a channel played them):
+ * silence took the place of its samples from there. False when there is
+ * one. */
 bool wav_inputs_read(FILE* out) {
   const struct {
     const char* option;
@@ -571,17 +573,29 @@ bool wav_inputs_read(FILE* out) {
   bool ok = true;
   for (const auto& in : inputs) {
     if (!in.path) continue;
-    int error = 0;
-    int64_t at = 0;
-    {
-      std::lock_guard<std::mutex> hold(in.in->lock);
-      error = in.in->error;
-      at = in.in->failed_at;
+    const SimInputEnd e = sim_input_end(in.in);
+    const double at = static_cast<double>(e.failed_at) / 8000.0;
+    switch (e.fault) {
+      case SIM_INPUT_WHOLE:
+        break;
+      case SIM_INPUT_READ_FAILED:
+        fprintf(out, "kelvrad-sim: %s %s could not be read past %.2f s of its audio (%s): silence in its place\n",
+                in.option, in.path, at, strerror(e.error));
+        break;
+      case SIM_INPUT_NO_READER:
+        fprintf(out,
+                "kelvrad-sim: %s %s could not be read past %.2f s of its audio (no thread to read it: %s): silence "
+                "in its place\n",
+                in.option, in.path, at, strerror(e.error));
+        break;
+      case SIM_INPUT_LATE:
+        fprintf(out,
+                "kelvrad-sim: %s %s did not keep up with the run from %.2f s of its audio: silence in place of what "
+                "had not come\n",
+                in.option, in.path, at);
+        break;
     }
-    if (error == 0) continue;
-    fprintf(out, "kelvrad-sim: %s %s could not be read past %.2f s of its audio (%s): silence in its place\n",
-            in.option, in.path, static_cast<double>(at) / 8000.0, strerror(error));
-    ok = false;
+    ok = ok && e.fault == SIM_INPUT_WHOLE;
   }
   return ok;
 }

@@ -3,21 +3,42 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include "service/svc.h"
 
 namespace {
 
+/* A pipe is read this far (a second) beyond the furthest channel's window:
+ * enough that a channel seldom finds its samples still to come, little
+ * enough that an endless pipe is not taken whole. */
+constexpr int64_t kLead = 8000;
+/* At fast pace a channel waits for a pipe; one that gives nothing this
+ * long is given up on. */
+constexpr int64_t kStallUs = 2000000;
+/* How often a reader waiting for its pipe looks whether it is to end. */
+constexpr int kReaderLookMs = 100;
+constexpr size_t kReadBytes = 16384;
+
+int64_t now_us() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
 uint32_t rd16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
 uint32_t rd32(const uint8_t* p) { return rd16(p) | rd16(p + 2) << 16; }
 
-/* WAV input. A header counts at most 4 GiB, so no limit is set on the
- * samples: they are read as the run goes, never held whole. */
+/* A header counts at most 4 GiB, so no limit is set on the samples: they
+ * are read as the run goes, never held whole. */
 
 /* Reads n bytes, going on after a partial read: fewer only at the end of
  * the file; -1 with errno set on an error. */
@@ -117,12 +138,12 @@ bool wav_read_header(int fd, uint32_t* data_size, int64_t* data_at, char* why, s
   }
 }
 
-/* Keeps the first failure to read an input (or to keep a pipe's copy):
- * silence takes the place of its samples from sample `at` on. Under
- * in->lock. */
-void wav_input_failed(SimWavInput* in, int error, int64_t at) {
-  if (in->error != 0) return;
-  in->error = error != 0 ? error : EIO;
+/* Keeps the first fault of an input: silence takes the place of its
+ * samples from sample `at` on. Under in->lock. */
+void input_failed(SimWavInput* in, SimInputFault fault, int error, int64_t at) {
+  if (in->fault != SIM_INPUT_WHOLE) return;
+  in->fault = fault;
+  in->error = error;
   in->failed_at = at;
 }
 
@@ -145,48 +166,83 @@ int make_spool(char* why, size_t why_size) {
   return fd;
 }
 
-/* Reads a pipe on into its spool until the spool holds `want` samples or
- * the pipe has given all; the samples the spool holds. */
-int64_t spool_to(SimWavInput* in, int64_t want) {
-  std::lock_guard<std::mutex> hold(in->lock);
-  uint8_t buf[16384];
-  while (in->held < want && !in->ended) {
-    const size_t odd = in->have_odd ? 1 : 0;
-    size_t ask = sizeof buf - odd;
-    if (in->left >= 0 && static_cast<uint64_t>(in->left) < ask) ask = static_cast<size_t>(in->left);
-    buf[0] = in->odd;
-    const ssize_t got = ask > 0 ? read(in->source, buf + odd, ask) : 0;
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      if (got < 0) wav_input_failed(in, errno, in->held);
-      in->ended = true;
-      break;
-    }
+/* One read of a pipe, of at most `ask` bytes, into its spool; false once
+ * the pipe has given all it will (or failed). Only one thread reads a pipe:
+ * sim_input_open, then its reader (sim_read_wav: the caller). The spool
+ * grows before `held` says so, so a channel reads only what is there. */
+bool spool_step(SimWavInput* in, size_t ask) {
+  uint8_t buf[kReadBytes];
+  const size_t odd = in->have_odd ? 1 : 0;
+  if (ask > sizeof buf - odd) ask = sizeof buf - odd;
+  if (in->left >= 0 && static_cast<uint64_t>(in->left) < ask) ask = static_cast<size_t>(in->left);
+  buf[0] = in->odd;
+  const ssize_t got = ask > 0 ? read(in->source, buf + odd, ask) : 0;
+  if (got < 0 && errno == EINTR) return true;
+  int e = got < 0 ? errno : 0;
+  size_t whole = 0;
+  if (got > 0) {
     if (in->left > 0) in->left -= got;
-    const size_t bytes = odd + static_cast<size_t>(got), whole = bytes & ~size_t{1};
+    const size_t bytes = odd + static_cast<size_t>(got);
+    whole = bytes & ~size_t{1};
     if (whole > 0 && !svc_write_all(in->fd, buf, whole)) {
-      wav_input_failed(in, errno, in->held);
-      in->ended = true;
-      break;
+      e = errno != 0 ? errno : EIO;
+    } else {
+      in->have_odd = bytes != whole;
+      if (in->have_odd) in->odd = buf[whole];
     }
-    in->held += static_cast<int64_t>(whole / 2);
-    in->have_odd = bytes != whole;
-    if (in->have_odd) in->odd = buf[whole];
   }
-  return in->held;
+  std::lock_guard<std::mutex> hold(in->lock);
+  if (got > 0 && e == 0) {
+    in->held.fetch_add(static_cast<int64_t>(whole / 2));
+    in->came_us = now_us();
+    in->came.notify_all();
+    return true;
+  }
+  if (e != 0) input_failed(in, SIM_INPUT_READ_FAILED, e, in->held.load());
+  in->ended = true;
+  in->came.notify_all();
+  return false;
 }
 
-void wav_input_close(SimWavInput* in) {
-  if (in->fd >= 0) close(in->fd);
-  if (in->source >= 0) close(in->source);
-  in->fd = in->source = -1;
+/* A pipe's reader: keeps the spool a second ahead of the furthest channel.
+ * It waits for the pipe in poll, never holding the lock, so a writer that
+ * stops holds up nobody; the process may end while it waits. */
+void* pipe_reader(void* arg) {
+  SimWavInput* in = static_cast<SimWavInput*>(arg);
+  for (;;) {
+    int64_t ask = 0;
+    {
+      std::unique_lock<std::mutex> hold(in->lock);
+      while (!in->quit && !in->ended && in->held.load() >= in->want + kLead) in->more.wait(hold);
+      if (in->quit || in->ended) break;
+      ask = in->want + kLead - in->held.load();
+    }
+    struct pollfd p = {in->source, POLLIN, 0};
+    const int r = poll(&p, 1, kReaderLookMs);
+    if (r == 0 || (r < 0 && errno == EINTR)) continue;
+    if (!spool_step(in, static_cast<size_t>(ask) * 2)) break;
+  }
+  return nullptr;
 }
 
-/* Fills a channel's window from sample i on: what the input holds there,
- * silence past it; the samples read. A read that fails leaves silence in
- * the window (and is kept for the report); the next window tries again. */
-int64_t wav_input_fill(SimWavInput* in, SimWavWindow* w, int64_t i) {
-  const int64_t have = in->source >= 0 ? spool_to(in, i + SIM_WAV_WINDOW) : in->held;
+/* Fills a channel's window from sample i on with what the input holds
+ * there; the samples read. Past its end (or where a read failed) the window
+ * is silence, looked at again a window later; a sample of a pipe still to
+ * come is silence on its own, and the pipe is late. */
+int64_t input_fill(SimWavInput* in, SimWavWindow* w, int64_t i) {
+  const bool piped = in->source >= 0;
+  int64_t have = in->held.load();
+  bool closed = true; /* nothing more will come */
+  if (piped) {
+    std::lock_guard<std::mutex> hold(in->lock);
+    if (i + SIM_WAV_WINDOW > in->want) {
+      in->want = i + SIM_WAV_WINDOW;
+      in->more.notify_one();
+    }
+    have = in->held.load();
+    closed = in->ended || in->fault == SIM_INPUT_NO_READER;
+    if (have <= i && !closed) input_failed(in, SIM_INPUT_LATE, 0, i);
+  }
   const int64_t window = SIM_WAV_WINDOW;
   const int64_t n = have - i >= window ? window : have > i ? have - i : 0;
   uint8_t raw[2 * SIM_WAV_WINDOW];
@@ -197,28 +253,32 @@ int64_t wav_input_fill(SimWavInput* in, SimWavWindow* w, int64_t i) {
     const ssize_t r = pread(in->fd, raw + got, want - got, at);
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) {
+      const int e = errno;
       std::lock_guard<std::mutex> hold(in->lock);
-      wav_input_failed(in, errno, i + static_cast<int64_t>(got / 2));
+      input_failed(in, SIM_INPUT_READ_FAILED, e != 0 ? e : EIO, i + static_cast<int64_t>(got / 2));
     }
     if (r <= 0) break;
     got += static_cast<size_t>(r);
   }
-  const size_t read_samples = got / 2;
-  for (size_t k = 0; k < SIM_WAV_WINDOW; k++)
+  const int64_t read_samples = static_cast<int64_t>(got / 2);
+  for (int64_t k = 0; k < window; k++)
     w->samples[k] = k < read_samples ? static_cast<int16_t>(rd16(&raw[2 * k])) : 0;
   w->from = i;
-  w->count = SIM_WAV_WINDOW;
-  return static_cast<int64_t>(read_samples);
+  w->count = read_samples > 0 ? read_samples : closed ? window : 1;
+  return read_samples;
 }
 
 }  // namespace
 
 bool sim_input_open(const char* path, SimWavInput* in, char* why, size_t why_size) {
   in->fd = -1;
-  in->data_at = in->held = in->declared = in->failed_at = 0;
+  in->data_at = in->declared = in->failed_at = in->want = in->came_us = 0;
+  in->held.store(0);
   in->left = -1;
-  in->ended = in->have_odd = false;
+  in->ended = in->have_odd = in->quit = in->reader_joinable = in->given_up = false;
+  in->fault = SIM_INPUT_WHOLE;
   in->error = 0;
+  in->reader_pid = 0;
   in->source = open(path, O_RDONLY | O_CLOEXEC);
   if (in->source < 0) {
     snprintf(why, why_size, "%s", strerror(errno));
@@ -240,28 +300,93 @@ bool sim_input_open(const char* path, SimWavInput* in, char* why, size_t why_siz
     in->fd = in->source;
     in->source = -1;
     const int64_t there = st.st_size > in->data_at ? (st.st_size - in->data_at) / 2 : 0;
-    in->held = in->declared >= 0 && in->declared < there ? in->declared : there;
+    in->held.store(in->declared >= 0 && in->declared < there ? in->declared : there);
   } else if (ok) {
     in->left = open_size ? -1 : int64_t{size};
     in->data_at = 0;
     in->fd = make_spool(why, why_size);
     ok = in->fd >= 0;
-    if (ok && spool_to(in, 1) == 0 && in->error != 0) {
+    /* Its first samples before the run, as a file's header. */
+    while (ok && in->held.load() == 0 && spool_step(in, kReadBytes)) {
+    }
+    if (ok && in->held.load() == 0 && in->fault == SIM_INPUT_READ_FAILED) {
       snprintf(why, why_size, "%s", strerror(in->error));
       ok = false;
     }
   }
-  if (ok && in->held == 0) {
+  if (ok && in->held.load() == 0) {
     snprintf(why, why_size, "%s", "no samples");
     ok = false;
   }
-  if (!ok) wav_input_close(in);
+  if (!ok) sim_input_close(in);
   return ok;
 }
 
+void sim_input_start(SimWavInput* in) {
+  if (in->source < 0) return;
+  std::lock_guard<std::mutex> hold(in->lock);
+  const pid_t self = getpid();
+  if (in->reader_pid == self || in->ended) return;
+  in->reader_pid = self;
+  const int e = pthread_create(&in->reader, nullptr, pipe_reader, in);
+  if (e == 0)
+    in->reader_joinable = true;
+  else
+    input_failed(in, SIM_INPUT_NO_READER, e, in->held.load());
+}
+
 int16_t sim_input_sample(SimWavInput* in, SimWavWindow* w, int64_t i) {
-  if (i < w->from || i >= w->from + w->count) wav_input_fill(in, w, i);
+  if (i < w->from || i >= w->from + w->count) input_fill(in, w, i);
   return w->samples[i - w->from];
+}
+
+bool sim_input_ready(SimWavInput* in, SimWavWindow* w, int64_t upto, int wait_ms) {
+  if (in->source < 0) return true;
+  std::unique_lock<std::mutex> hold(in->lock);
+  if (upto > in->want) {
+    in->want = upto;
+    in->more.notify_one();
+  }
+  const int64_t start = now_us(), end = start + static_cast<int64_t>(wait_ms) * 1000;
+  for (;;) {
+    if (in->held.load() >= upto || in->ended || in->given_up || in->fault == SIM_INPUT_NO_READER) {
+      w->waiting_since_us = 0;
+      return true;
+    }
+    const int64_t now = now_us();
+    if (w->waiting_since_us == 0) w->waiting_since_us = now;
+    /* Nothing came since the channel began to wait, or since the last
+     * samples came while it waited. */
+    const int64_t quiet_from = in->came_us > w->waiting_since_us ? in->came_us : w->waiting_since_us;
+    if (now - quiet_from >= kStallUs) {
+      in->given_up = true;
+      input_failed(in, SIM_INPUT_LATE, 0, in->held.load());
+      continue;
+    }
+    if (now >= end) return false;
+    const int64_t until = end < quiet_from + kStallUs ? end : quiet_from + kStallUs;
+    in->came.wait_for(hold, std::chrono::microseconds(until - now));
+  }
+}
+
+SimInputEnd sim_input_end(SimWavInput* in) {
+  std::lock_guard<std::mutex> hold(in->lock);
+  return SimInputEnd{in->fault, in->error, in->failed_at};
+}
+
+void sim_input_close(SimWavInput* in) {
+  bool join = false;
+  {
+    std::lock_guard<std::mutex> hold(in->lock);
+    in->quit = true;
+    in->more.notify_all();
+    join = in->reader_joinable && in->reader_pid == getpid();
+    in->reader_joinable = false;
+  }
+  if (join) pthread_join(in->reader, nullptr);
+  if (in->fd >= 0) close(in->fd);
+  if (in->source >= 0) close(in->source);
+  in->fd = in->source = -1;
 }
 
 bool sim_read_wav(const char* path, std::vector<int16_t>* samples, char* why, size_t why_size, int64_t* declared) {
@@ -273,13 +398,17 @@ bool sim_read_wav(const char* path, std::vector<int16_t>* samples, char* why, si
   samples->clear();
   SimWavInput in;
   if (!sim_input_open(path, &in, why, why_size)) return false;
+  /* A pipe whole into its spool first, with no reader. */
+  if (in.source >= 0)
+    while (spool_step(&in, kReadBytes)) {
+    }
   /* Window by window: a header that claims more than the file holds costs
    * no memory beyond what it holds. */
   SimWavWindow w;
-  for (int64_t n; (n = wav_input_fill(&in, &w, static_cast<int64_t>(samples->size()))) > 0;)
+  for (int64_t n; (n = input_fill(&in, &w, static_cast<int64_t>(samples->size()))) > 0;)
     samples->insert(samples->end(), w.samples, w.samples + n);
-  wav_input_close(&in);
-  if (in.error != 0) {
+  sim_input_close(&in);
+  if (in.fault == SIM_INPUT_READ_FAILED) {
     snprintf(why, why_size, "%s", strerror(in.error));
     return false;
   }

@@ -351,6 +351,18 @@ void produce_block(SimModule* sim, SimChannel* ch) {
 
 bool finished(const SimChannel* ch) { return ch->target >= 0 && ch->produced >= ch->target; }
 
+/* At fast pace the next block waits for what a pipe input has still to
+ * give, wait_ms at most, so the service's channel loop keeps looking
+ * whether to stop; true once the block may be produced. At real-time pace
+ * nothing waits: what has not come plays as silence. */
+bool inputs_ready(SimModule* sim, SimChannel* ch, int wait_ms) {
+  int64_t upto = ch->produced + sim->cfg.read_pairs;
+  if (ch->target >= 0 && upto > ch->target) upto = ch->target;
+  if (!sim->cfg.tone && sim->rin_file.fd >= 0 && !sim_input_ready(&sim->rin_file, &ch->rin_window, upto, wait_ms))
+    return false;
+  return sim->sin_file.fd < 0 || sim_input_ready(&sim->sin_file, &ch->sin_window, upto, wait_ms);
+}
+
 /* When the block after those produced so far is due, at real-time pace. */
 int64_t next_block_due_us(const SimModule* sim, const SimChannel* ch) {
   const int64_t end = ch->produced + sim->cfg.read_pairs;
@@ -392,6 +404,9 @@ int sim_open(void* user, const char* path, int flags) {
     errno = EBUSY;
     return -1;
   }
+  /* A pipe input's reader, in the process that plays it. */
+  sim_input_start(&sim->rin_file);
+  sim_input_start(&sim->sin_file);
   ch->open_count++;
   ch->open_flags = flags;
   if (sim->cfg.wav_prefix) wav_open(sim, &ch->wav, c);
@@ -419,7 +434,8 @@ int sim_poll(void* user, struct pollfd* pfd, int timeout_ms) {
   if (const SimFault* f = take_fault(sim, ch, SIM_FAULT_PRIORITY, next_read)) {
     pfd->revents = static_cast<short>(POLLPRI | (f->arg ? POLLIN : 0));
     ch->priority_at.push_back(ch->consumed);
-    if (f->arg && ch->queue_rin.empty() && !finished(ch)) produce_block(sim, ch);
+    if (f->arg && ch->queue_rin.empty() && !finished(ch) && (sim->cfg.realtime || inputs_ready(sim, ch, 0)))
+      produce_block(sim, ch);
     return 1;
   }
   if (ch->queue_rin.empty() && !finished(ch)) {
@@ -435,8 +451,10 @@ int sim_poll(void* user, struct pollfd* pfd, int timeout_ms) {
         sleep_us(wait);
       }
       produce_due(sim, ch);
-    } else {
+    } else if (inputs_ready(sim, ch, timeout_ms)) {
       produce_block(sim, ch);
+    } else {
+      return 0; /* an input still to come: the service looks again */
     }
   } else if (!ch->queue_rin.empty() && sim->cfg.realtime) {
     produce_due(sim, ch);
@@ -658,6 +676,7 @@ bool sim_init(SimModule* sim, const SimConfig* cfg) {
     ch->index = c;
     ch->rin_window.from = ch->sin_window.from = 0;
     ch->rin_window.count = ch->sin_window.count = 0;
+    ch->rin_window.waiting_since_us = ch->sin_window.waiting_since_us = 0;
     ch->wav.fd.store(-1);
     ch->wav.claim.store(-1);
     ch->node_exists = (cfg->missing_nodes >> c) & 1u ? 0 : 1;
