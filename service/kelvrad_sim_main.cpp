@@ -560,9 +560,11 @@ void on_out_of_memory() {
 
 /* Names each WAV input that did not play as far as the run played it (a
  * read error, no room for the copy of a pipe, a pipe whose reader could not
- * be made or that had not delivered samples when a channel played them):
- * silence took the place of its samples from there. False when there is
- * one. */
+ * be made or that had not delivered samples when a channel played them, a
+ * file cut short during the run): silence took the place of its samples
+ * from there. False when there is one. A pipe that ended before the samples
+ * its header declares is named as the settings line names such a file; it
+ * fails nothing. */
 bool wav_inputs_read(FILE* out) {
   const struct {
     const char* option;
@@ -570,6 +572,7 @@ bool wav_inputs_read(FILE* out) {
     SimWavInput* in;
   } inputs[] = {{"--rin-wav", g_sim->cfg.rin_wav, &g_sim->rin_file},
                 {"--sin-wav", g_sim->cfg.sin_wav, &g_sim->sin_file}};
+  const int64_t run = g_sim->cfg.seconds > 0 ? static_cast<int64_t>(g_sim->cfg.seconds * 8000.0) : -1;
   bool ok = true;
   for (const auto& in : inputs) {
     if (!in.path) continue;
@@ -594,8 +597,19 @@ bool wav_inputs_read(FILE* out) {
                 "had not come\n",
                 in.option, in.path, at);
         break;
+      case SIM_INPUT_CUT:
+        fprintf(out, "kelvrad-sim: %s %s was cut short during the run: it ended at %.2f s of its audio, silence in "
+                     "its place\n",
+                in.option, in.path, at);
+        break;
     }
     ok = ok && e.fault == SIM_INPUT_WHOLE;
+    if (e.given < 0 || e.given >= in.in->declared || e.fault == SIM_INPUT_READ_FAILED) continue;
+    fprintf(out, "kelvrad-sim: %s %s was cut short: it held %lld of the %lld samples its header declares", in.option,
+            in.path, static_cast<long long>(e.given), static_cast<long long>(in.in->declared));
+    if (run < 0 || e.given < run)
+      fprintf(out, ", %.3f s; silence after them to the end of the audio", static_cast<double>(e.given) / 8000.0);
+    fprintf(out, "\n");
   }
   return ok;
 }

@@ -248,6 +248,7 @@ int64_t input_fill(SimWavInput* in, SimWavWindow* w, int64_t i) {
   uint8_t raw[2 * SIM_WAV_WINDOW];
   const size_t want = static_cast<size_t>(n) * 2;
   size_t got = 0;
+  bool failed = false;
   while (got < want) {
     const off_t at = static_cast<off_t>(in->data_at + 2 * i + static_cast<int64_t>(got));
     const ssize_t r = pread(in->fd, raw + got, want - got, at);
@@ -256,11 +257,17 @@ int64_t input_fill(SimWavInput* in, SimWavWindow* w, int64_t i) {
       const int e = errno;
       std::lock_guard<std::mutex> hold(in->lock);
       input_failed(in, SIM_INPUT_READ_FAILED, e != 0 ? e : EIO, i + static_cast<int64_t>(got / 2));
+      failed = true;
     }
     if (r <= 0) break;
     got += static_cast<size_t>(r);
   }
   const int64_t read_samples = static_cast<int64_t>(got / 2);
+  if (!piped && !failed && read_samples < n) {
+    /* Fewer than the file held as the run began: it was cut short since. */
+    std::lock_guard<std::mutex> hold(in->lock);
+    input_failed(in, SIM_INPUT_CUT, 0, i + read_samples);
+  }
   for (int64_t k = 0; k < window; k++)
     w->samples[k] = k < read_samples ? static_cast<int16_t>(rd16(&raw[2 * k])) : 0;
   w->from = i;
@@ -371,7 +378,7 @@ bool sim_input_ready(SimWavInput* in, SimWavWindow* w, int64_t upto, int wait_ms
 
 SimInputEnd sim_input_end(SimWavInput* in) {
   std::lock_guard<std::mutex> hold(in->lock);
-  return SimInputEnd{in->fault, in->error, in->failed_at};
+  return SimInputEnd{in->fault, in->error, in->failed_at, in->source >= 0 && in->ended ? in->held.load() : -1};
 }
 
 void sim_input_close(SimWavInput* in) {

@@ -27,6 +27,7 @@ enum SimInputFault {
   SIM_INPUT_READ_FAILED, /* a read of it, or the keeping of a pipe's copy, failed (error) */
   SIM_INPUT_NO_READER,   /* a pipe's reader thread could not be made (error) */
   SIM_INPUT_LATE,        /* a pipe had not delivered a sample when a channel played it */
+  SIM_INPUT_CUT,         /* a regular file held fewer samples than when the run began */
 };
 
 /* A WAV input, shared by every channel. */
@@ -95,6 +96,7 @@ struct SimInputEnd {
   SimInputFault fault;
   int error;
   int64_t failed_at;
+  int64_t given; /* of a pipe that has ended, the samples it gave; -1 otherwise */
 };
 SimInputEnd sim_input_end(SimWavInput* in);
 /* Ends the reader (it looks at least every 100 ms whether to end) and

@@ -86,6 +86,7 @@ TEST(SimInput, PipeSampleStillToComeIsSilenceAndTheInputLate) {
   SimInputEnd e = sim_input_end(&in);
   EXPECT_EQ(e.fault, SIM_INPUT_LATE);
   EXPECT_EQ(e.failed_at, 1000);
+  EXPECT_EQ(e.given, -1); /* still open */
   ASSERT_TRUE(p.send(pcm(1000, 3000)));
   ASSERT_TRUE(wait_held(&in, 3000));
   for (int64_t i = 1500; i < 3000; i++) ASSERT_EQ(sim_input_sample(&in, &w, i), value(i)) << i;
@@ -170,6 +171,72 @@ TEST(SimInput, PipeIsReadOnlyAsFarAsTheChannelsNeed) {
   EXPECT_TRUE(sim_input_ready(&in, &ahead, 12000, 5000));
   EXPECT_GE(in.held.load(), 12000);
   sim_input_close(&in);
+}
+
+/* A regular file that holds fewer samples than when the run began (cut
+ * short while it plays) is silence from there, and said; a file that is
+ * merely shorter than the run is not. */
+TEST(SimInput, FileCutShortWhileItPlaysIsNamed) {
+  const std::string dir = make_temp_dir();
+  struct Case {
+    const char* name;
+    int64_t cut_to; /* samples; -1: left whole */
+    SimInputFault fault;
+  } cases[] = {{"cut.wav", 3000, SIM_INPUT_CUT}, {"whole.wav", -1, SIM_INPUT_WHOLE}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir + "/" + c.name;
+    write_file(file, wav_header(2 * 10000) + pcm(0, 10000));
+    SimWavInput in;
+    char why[256] = "";
+    ASSERT_TRUE(sim_input_open(file.c_str(), &in, why, sizeof why)) << why;
+    sim_input_start(&in); /* nothing for a file */
+    SimWavWindow w = empty_window();
+    for (int64_t i = 0; i < SIM_WAV_WINDOW; i++) ASSERT_EQ(sim_input_sample(&in, &w, i), value(i)) << i;
+    if (c.cut_to >= 0) {
+      ASSERT_EQ(truncate(file.c_str(), 44 + 2 * c.cut_to), 0);
+    }
+    const int64_t there = c.cut_to >= 0 ? c.cut_to : 10000;
+    for (int64_t i = SIM_WAV_WINDOW; i < 12000; i++)
+      ASSERT_EQ(sim_input_sample(&in, &w, i), i < there ? value(i) : 0) << i;
+    const SimInputEnd e = sim_input_end(&in);
+    EXPECT_EQ(e.fault, c.fault);
+    if (c.fault == SIM_INPUT_CUT) {
+      EXPECT_EQ(e.failed_at, c.cut_to);
+    }
+    EXPECT_EQ(e.given, -1);
+    sim_input_close(&in);
+  }
+  remove_tree(dir);
+}
+
+/* A pipe that ends tells how many samples it gave: fewer than its header
+ * declares (cut short), as many, or any number when its size is open. */
+TEST(SimInput, PipeThatEndsTellsWhatItGave) {
+  struct Case {
+    uint32_t declared_bytes;
+    int64_t sent;
+  } cases[] = {{2 * 4000, 1000}, {2 * 4000, 4000}, {0xFFFFFFFFu, 2500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sent);
+    Pipe p;
+    ASSERT_TRUE(p.make());
+    /* Past what the header declares, too: not read. */
+    ASSERT_TRUE(p.send(wav_header(c.declared_bytes) + pcm(0, c.sent) + (c.sent == 4000 ? pcm(4000, 4100) : "")));
+    p.end_writing();
+    SimWavInput in;
+    char why[256] = "";
+    ASSERT_TRUE(sim_input_open(p.path.c_str(), &in, why, sizeof why)) << why;
+    sim_input_start(&in);
+    SimWavWindow w = empty_window();
+    ASSERT_TRUE(sim_input_ready(&in, &w, 6000, 5000)); /* once it has ended */
+    for (int64_t i = 0; i < 6000; i++) ASSERT_EQ(sim_input_sample(&in, &w, i), i < c.sent ? value(i) : 0) << i;
+    const SimInputEnd e = sim_input_end(&in);
+    EXPECT_EQ(e.fault, SIM_INPUT_WHOLE);
+    EXPECT_EQ(e.given, c.sent);
+    EXPECT_EQ(in.declared, c.declared_bytes == 0xFFFFFFFFu ? -1 : int64_t{c.declared_bytes / 2});
+    sim_input_close(&in);
+  }
 }
 
 }  // namespace

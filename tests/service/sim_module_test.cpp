@@ -1901,4 +1901,37 @@ TEST_F(SimProgram, WavInputPipeAtTheRunsPaceCostsNoOverruns) {
   for (size_t i = 0; i < far.size(); i++) ASSERT_EQ(frames[3 * i], far[i]) << i;
 }
 
+/* A file cut short while the run plays it is silence from there: named
+ * after the report, and the run fails. A pipe that ends before the samples
+ * its header declares is named as the settings line names such a file (it
+ * plays what it gave, then silence). */
+TEST_F(SimProgram, WavInputCutShortIsNamed) {
+  const std::vector<int16_t> far(80000, 2500);
+  const std::string file = dir_ + "/far.wav";
+  ASSERT_TRUE(sim_write_wav(file.c_str(), far.data(), far.size(), 1));
+  const pid_t pid = start_sim({"--seconds", "3", "--rin-wav", file, "--", "-c", "1"}, dir_);
+  EXPECT_TRUE(wait_for_text(dir_ + "/out", "Halvane echo canceller started", 30000)) << read_file(dir_ + "/out");
+  /* 2 s are left of the 10. */
+  ASSERT_EQ(truncate(file.c_str(), 44 + 2 * 16000), 0);
+  EXPECT_EQ(wait_exit(pid, 60000), 1) << read_file(dir_ + "/out");
+  const std::string out = read_file(dir_ + "/out");
+  EXPECT_NE(out.find("kelvrad-sim: --rin-wav " + file +
+                     " was cut short during the run: it ended at 2.00 s of its audio, silence in its place\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("kelvrad-sim: ending with status 1: WAV input not read as far as the run played it\n"),
+            std::string::npos)
+      << out;
+
+  ASSERT_TRUE(sim_write_wav(file.c_str(), far.data(), far.size(), 1));
+  Program p = run_sim_in_shell("exec \"$0\" --rin-wav <(head -c 16044 \"$1\") \"${@:2}\"",
+                               {file, "--fast", "--seconds", "2", "--", "-c", "1"}, dir_);
+  EXPECT_EQ(p.status, 0) << p.out;
+  EXPECT_NE(p.out.find(" was cut short: it held 8000 of the 80000 samples its header declares, 1.000 s; silence "
+                       "after them to the end of the audio\n"),
+            std::string::npos)
+      << p.out;
+  EXPECT_NE(p.out.find("kelvrad-sim: --rin-wav /dev/fd/"), std::string::npos) << p.out;
+}
+
 }  // namespace
