@@ -342,6 +342,26 @@ bool is_wav_input(int stdin_fd) {
   return false;
 }
 
+/* Whether a claimed recording is the same file as a WAV input, by any name
+ * (a link, "..", /dev/stdin): it would overwrite what the run plays. Says
+ * so for the first. A pipe's spool is the run's own, never a recording. */
+bool recording_is_an_input(const char* prefix) {
+  const struct {
+    const char* option;
+    const SimWavInput* in;
+  } inputs[] = {{"--rin-wav", &g_sim->rin_file}, {"--sin-wav", &g_sim->sin_file}};
+  for (const SimChannel& ch : g_sim->channels) {
+    const int claim = ch.wav.claim.load();
+    for (const auto& in : inputs) {
+      if (claim < 0 || in.in->fd < 0 || in.in->source >= 0 || !same_file(claim, in.in->fd)) continue;
+      fprintf(stderr, "kelvrad-sim: --wav %s: '%s' is the %s input: a recording would overwrite it\n", prefix,
+              ch.wav.path, in.option);
+      return true;
+    }
+  }
+  return false;
+}
+
 /* Typed lines reach the service's console; the end of standard input does
  * not end the run. */
 struct Forward {
@@ -893,6 +913,13 @@ int main(int argc, char** argv) {
       return 2;
     }
     if (g_daemon) pthread_atfork(fork_prepare, fork_parent, fork_child);
+  }
+  /* Before any recording truncates its file. */
+  if (channels_run && cfg.wav_prefix && recording_is_an_input(cfg.wav_prefix)) {
+    sim_wav_release(g_sim);
+    tidy_run_dir();
+    free(svc_argv);
+    return 2;
   }
   SvcSetup setup = svc_default_setup();
   setup.dev = &g_ops;

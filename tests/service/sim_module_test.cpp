@@ -1934,4 +1934,49 @@ TEST_F(SimProgram, WavInputCutShortIsNamed) {
   EXPECT_NE(p.out.find("kelvrad-sim: --rin-wav /dev/fd/"), std::string::npos) << p.out;
 }
 
+/* A recording that is the same file as an input, by whatever name (a
+ * symbolic or hard link, "..", standard input), is refused before anything
+ * is truncated: the input stays as it was, the files the claim made go, and
+ * so does the run's directory. */
+TEST_F(SimProgram, RecordingThatIsAnInputIsRefused) {
+  const std::vector<int16_t> far(16000, 1234);
+  const std::string self = dir_ + "/self_chan0.wav", tmp = dir_ + "/tmp";
+  ASSERT_TRUE(sim_write_wav(self.c_str(), far.data(), far.size(), 1));
+  const std::string bytes = read_file(self);
+  ASSERT_EQ(mkdir((dir_ + "/d").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+  ASSERT_EQ(symlink("../self_chan0.wav", (dir_ + "/d/link.wav").c_str()), 0);
+  ASSERT_EQ(link(self.c_str(), (dir_ + "/hard.wav").c_str()), 0);
+  struct Case {
+    std::string option, input, prefix, stdin_file;
+  } cases[] = {
+      {"--rin-wav", self, dir_ + "/self", "/dev/null"},
+      {"--rin-wav", dir_ + "/d/link.wav", dir_ + "/self", "/dev/null"},
+      {"--sin-wav", dir_ + "/hard.wav", dir_ + "/self", "/dev/null"},
+      {"--rin-wav", self, dir_ + "/d/../self", "/dev/null"},
+      {"--rin-wav", "/dev/stdin", dir_ + "/self", self},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option + " " + c.input + " --wav " + c.prefix);
+    Program p = run_sim_in_shell("exec \"$0\" \"${@:2}\" <\"$1\"",
+                                 {c.stdin_file, "--fast", "--seconds", "1", c.option, c.input, "--wav", c.prefix, "--",
+                                  "-c", "2"},
+                                 dir_, tmp);
+    EXPECT_EQ(p.status, 2) << p.out;
+    EXPECT_NE(p.out.find("kelvrad-sim: --wav " + c.prefix + ": '" + c.prefix + "_chan0.wav' is the " + c.option +
+                         " input: a recording would overwrite it\n"),
+              std::string::npos)
+        << p.out;
+    EXPECT_EQ(p.out.find("Halvane"), std::string::npos) << p.out; /* the service never started */
+    EXPECT_EQ(read_file(self), bytes);
+    EXPECT_FALSE(file_exists(dir_ + "/self_chan1.wav"));
+    DIR* d = opendir(tmp.c_str());
+    ASSERT_NE(d, nullptr);
+    int left = 0;
+    while (struct dirent* e = readdir(d)) left += e->d_name[0] != '.';
+    closedir(d);
+    EXPECT_EQ(left, 0) << "the run's directory is left";
+  }
+}
+
 }  // namespace
