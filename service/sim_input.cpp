@@ -226,13 +226,14 @@ void* pipe_reader(void* arg) {
 }
 
 /* Fills a channel's window from sample i on with what the input holds
- * there; the samples read. Past its end (or where a read failed) the window
- * is silence, looked at again a window later; a sample of a pipe still to
- * come is silence on its own, and the pipe is late. */
+ * there; the samples read. Past its end (or where a read failed, or a pipe
+ * given up on) the window is silence, looked at again a window later; a
+ * sample of a pipe still to come is silence on its own, and the pipe is
+ * late. */
 int64_t input_fill(SimWavInput* in, SimWavWindow* w, int64_t i) {
   const bool piped = in->source >= 0;
   int64_t have = in->held.load();
-  bool closed = true; /* nothing more will come */
+  bool closed = true; /* nothing more comes, or nobody waits for it */
   if (piped) {
     std::lock_guard<std::mutex> hold(in->lock);
     if (i + SIM_WAV_WINDOW > in->want) {
@@ -240,8 +241,8 @@ int64_t input_fill(SimWavInput* in, SimWavWindow* w, int64_t i) {
       in->more.notify_one();
     }
     have = in->held.load();
-    closed = in->ended || in->fault == SIM_INPUT_NO_READER;
-    if (have <= i && !closed) input_failed(in, SIM_INPUT_LATE, 0, i);
+    if (have <= i && !in->ended) input_failed(in, SIM_INPUT_LATE, 0, i);
+    closed = in->ended || in->given_up || in->fault == SIM_INPUT_NO_READER;
   }
   const int64_t window = SIM_WAV_WINDOW;
   const int64_t n = have - i >= window ? window : have > i ? have - i : 0;
