@@ -1816,8 +1816,7 @@ TEST_F(SimProgram, WavInputPipeThatStopsHoldsNothingUp) {
     bool late;           /* the run played past what came */
     std::string report;
   } cases[] = {
-      {"real-time, to the end of its audio", {"--seconds", "1.5"}, 0, 0, true,
-       "    1.50 s of audio, 75 reads, overruns 0\n"},
+      {"real-time, to the end of its audio", {"--seconds", "1.5"}, 0, 0, true, channel_head(0)},
       {"fast, to the end of its audio", {"--fast", "--seconds", "1.5"}, 0, 0, true,
        "    1.50 s of audio, 75 reads, overruns 0\n"},
       {"real-time, SIGTERM", {"--seconds", "0"}, SIGTERM, 1000, true, "kelvrad-sim: the service stopped after "},
