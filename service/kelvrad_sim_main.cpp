@@ -322,9 +322,9 @@ int close_and_note(void* user, int fd) {
   return g_sim->ops.close(user, fd);
 }
 
-/* A service started with --daemon whose parent is process 1 does not
- * detach: it runs its channels in the process that started, on the
- * terminal, but tells only the log. */
+/* A service started with --daemon whose parent, or which itself, is
+ * process 1 does not detach: it runs its channels in the process that
+ * started, on the terminal, but tells only the log. */
 bool undetached_daemon() { return g_daemon && g_controller_pid.load() == g_started_as; }
 
 /* The system log, and once the service has detached (its standard output
@@ -354,6 +354,26 @@ bool is_wav_input(int stdin_fd) {
   return false;
 }
 
+/* Whether a claimed recording is the same file as a WAV input, by any name
+ * (a link, "..", /dev/stdin): it would overwrite what the run plays. Says
+ * so for the first. A pipe's spool is the run's own, never a recording. */
+bool recording_is_an_input(const char* prefix) {
+  const struct {
+    const char* option;
+    const SimWavInput* in;
+  } inputs[] = {{"--rin-wav", &g_sim->rin_file}, {"--sin-wav", &g_sim->sin_file}};
+  for (const SimChannel& ch : g_sim->channels) {
+    const int claim = ch.wav.claim.load();
+    for (const auto& in : inputs) {
+      if (claim < 0 || in.in->fd < 0 || in.in->source >= 0 || !same_file(claim, in.in->fd)) continue;
+      fprintf(stderr, "kelvrad-sim: --wav %s: '%s' is the %s input: a recording would overwrite it\n", prefix,
+              ch.wav.path, in.option);
+      return true;
+    }
+  }
+  return false;
+}
+
 /* Typed lines reach the service's console; the end of standard input does
  * not end the run. */
 struct Forward {
@@ -378,7 +398,7 @@ void print_wav_input(FILE* out, const char* role, const char* path, const SimWav
   const int64_t run = cfg.seconds > 0 ? static_cast<int64_t>(cfg.seconds * 8000.0) : -1;
   const bool piped = in.source >= 0;
   /* The most it plays; -1 when not known before the run. */
-  const int64_t held = piped ? in.declared : in.held;
+  const int64_t held = piped ? in.declared : in.held.load();
   const bool short_of_run = run < 0 || held < 0 || held < run;
   fprintf(out, "%s: %s", role, path);
   if (piped && in.declared < 0)
@@ -580,9 +600,13 @@ void on_out_of_memory() {
   _exit(1);
 }
 
-/* Names each WAV input that could not be read as far as the run played it
- * (a read error, no room for the copy of a pipe): silence took the place
- * of its samples from there. False when there is one. */
+/* Names each WAV input that did not play as far as the run played it (a
+ * read error, no room for the copy of a pipe, a pipe whose reader could not
+ * be made or that had not delivered samples when a channel played them, a
+ * file cut short during the run): silence took the place of its samples
+ * from there. False when there is one. A pipe that ended before the samples
+ * its header declares is named as the settings line names such a file; it
+ * fails nothing. */
 bool wav_inputs_read(FILE* out) {
   const struct {
     const char* option;
@@ -590,20 +614,44 @@ bool wav_inputs_read(FILE* out) {
     SimWavInput* in;
   } inputs[] = {{"--rin-wav", g_sim->cfg.rin_wav, &g_sim->rin_file},
                 {"--sin-wav", g_sim->cfg.sin_wav, &g_sim->sin_file}};
+  const int64_t run = g_sim->cfg.seconds > 0 ? static_cast<int64_t>(g_sim->cfg.seconds * 8000.0) : -1;
   bool ok = true;
   for (const auto& in : inputs) {
     if (!in.path) continue;
-    int error = 0;
-    int64_t at = 0;
-    {
-      std::lock_guard<std::mutex> hold(in.in->lock);
-      error = in.in->error;
-      at = in.in->failed_at;
+    const SimInputEnd e = sim_input_end(in.in);
+    const double at = static_cast<double>(e.failed_at) / 8000.0;
+    switch (e.fault) {
+      case SIM_INPUT_WHOLE:
+        break;
+      case SIM_INPUT_READ_FAILED:
+        fprintf(out, "kelvrad-sim: %s %s could not be read past %.2f s of its audio (%s): silence in its place\n",
+                in.option, in.path, at, strerror(e.error));
+        break;
+      case SIM_INPUT_NO_READER:
+        fprintf(out,
+                "kelvrad-sim: %s %s could not be read past %.2f s of its audio (no thread to read it: %s): silence "
+                "in its place\n",
+                in.option, in.path, at, strerror(e.error));
+        break;
+      case SIM_INPUT_LATE:
+        fprintf(out,
+                "kelvrad-sim: %s %s did not keep up with the run from %.2f s of its audio: silence in place of what "
+                "had not come\n",
+                in.option, in.path, at);
+        break;
+      case SIM_INPUT_CUT:
+        fprintf(out, "kelvrad-sim: %s %s was cut short during the run: it ended at %.2f s of its audio, silence in "
+                     "its place\n",
+                in.option, in.path, at);
+        break;
     }
-    if (error == 0) continue;
-    fprintf(out, "kelvrad-sim: %s %s could not be read past %.2f s of its audio (%s): silence in its place\n",
-            in.option, in.path, static_cast<double>(at) / 8000.0, strerror(error));
-    ok = false;
+    ok = ok && e.fault == SIM_INPUT_WHOLE;
+    if (e.given < 0 || e.given >= in.in->declared || e.fault == SIM_INPUT_READ_FAILED) continue;
+    fprintf(out, "kelvrad-sim: %s %s was cut short: it held %lld of the %lld samples its header declares", in.option,
+            in.path, static_cast<long long>(e.given), static_cast<long long>(in.in->declared));
+    if (run < 0 || e.given < run)
+      fprintf(out, ", %.3f s; silence after them to the end of the audio", static_cast<double>(e.given) / 8000.0);
+    fprintf(out, "\n");
   }
   return ok;
 }
@@ -888,6 +936,13 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  /* Before any recording truncates its file. */
+  if (channels_run && cfg.wav_prefix && recording_is_an_input(cfg.wav_prefix)) {
+    sim_wav_release(g_sim);
+    tidy_run_dir();
+    free(svc_argv);
+    return 2;
+  }
   if (g_daemon) pthread_atfork(fork_prepare, fork_parent, fork_child);
   SvcSetup setup = svc_default_setup();
   setup.dev = &g_ops;
@@ -959,8 +1014,9 @@ int main(int argc, char** argv) {
   int rc = svc_main(svc_argc, svc_argv, &setup);
   free(svc_argv);
 
-  /* A service that did not detach (its parent is process 1) has run its
-   * whole course here: its report follows as a console run's does. */
+  /* A service that did not detach (its parent, or itself, is process 1)
+   * has run its whole course here: its report follows as a console run's
+   * does. */
   const bool detached = g_daemon && getpid() != started_as;
   if (g_daemon && getpid() == started_as && !undetached_daemon()) {
     /* The process that started: the service goes on in the background, in

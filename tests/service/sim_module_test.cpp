@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "tests/service/svc_test_util.h"
 
@@ -370,6 +371,7 @@ TEST(SimModule, WavInputFromAPipeIsReadAsTheChannelsNeedIt) {
   std::vector<int16_t> want = far;
   want.resize(32000, 0);
   EXPECT_EQ(rin, want);
+  sim_input_close(&sim->rin_file); /* its reader goes before the module */
   close(p[0]);
 }
 
@@ -2115,6 +2117,258 @@ TEST_F(SimProgram, ScriptedFaultAndBadOptions) {
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.out.find(b.message), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Halvane"), std::string::npos) << r.out; /* the service never started */
+  }
+}
+
+/* A pipe input still to come holds no device call: at fast pace the
+ * device's poll waits for it briefly and reports no data yet, so the
+ * service's channel loop keeps looking whether to stop; at real-time pace
+ * the blocks come on time with silence in place of what has not come. (A
+ * watchdog ends the writing after 10 s, so a device that waits for the
+ * pipe shows as slow rather than stuck.) */
+TEST(SimModule, PipeInputStillToComeHoldsNoDeviceCall) {
+  const std::string dir = make_temp_dir();
+  std::vector<int16_t> far(16000);
+  for (size_t i = 0; i < far.size(); i++) far[i] = static_cast<int16_t>(1 + i % 5000);
+  ASSERT_TRUE(sim_write_wav((dir + "/far.wav").c_str(), far.data(), far.size(), 1));
+  const std::string wav = read_file(dir + "/far.wav");
+  remove_tree(dir);
+  for (const bool realtime : {false, true}) {
+    SCOPED_TRACE(realtime ? "real-time" : "fast");
+    int p[2];
+    ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+    /* The header and 200 samples; the writer then stays silent. */
+    ASSERT_EQ(write(p[1], wav.data(), 44 + 400), 44 + 400);
+    std::atomic<bool> done{false};
+    std::thread watchdog([&] {
+      for (int k = 0; k < 1000 && !done.load(); k++) sleep_ms(10);
+      close(p[1]);
+    });
+    const std::string path = "/dev/fd/" + std::to_string(p[0]);
+    auto sim = std::make_unique<SimModule>();
+    SimConfig cfg = fast_config(1);
+    cfg.realtime = realtime ? 1 : 0;
+    cfg.rin_wav = path.c_str();
+    ASSERT_TRUE(sim_init(sim.get(), &cfg));
+    const SvcDeviceOps& ops = sim->ops;
+    const int fd = open_device(sim.get(), 0);
+    ASSERT_GE(fd, 0);
+    const int64_t t0 = now_ms();
+    std::vector<int16_t> rin;
+    uint8_t buf[SVC_READ_BYTES];
+    int empty_polls = 0;
+    while (rin.size() < (realtime ? 320u : 160u) && now_ms() - t0 < 20000) {
+      struct pollfd pfd = {fd, POLLIN | POLLPRI, 0};
+      if (ops.poll(ops.user, &pfd, 50) == 0) {
+        empty_polls++;
+        continue;
+      }
+      const ssize_t got = ops.read(ops.user, fd, buf, sizeof buf);
+      ASSERT_EQ(got, 640);
+      for (int k = 0; k < 160; k++) {
+        int16_t r;
+        memcpy(&r, buf + 2 * k, 2);
+        rin.push_back(r);
+      }
+      int16_t sout[160] = {};
+      ASSERT_EQ(ops.write(ops.user, fd, sout, sizeof sout), static_cast<ssize_t>(sizeof sout));
+    }
+    ASSERT_EQ(rin.size(), realtime ? 320u : 160u);
+    for (size_t i = 0; i < rin.size(); i++) ASSERT_EQ(rin[i], i < 200 ? far[i] : 0) << i;
+    if (!realtime) {
+      /* The next block waits for samples the pipe has not sent. */
+      const int64_t t1 = now_ms();
+      struct pollfd pfd = {fd, POLLIN | POLLPRI, 0};
+      EXPECT_EQ(ops.poll(ops.user, &pfd, 50), 0);
+      EXPECT_LT(now_ms() - t1, 5000);
+    }
+    EXPECT_LT(now_ms() - t0, 5000);
+    EXPECT_EQ(empty_polls, 0);
+    ops.close(ops.user, fd);
+    done.store(true);
+    watchdog.join();
+    sim_input_close(&sim->rin_file);
+    close(p[0]);
+  }
+}
+
+/* A pipe input is read by a reader of its own, never inside a device read:
+ * one whose writer stops sending and stays holds up neither the device's
+ * pace, the end of the run, its time limit nor a signal, and the process
+ * ends with its run. What it did not deliver plays as silence; the input is
+ * named after the report and the run fails. */
+TEST_F(SimProgram, WavInputPipeThatStopsHoldsNothingUp) {
+  const std::vector<int16_t> far(16000, 2500);
+  const std::string file = dir_ + "/far.wav";
+  ASSERT_TRUE(sim_write_wav(file.c_str(), far.data(), far.size(), 1));
+  /* The header declares 2 s; 0.5 s comes. */
+  const std::string sent = read_file(file).substr(0, 44 + 8000);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int signo, after_ms; /* a signal that long after the service started */
+    bool late;           /* the run played past what came */
+    std::string report;
+  } cases[] = {
+      {"real-time, to the end of its audio", {"--seconds", "1.5"}, 0, 0, true, channel_head(0)},
+      {"fast, to the end of its audio", {"--fast", "--seconds", "1.5"}, 0, 0, true,
+       "    1.50 s of audio, 75 reads, overruns 0\n"},
+      {"real-time, SIGTERM", {"--seconds", "0"}, SIGTERM, 1000, true, "kelvrad-sim: the service stopped after "},
+      {"fast, SIGINT", {"--fast", "--seconds", "0"}, SIGINT, 300, false, "kelvrad-sim: the service stopped after "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int p[2];
+    ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+    ASSERT_EQ(fcntl(p[0], F_SETFD, 0), 0); /* the simulator's input */
+    ASSERT_EQ(write(p[1], sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+    const std::string input = "/dev/fd/" + std::to_string(p[0]);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--rin-wav", input, "--", "-c", "1"});
+    const pid_t pid = start_sim(args, dir_);
+    if (c.signo != 0) {
+      EXPECT_TRUE(wait_for_text(dir_ + "/out", "Halvane echo canceller started", 30000)) << read_file(dir_ + "/out");
+      sleep_ms(c.after_ms);
+      kill(pid, c.signo);
+    }
+    /* The writer is still there. */
+    const int status = wait_exit(pid, 40000);
+    close(p[0]);
+    close(p[1]);
+    const std::string out = read_file(dir_ + "/out");
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find(c.report), std::string::npos) << out;
+    if (c.late) {
+      EXPECT_NE(out.find("kelvrad-sim: --rin-wav " + input +
+                         " did not keep up with the run from 0.50 s of its audio: silence in place of what had not "
+                         "come\n"),
+                std::string::npos)
+          << out;
+    }
+    if (c.signo == 0) {
+      EXPECT_NE(out.find("kelvrad-sim: end of the simulated audio: stopping the service.\n"), std::string::npos)
+          << out;
+      EXPECT_NE(out.find("kelvrad-sim: ending with status 1: WAV input not read as far as the run played it\n"),
+                std::string::npos)
+          << out;
+    }
+  }
+}
+
+/* A pipe whose writer keeps the run's pace (320 bytes every 20 ms, a
+ * quarter of a second ahead) costs the service nothing: every block read
+ * on time, none lost, and the recording's Rin is the input. */
+TEST_F(SimProgram, WavInputPipeAtTheRunsPaceCostsNoOverruns) {
+  std::vector<int16_t> far(16000);
+  for (size_t i = 0; i < far.size(); i++) far[i] = static_cast<int16_t>(6000 * sin(0.07 * static_cast<double>(i)));
+  const std::string file = dir_ + "/far.wav", rec = dir_ + "/rec";
+  ASSERT_TRUE(sim_write_wav(file.c_str(), far.data(), far.size(), 1));
+  const std::string wav = read_file(file);
+  int p[2];
+  ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+  ASSERT_EQ(fcntl(p[0], F_SETFD, 0), 0);
+  constexpr size_t kAhead = 44 + 4000;
+  ASSERT_EQ(write(p[1], wav.data(), kAhead), static_cast<ssize_t>(kAhead));
+  const std::string input = "/dev/fd/" + std::to_string(p[0]);
+  const pid_t pid = start_sim({"--seconds", "2", "--rin-wav", input, "--wav", rec, "--", "-c", "1"}, dir_);
+  std::thread writer([&] {
+    /* The test keeps the read end open: a write never raises SIGPIPE. */
+    const int64_t t0 = now_ms();
+    for (size_t at = kAhead, k = 1; at < wav.size(); at += 320, k++) {
+      const int64_t wait = t0 + 20 * static_cast<int64_t>(k) - now_ms();
+      if (wait > 0) sleep_ms(static_cast<int>(wait));
+      const size_t n = std::min<size_t>(320, wav.size() - at);
+      if (write(p[1], wav.data() + at, n) != static_cast<ssize_t>(n)) break;
+    }
+    close(p[1]);
+  });
+  const int status = wait_exit(pid, 60000);
+  writer.join();
+  close(p[0]);
+  const std::string out = read_file(dir_ + "/out");
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("    2.00 s of audio, 100 reads, overruns 0\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("did not keep up"), std::string::npos) << out;
+  const std::vector<int16_t> frames = wav_samples(rec + "_chan0.wav");
+  ASSERT_EQ(frames.size(), 3u * far.size()) << out;
+  for (size_t i = 0; i < far.size(); i++) ASSERT_EQ(frames[3 * i], far[i]) << i;
+}
+
+/* A file cut short while the run plays it is silence from there: named
+ * after the report, and the run fails. A pipe that ends before the samples
+ * its header declares is named as the settings line names such a file (it
+ * plays what it gave, then silence). */
+TEST_F(SimProgram, WavInputCutShortIsNamed) {
+  const std::vector<int16_t> far(80000, 2500);
+  const std::string file = dir_ + "/far.wav";
+  ASSERT_TRUE(sim_write_wav(file.c_str(), far.data(), far.size(), 1));
+  const pid_t pid = start_sim({"--seconds", "3", "--rin-wav", file, "--", "-c", "1"}, dir_);
+  EXPECT_TRUE(wait_for_text(dir_ + "/out", "Halvane echo canceller started", 30000)) << read_file(dir_ + "/out");
+  /* 2 s are left of the 10. */
+  ASSERT_EQ(truncate(file.c_str(), 44 + 2 * 16000), 0);
+  EXPECT_EQ(wait_exit(pid, 60000), 1) << read_file(dir_ + "/out");
+  const std::string out = read_file(dir_ + "/out");
+  EXPECT_NE(out.find("kelvrad-sim: --rin-wav " + file +
+                     " was cut short during the run: it ended at 2.00 s of its audio, silence in its place\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("kelvrad-sim: ending with status 1: WAV input not read as far as the run played it\n"),
+            std::string::npos)
+      << out;
+
+  ASSERT_TRUE(sim_write_wav(file.c_str(), far.data(), far.size(), 1));
+  Program p = run_sim_in_shell("exec \"$0\" --rin-wav <(head -c 16044 \"$1\") \"${@:2}\"",
+                               {file, "--fast", "--seconds", "2", "--", "-c", "1"}, dir_);
+  EXPECT_EQ(p.status, 0) << p.out;
+  EXPECT_NE(p.out.find(" was cut short: it held 8000 of the 80000 samples its header declares, 1.000 s; silence "
+                       "after them to the end of the audio\n"),
+            std::string::npos)
+      << p.out;
+  EXPECT_NE(p.out.find("kelvrad-sim: --rin-wav /dev/fd/"), std::string::npos) << p.out;
+}
+
+/* A recording that is the same file as an input, by whatever name (a
+ * symbolic or hard link, "..", standard input), is refused before anything
+ * is truncated: the input stays as it was, the files the claim made go, and
+ * so does the run's directory. */
+TEST_F(SimProgram, RecordingThatIsAnInputIsRefused) {
+  const std::vector<int16_t> far(16000, 1234);
+  const std::string self = dir_ + "/self_chan0.wav", tmp = dir_ + "/tmp";
+  ASSERT_TRUE(sim_write_wav(self.c_str(), far.data(), far.size(), 1));
+  const std::string bytes = read_file(self);
+  ASSERT_EQ(mkdir((dir_ + "/d").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+  ASSERT_EQ(symlink("../self_chan0.wav", (dir_ + "/d/link.wav").c_str()), 0);
+  ASSERT_EQ(link(self.c_str(), (dir_ + "/hard.wav").c_str()), 0);
+  struct Case {
+    std::string option, input, prefix, stdin_file;
+  } cases[] = {
+      {"--rin-wav", self, dir_ + "/self", "/dev/null"},
+      {"--rin-wav", dir_ + "/d/link.wav", dir_ + "/self", "/dev/null"},
+      {"--sin-wav", dir_ + "/hard.wav", dir_ + "/self", "/dev/null"},
+      {"--rin-wav", self, dir_ + "/d/../self", "/dev/null"},
+      {"--rin-wav", "/dev/stdin", dir_ + "/self", self},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option + " " + c.input + " --wav " + c.prefix);
+    Program p = run_sim_in_shell("exec \"$0\" \"${@:2}\" <\"$1\"",
+                                 {c.stdin_file, "--fast", "--seconds", "1", c.option, c.input, "--wav", c.prefix, "--",
+                                  "-c", "2"},
+                                 dir_, tmp);
+    EXPECT_EQ(p.status, 2) << p.out;
+    EXPECT_NE(p.out.find("kelvrad-sim: --wav " + c.prefix + ": '" + c.prefix + "_chan0.wav' is the " + c.option +
+                         " input: a recording would overwrite it\n"),
+              std::string::npos)
+        << p.out;
+    EXPECT_EQ(p.out.find("Halvane"), std::string::npos) << p.out; /* the service never started */
+    EXPECT_EQ(read_file(self), bytes);
+    EXPECT_FALSE(file_exists(dir_ + "/self_chan1.wav"));
+    DIR* d = opendir(tmp.c_str());
+    ASSERT_NE(d, nullptr);
+    int left = 0;
+    while (struct dirent* e = readdir(d)) left += e->d_name[0] != '.';
+    closedir(d);
+    EXPECT_EQ(left, 0) << "the run's directory is left";
   }
 }
 
