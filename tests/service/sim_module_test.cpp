@@ -1630,6 +1630,7 @@ TEST_F(SimProgram, ThreadsThatCannotBeMadeAreSaidAndTheRunEndsByItself) {
     bool daemon;
     int status; /* the simulator's (with --daemon, the start's) */
     std::vector<std::string> expect; /* in this order; the last ends the output (detached: ends the run) */
+    bool pipe_input = false;         /* Rin from a pipe, read by a thread of its own */
   } cases[] = {
       {"the controller", "2", {"-c", "16"}, false, 1, {"kelvrad-sim: ending with status 1: " + no_controller + "\n"}},
       {"the controller and 15 of 16 channel threads",
@@ -1671,7 +1672,21 @@ TEST_F(SimProgram, ThreadsThatCannotBeMadeAreSaidAndTheRunEndsByItself) {
        0,
        {"kelvrad-sim: " + no_controller + ": stopping the service.\n",
         "kelvrad-sim: the detached run ends with status 1: "}},
+      /* Forwarder, controller, channel thread, then the reader at the
+       * device open. */
+      {"the reader of a pipe input",
+       "4",
+       {"-c", "1"},
+       false,
+       1,
+       {"kelvrad-sim: end of the simulated audio: stopping the service.\n",
+        " s of its audio (no thread to read it: " + again + "): silence in its place\n",
+        "kelvrad-sim: ending with status 1: WAV input not read as far as the run played it\n"},
+       true},
   };
+  const std::vector<int16_t> far(8000, 1000);
+  const std::string far_wav = dir_ + "/far.wav";
+  ASSERT_TRUE(sim_write_wav(far_wav.c_str(), far.data(), far.size(), 1));
   struct Run {
     const Case* c;
     bool fast;
@@ -1681,8 +1696,10 @@ TEST_F(SimProgram, ThreadsThatCannotBeMadeAreSaidAndTheRunEndsByItself) {
   std::vector<Run> runs;
   for (const Case& c : cases) {
     for (const bool fast : {false, true}) {
-      std::vector<std::string> args = {"-c", std::string("KELVRAD_TEST_FAILED_THREADS=") + c.failed + " exec \"$0\" \"$@\"",
-                                       no_threads};
+      const std::string input = c.pipe_input ? " --rin-wav <(cat \"$1\")" : "";
+      std::vector<std::string> args = {
+          "-c", std::string("KELVRAD_TEST_FAILED_THREADS=") + c.failed + " exec \"$0\"" + input + " \"${@:2}\"",
+          no_threads, far_wav};
       if (c.daemon) args.push_back("--daemon");
       if (fast) args.push_back("--fast");
       args.insert(args.end(), {"--seconds", "1", "--"});
