@@ -168,23 +168,38 @@ enum ChannelStart { START_STOPPED, START_NONE, START_RUNNING };
  * ends the wait, and in console mode a typed line too, as it ends a run (the
  * end of standard input is left to the supervision). START_RUNNING when at
  * least one channel opened its device. */
+/* Whether every channel has opened its device or given up; *any: one opened. */
+bool channels_settled(const SvcContext* ctx, bool* any) {
+  bool settled = true;
+  *any = false;
+  for (int j = 0; j < ctx->channel_count; j++) {
+    const SvcChannel& ch = ctx->channel_records[j];
+    const bool opened = ch.device_opened.load() != 0;
+    *any = *any || opened;
+    if (!opened && ch.thread_started && !ch.thread_done.load()) settled = false;
+  }
+  return settled;
+}
+
 ChannelStart wait_for_channels(const SvcContext* ctx) {
   bool watch_input = svc_daemon_mode.load() == 0;
   for (;;) {
     svc_take_signals(ctx);
     if (svc_stop_requested.load()) return START_STOPPED;
-    bool settled = true, any = false;
-    for (int j = 0; j < ctx->channel_count; j++) {
-      const SvcChannel& ch = ctx->channel_records[j];
-      const bool opened = ch.device_opened.load() != 0;
-      any = any || opened;
-      if (!opened && ch.thread_started && !ch.thread_done.load()) settled = false;
-    }
-    if (settled) return any ? START_RUNNING : START_NONE;
-    if (!watch_input)
+    bool any = false;
+    if (channels_settled(ctx, &any)) return any ? START_RUNNING : START_NONE;
+    if (!watch_input) {
       take_signal(ctx, 10);
-    else if (console_wait(ctx, &watch_input, false, 10))
-      return START_STOPPED;
+      continue;
+    }
+    /* The channels are looked at again between a line's arrival and its
+     * reading: a line that comes as the last of them opens its device ends
+     * a run that has started, and the start is announced first (the
+     * supervision then takes the line). */
+    struct pollfd p[2] = {{0, POLLIN, 0}, {svc_signal_fd(), POLLIN, 0}};
+    if (poll(p, 2, 10) <= 0) continue;
+    if (channels_settled(ctx, &any)) return any ? START_RUNNING : START_NONE;
+    if (console_wait(ctx, &watch_input, false, 0)) return START_STOPPED;
   }
 }
 
