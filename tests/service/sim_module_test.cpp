@@ -952,15 +952,7 @@ TEST_F(SimProgram, RunWithoutAnOpenDeviceEndsWithTheSimulatorsLine) {
 TEST_F(SimProgram, RunDirectoryIsRemovedWhateverEndsTheRun) {
   const std::string tmp = dir_ + "/tmp";
   ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
-  auto left = [&] {
-    std::string names;
-    if (DIR* d = opendir(tmp.c_str())) {
-      while (struct dirent* e = readdir(d))
-        if (e->d_name[0] != '.') names += std::string(e->d_name) + " ";
-      closedir(d);
-    }
-    return names;
-  };
+  auto left = [&] { return names_in(tmp); };
   Program p = run_sim({"--fast", "--seconds", "0.2", "--", "-c", "1"}, dir_, tmp);
   EXPECT_EQ(p.status, 0) << p.out;
   EXPECT_EQ(left(), "") << p.out;
@@ -1593,12 +1585,7 @@ TEST_F(SimProgram, MemoryRunningOutEndsTheRunWithALine) {
   Program p = run_program(no_memory, {"--fast", "--seconds", "1", "--", "-c", "1"}, dir_, 60000, tmp);
   EXPECT_EQ(p.status, 1) << p.out;
   EXPECT_NE(p.out.find("kelvrad-sim: out of memory: ending with status 1\n"), std::string::npos) << p.out;
-  DIR* d = opendir(tmp.c_str());
-  ASSERT_NE(d, nullptr);
-  int left = 0;
-  while (struct dirent* e = readdir(d)) left += e->d_name[0] != '.';
-  closedir(d);
-  EXPECT_EQ(left, 0) << "the run's directory is left";
+  EXPECT_EQ(names_in(tmp), "") << "the run's directory is left";
 }
 
 /* Threads that cannot be made (the address space or the task limit used
@@ -1952,13 +1939,7 @@ TEST_F(SimProgram, ReportThatCannotBeWrittenFailsTheRun) {
 TEST_F(SimProgram, WavOutputNotWrittenWholeIsNamedAndRemoved) {
   const std::string tmp = dir_ + "/tmp";
   ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
-  auto run_dir_left = [&] {
-    DIR* d = opendir(tmp.c_str());
-    bool any = false;
-    while (struct dirent* e = d ? readdir(d) : nullptr) any = any || e->d_name[0] != '.';
-    if (d) closedir(d);
-    return any;
-  };
+  auto run_dir_left = [&] { return !names_in(tmp).empty(); };
   /* Channel 0 stops after 9 reads (8684 bytes of WAV), channel 1 runs 1 s
      (48044 bytes); the limit is 20 KiB. */
   Program p = run_sim_in_shell("ulimit -f 20; exec \"$0\" \"$@\"",
@@ -2380,12 +2361,7 @@ TEST_F(SimProgram, RecordingThatIsAnInputIsRefused) {
     EXPECT_EQ(p.out.find("Halvane"), std::string::npos) << p.out; /* the service never started */
     EXPECT_EQ(read_file(self), bytes);
     EXPECT_FALSE(file_exists(dir_ + "/self_chan1.wav"));
-    DIR* d = opendir(tmp.c_str());
-    ASSERT_NE(d, nullptr);
-    int left = 0;
-    while (struct dirent* e = readdir(d)) left += e->d_name[0] != '.';
-    closedir(d);
-    EXPECT_EQ(left, 0) << "the run's directory is left";
+    EXPECT_EQ(names_in(tmp), "") << "the run's directory is left";
   }
 }
 

@@ -68,6 +68,18 @@ inline void remove_tree(const std::string& dir) {
   walk(dir);
 }
 
+/* The names in a directory, dot files left out, each followed by a blank;
+ * "" when it is empty or cannot be read. */
+inline std::string names_in(const std::string& dir) {
+  std::string names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (struct dirent* e = readdir(d))
+      if (e->d_name[0] != '.') names += std::string(e->d_name) + " ";
+    closedir(d);
+  }
+  return names;
+}
+
 inline std::string read_file(const std::string& path) {
   std::string out;
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
