@@ -8,7 +8,8 @@
 // and double reductions group their elements in lanes as the kernels state
 // (the processor's MAXPS/MINPS with the running value first, as the
 // baseline's sequential rule), so only data with NaN or zeros of both signs
-// can tell them from the baseline.
+// (or denormals under DAZ, which MAXPS/MINPS store as zeros) can tell them
+// from the baseline.
 #include "sp/v1/variant.h"
 
 #include <emmintrin.h>

@@ -1,8 +1,9 @@
 // Minimum and maximum, variants 1 and 2 against the baseline: every integer
 // result, index and element-wise result bit for bit at every length,
 // placement and processor state (ties made frequent so the first occurrence
-// is tested); the float and double reductions on data without NaN and
-// without zeros of both signs, where they must equal the baseline.
+// is tested); the float and double reductions on data without NaN,
+// without zeros of both signs and without denormals, where they must equal
+// the baseline.
 #include <gtest/gtest.h>
 
 #include <functional>
