@@ -8,7 +8,8 @@
 // and double reductions group their elements in lanes as the kernels state
 // (the processor's MAXPS/MINPS with the running value first, as the
 // baseline's sequential rule), so only data with NaN or zeros of both signs
-// can tell them from the baseline.
+// (or denormals under DAZ, which MAXPS/MINPS store as zeros) can tell them
+// from the baseline.
 #include "sp/v1/variant.h"
 
 #include <emmintrin.h>
@@ -308,9 +309,12 @@ void every(const T* src, T* dst, int64_t n, V vop, S sop1) {
   for (; i < n; ++i) dst[i] = sop1(src[i], dst[i]);
 }
 
-// a where take_a is set, else b: the elements' own bits.
+// a where take_a is set, else b: the elements' own bits. The mask is hidden
+// from the optimiser: clang sees a compare of a and b picking one of them and
+// emits MINPS/MAXPS, which under DAZ write a zero in place of a denormal.
 inline __m128i pick_bits(__m128 take_a, __m128i a, __m128i b) {
-  const __m128i m = _mm_castps_si128(take_a);
+  __m128i m = _mm_castps_si128(take_a);
+  __asm__("" : "+x"(m));
   return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
 }
 

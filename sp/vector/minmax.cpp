@@ -10,6 +10,7 @@
 namespace {
 
 using sp::vec::check;
+using sp::vec::opaque;
 
 template <class T>
 inline T max2(T a, T b) { return a < b ? b : a; }
@@ -42,13 +43,14 @@ T extreme_from(const T* src, int32_t len, T start) {
   return m;
 }
 
-// m = x unless m > x (maximum) or m < x (minimum), from the first element.
+// m = x unless m > x (maximum) or m < x (minimum), from the first element;
+// m takes x's own bits (a denormal stays one under DAZ).
 template <class F, bool Max>
 F float_extreme(const F* src, int32_t len) {
   F m = src[0];
   for (int32_t i = 1; i < len; ++i) {
     const F x = src[i];
-    if (Max ? !(m > x) : !(m < x)) m = x;
+    if (opaque(Max ? !(m > x) : !(m < x))) m = x;
   }
   return m;
 }
@@ -124,7 +126,7 @@ SpStatus every_f32(const float* src, float* srcdst, int32_t len) {
   const SpStatus st = check(len, src, srcdst);
   if (st != SP_OK) return st;
   for (int32_t i = 0; i < len; ++i) {
-    if (Max ? src[i] > srcdst[i] : src[i] < srcdst[i]) srcdst[i] = src[i];
+    if (opaque(Max ? src[i] > srcdst[i] : src[i] < srcdst[i])) srcdst[i] = src[i];
   }
   return SP_OK;
 }

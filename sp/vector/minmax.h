@@ -7,6 +7,8 @@
  * without index. Magnitudes are exact (|-32768| = 32768) and stored saturated
  * to the signed type. Float extremes follow "m = x unless m > x" (or m < x):
  * a NaN replaces the running value and the next element replaces the NaN.
+ * Every float result is an element's own bits, also under DAZ (a denormal
+ * extreme stays a denormal).
  *
  * Dispatched (baseline names, declared in sp/core/sp_dispatch.h):
  * sp_min_i16_v0, sp_min_every_i16_ip_v0, sp_max_i16_v0, sp_max_abs_i16_v0,

@@ -128,13 +128,14 @@ uint64_t i16_l2sqr(const S& s, int32_t len) {
 
 using sp::vec::check;
 
-// Float norms of x(i) (an element, or a difference formed in F).
+// Float norms of x(i) (an element, or a difference formed in F). The
+// infinity norm keeps the largest magnitude's own bits.
 template <class F, class X>
 F float_inf(X x, int32_t len) {
   F m = 0;
   for (int32_t i = 0; i < len; ++i) {
     const F a = std::fabs(x(i));
-    if (!(m > a)) m = a;
+    if (sp::vec::opaque(!(m > a))) m = a;
   }
   return m;
 }

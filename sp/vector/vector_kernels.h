@@ -85,6 +85,16 @@ inline bool ueq(F a, F b) {
   return __builtin_isunordered(a, b) || a == b;
 }
 
+// c out of the optimiser's sight. A float comparison that picks one of the
+// two values it compared is what MINSS/MAXSS (MINPS/MAXPS) compute, and
+// compilers emit them for it; under DAZ they write a zero in place of a
+// denormal. A pick made through this keeps the element's own bits with any
+// compiler and at any optimisation level.
+inline bool opaque(bool c) {
+  __asm__("" : "+r"(c));
+  return c;
+}
+
 // ---- Scale-factor loops ----
 //
 // dst[j] = value(j) times 2^-sf, rounded to nearest with ties to even and

@@ -1,8 +1,9 @@
 // Minimum and maximum, variants 1 and 2 against the baseline: every integer
 // result, index and element-wise result bit for bit at every length,
 // placement and processor state (ties made frequent so the first occurrence
-// is tested); the float and double reductions on data without NaN and
-// without zeros of both signs, where they must equal the baseline.
+// is tested); the float and double reductions on data without NaN,
+// without zeros of both signs and without denormals, where they must equal
+// the baseline.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -231,6 +232,61 @@ TEST(VariantMinMax, ElementWiseFormsMatchBaseline) {
   check_every<int32_t>("max_every_i32_ip", MEM_E(sp_max_every_i32_ip, int32_t), false);
   check_every<float>("min_every_f32_ip", MEM_E(sp_min_every_f32_ip, float), true);
   check_every<float>("max_every_f32_ip", MEM_E(sp_max_every_f32_ip, float), true);
+}
+
+// Under DAZ the comparisons read a denormal as a zero of its sign, but the
+// element-wise forms store the winner's own bits, the baseline and every
+// variant alike, whatever compiler built them (MINPS and MAXPS would store
+// the zero). Each case is repeated so that the vectors and the scalar tail
+// both meet it.
+TEST(VariantMinMax, ElementWiseFloatsKeepDenormalBitsUnderDaz) {
+  const float d = std::numeric_limits<float>::denorm_min();
+  struct Case {
+    float src, dst, want_min, want_max;
+  };
+  const Case cases[] = {{d, 1, d, 1},   {-1, d, -1, d}, {1, -d, -d, 1}, {-d, 1, -d, 1},
+                        {d, -1, -1, d}, {d, 0, 0, 0},   {0, d, d, d}};
+  constexpr int32_t kCases = static_cast<int32_t>(sizeof cases / sizeof cases[0]);
+  std::vector<int> who = {0};
+  for (int v : vb::variants()) who.push_back(v);
+  for (const vb::FpMode& mode : vb::fp_modes()) {
+    if ((mode.csr & vb::kMxcsrDaz) == 0) continue;
+    for (int v : who) {
+      for (int32_t reps : {1, 2, 5}) {
+        std::vector<float> src, dmin, dmax;
+        for (int32_t k = 0; k < reps; ++k) {
+          for (const Case& c : cases) {
+            src.push_back(c.src);
+            dmin.push_back(c.dst);
+          }
+        }
+        dmax = dmin;
+        const int32_t n = static_cast<int32_t>(src.size());
+        SpStatus s1 = SP_OK, s2 = SP_OK;
+        EXPECT_EQ(vb::under_mode(mode,
+                                 [&] {
+                                   s1 = RC_PICK(sp_min_every_f32_ip, v)(src.data(), dmin.data(), n);
+                                   s2 = RC_PICK(sp_max_every_f32_ip, v)(src.data(), dmax.data(), n);
+                                   return std::string();
+                                 }),
+                  "");
+        ASSERT_EQ(s1, SP_OK);
+        ASSERT_EQ(s2, SP_OK);
+        // The first wrong element of each form.
+        std::string bad_min, bad_max;
+        for (int32_t i = 0; i < n; ++i) {
+          const Case& c = cases[i % kCases];
+          const float got_min = dmin[static_cast<size_t>(i)], got_max = dmax[static_cast<size_t>(i)];
+          const std::string at = " len " + std::to_string(n) + " [" + std::to_string(i) + "]: of " +
+                                 td::to_text(c.src) + " and " + td::to_text(c.dst) + " gave ";
+          if (bad_min.empty() && !td::same_bits(got_min, c.want_min)) bad_min = "min" + at + td::to_text(got_min);
+          if (bad_max.empty() && !td::same_bits(got_max, c.want_max)) bad_max = "max" + at + td::to_text(got_max);
+        }
+        EXPECT_EQ(bad_min, "") << mode.name << " v" << v;
+        EXPECT_EQ(bad_max, "") << mode.name << " v" << v;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -302,7 +302,7 @@ struct Member {
 
 #define MEMBER(id, S, D, ip, sfs, call)                                         \
   struct id : Member<S, D, ip, &sfs> {                                          \
-    static constexpr const char* kName = #id;                                   \
+    [[maybe_unused]] static constexpr const char* kName = #id;                  \
     static SpStatus run(int v, const S* a, D* d, int32_t n, int32_t sf) {     \
       (void)a, (void)sf;                                                        \
       return call;                                                              \

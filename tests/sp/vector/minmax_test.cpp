@@ -13,6 +13,7 @@
 
 #include "sp/core/sp_dispatch.h"
 #include "tests/common/test_data.h"
+#include "tests/common/variant_bench.h"
 
 namespace {
 
@@ -176,6 +177,56 @@ void check_float(SpStatus (*maxf)(const F*, int32_t, F*), SpStatus (*minf)(const
 TEST(MinMax, FloatExtremesFollowTheNaNRule) {
   check_float<float>(sp_max_f32, sp_min_f32);
   check_float<double>(sp_max_f64, sp_min_f64);
+}
+
+// Under DAZ the comparisons read a denormal as a zero of its sign, but the
+// element that wins is stored with its own bits, in every rounding mode (the
+// processor's MAXSS and MINSS would store the zero instead).
+template <class F>
+void check_float_denormals(SpStatus (*maxf)(const F*, int32_t, F*), SpStatus (*minf)(const F*, int32_t, F*)) {
+  const F d = std::numeric_limits<F>::denorm_min();
+  struct Case {
+    std::vector<F> v;
+    F want_max, want_min;
+  };
+  std::vector<Case> cases = {{{d}, d, d},         {{F(-1), d}, d, F(-1)}, {{F(1), -d}, F(1), -d},
+                             {{F(0), d}, d, d},   {{d, F(0)}, F(0), F(0)}, {{-d, d}, d, d},
+                             {{d, -d}, -d, -d}};
+  // The winner in the middle of a longer vector (the unrolled loops).
+  for (int32_t n : {9, 17, 33}) {
+    Case up{std::vector<F>(static_cast<size_t>(n), F(-1)), d, F(-1)};
+    up.v[static_cast<size_t>(n / 2)] = d;
+    Case down{std::vector<F>(static_cast<size_t>(n), F(1)), F(1), -d};
+    down.v[static_cast<size_t>(n / 2)] = -d;
+    cases.push_back(up);
+    cases.push_back(down);
+  }
+  for (const vb::FpMode& mode : vb::fp_modes()) {
+    if ((mode.csr & vb::kMxcsrDaz) == 0) continue;
+    for (const Case& c : cases) {
+      const int32_t n = static_cast<int32_t>(c.v.size());
+      F mx = F(42), mn = F(42);
+      SpStatus s1 = SP_OK, s2 = SP_OK;
+      EXPECT_EQ(vb::under_mode(mode,
+                               [&] {
+                                 s1 = maxf(c.v.data(), n, &mx);
+                                 s2 = minf(c.v.data(), n, &mn);
+                                 return std::string();
+                               }),
+                "");
+      ASSERT_EQ(s1, SP_OK);
+      ASSERT_EQ(s2, SP_OK);
+      EXPECT_TRUE(td::same_bits(mx, c.want_max))
+          << mode.name << " len " << n << ": max " << td::to_text(mx) << ", want " << td::to_text(c.want_max);
+      EXPECT_TRUE(td::same_bits(mn, c.want_min))
+          << mode.name << " len " << n << ": min " << td::to_text(mn) << ", want " << td::to_text(c.want_min);
+    }
+  }
+}
+
+TEST(MinMax, FloatExtremesKeepDenormalBitsUnderDaz) {
+  check_float_denormals<float>(sp_max_f32, sp_min_f32);
+  check_float_denormals<double>(sp_max_f64, sp_min_f64);
 }
 
 TEST(MinMax, ElementwiseFloatsReplaceOnlyOnStrictOrder) {

@@ -13,6 +13,7 @@
 #include "sp/core/sp_dispatch.h"
 #include "sp/vector/vector_tables.h"
 #include "tests/common/test_data.h"
+#include "tests/common/variant_bench.h"
 
 namespace {
 
@@ -229,6 +230,41 @@ TEST(Norm, FloatMembersMatchLiteralAccumulation) {
                            sp_normdiff_l2_f32);
   check_float_norms<double>(sp_norm_inf_f64, sp_norm_l1_f64, sp_norm_l2_f64, sp_normdiff_inf_f64, sp_normdiff_l1_f64,
                             sp_normdiff_l2_f64);
+}
+
+// Under DAZ a denormal magnitude compares as zero, but the largest one is
+// stored with its own bits, in every rounding mode (MAXSS would store +0).
+template <class F>
+void check_inf_denormals(SpStatus (*inf)(const F*, int32_t, F*)) {
+  const F d = std::numeric_limits<F>::denorm_min();
+  struct Case {
+    std::vector<F> v;
+    F want;
+  };
+  const Case cases[] = {{{d}, d},           {{-d}, d},           {{F(0), -d}, d},       {{d, F(0)}, F(0)},
+                        {{F(-0.5), -d}, F(0.5)}, {std::vector<F>(17, -d), d}, {std::vector<F>(33, d), d}};
+  for (const vb::FpMode& mode : vb::fp_modes()) {
+    if ((mode.csr & vb::kMxcsrDaz) == 0) continue;
+    for (const Case& c : cases) {
+      const int32_t n = static_cast<int32_t>(c.v.size());
+      F o = F(42);
+      SpStatus st = SP_OK;
+      EXPECT_EQ(vb::under_mode(mode,
+                               [&] {
+                                 st = inf(c.v.data(), n, &o);
+                                 return std::string();
+                               }),
+                "");
+      ASSERT_EQ(st, SP_OK);
+      EXPECT_TRUE(td::same_bits(o, c.want)) << mode.name << " len " << n << ": " << td::to_text(o) << ", want "
+                                            << td::to_text(c.want);
+    }
+  }
+}
+
+TEST(Norm, InfinityNormKeepsDenormalBitsUnderDaz) {
+  check_inf_denormals<float>(sp_norm_inf_f32);
+  check_inf_denormals<double>(sp_norm_inf_f64);
 }
 
 TEST(Norm, L1KernelsSumUpTo65536Magnitudes) {
