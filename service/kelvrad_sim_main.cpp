@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <new>
 #include <string>
@@ -344,12 +345,22 @@ void log_write(int priority, const char* text) {
 }
 const SvcLogOps g_log_ops = {svc_syslog_ops.open, log_write, svc_syslog_ops.close};
 
+/* The WAV inputs, by option: `path` is null without it. */
+struct WavInputRef {
+  const char* option;
+  const char* path;
+  SimWavInput* in;
+};
+std::array<WavInputRef, 2> wav_inputs() {
+  return {{{"--rin-wav", g_sim->cfg.rin_wav, &g_sim->rin_file}, {"--sin-wav", g_sim->cfg.sin_wav, &g_sim->sin_file}}};
+}
+
 /* Whether standard input (here `stdin_fd`) is a WAV input (`--rin-wav
  * /dev/stdin`): it then carries the samples, read as the run goes, and no
  * typed lines. */
 bool is_wav_input(int stdin_fd) {
-  for (const SimWavInput* in : {&g_sim->rin_file, &g_sim->sin_file})
-    for (const int fd : {in->fd, in->source})
+  for (const WavInputRef& in : wav_inputs())
+    for (const int fd : {in.in->fd, in.in->source})
       if (fd >= 0 && same_file(stdin_fd, fd)) return true;
   return false;
 }
@@ -358,13 +369,9 @@ bool is_wav_input(int stdin_fd) {
  * (a link, "..", /dev/stdin): it would overwrite what the run plays. Says
  * so for the first. A pipe's spool is the run's own, never a recording. */
 bool recording_is_an_input(const char* prefix) {
-  const struct {
-    const char* option;
-    const SimWavInput* in;
-  } inputs[] = {{"--rin-wav", &g_sim->rin_file}, {"--sin-wav", &g_sim->sin_file}};
   for (const SimChannel& ch : g_sim->channels) {
     const int claim = ch.wav.claim.load();
-    for (const auto& in : inputs) {
+    for (const WavInputRef& in : wav_inputs()) {
       if (claim < 0 || in.in->fd < 0 || in.in->source >= 0 || !same_file(claim, in.in->fd)) continue;
       fprintf(stderr, "kelvrad-sim: --wav %s: '%s' is the %s input: a recording would overwrite it\n", prefix,
               ch.wav.path, in.option);
@@ -608,15 +615,9 @@ void on_out_of_memory() {
  * its header declares is named as the settings line names such a file; it
  * fails nothing. */
 bool wav_inputs_read(FILE* out) {
-  const struct {
-    const char* option;
-    const char* path;
-    SimWavInput* in;
-  } inputs[] = {{"--rin-wav", g_sim->cfg.rin_wav, &g_sim->rin_file},
-                {"--sin-wav", g_sim->cfg.sin_wav, &g_sim->sin_file}};
   const int64_t run = g_sim->cfg.seconds > 0 ? static_cast<int64_t>(g_sim->cfg.seconds * 8000.0) : -1;
   bool ok = true;
-  for (const auto& in : inputs) {
+  for (const WavInputRef& in : wav_inputs()) {
     if (!in.path) continue;
     const SimInputEnd e = sim_input_end(in.in);
     const double at = static_cast<double>(e.failed_at) / 8000.0;
@@ -690,6 +691,21 @@ bool write_wav_output(FILE* out) {
   }
   flush_output(out);
   return ok;
+}
+
+/* The last steps of a run in the process that started it: its directory
+ * and the claims it did not use go, and a report that could not be written
+ * fails the run. The status to end with. */
+int end_run(int rc) {
+  tidy_run_dir();
+  sim_wav_release(g_sim);
+  /* The service's own messages went to standard output too. */
+  flush_output(stdout);
+  if (const int e = g_output_error.load()) {
+    dprintf(g_error_fd, "kelvrad-sim: the report could not be written to standard output (%s)\n", strerror(e));
+    if (rc == 0) rc = 1;
+  }
+  return rc;
 }
 
 /* A relative path taken from the directory the simulator started in: a
@@ -998,14 +1014,8 @@ int main(int argc, char** argv) {
   if (!g_daemon) {
     if (const int e = ensure_controller()) {
       printf("kelvrad-sim: ending with status 1: %s\n", controller_failed_text(e).c_str());
-      flush_output(stdout);
       free(svc_argv);
-      tidy_run_dir();
-      sim_wav_release(g_sim);
-      if (const int oe = g_output_error.load())
-        dprintf(g_error_fd, "kelvrad-sim: the report could not be written to standard output (%s)\n",
-                strerror(oe));
-      return 1;
+      return end_run(1);
     }
   }
 
@@ -1092,13 +1102,5 @@ int main(int argc, char** argv) {
       if (fclose(out) != 0) note_output_error(errno);
     }
   }
-  tidy_run_dir();
-  sim_wav_release(g_sim);
-  /* The service's own messages went to standard output too. */
-  flush_output(stdout);
-  if (const int e = g_output_error.load()) {
-    dprintf(g_error_fd, "kelvrad-sim: the report could not be written to standard output (%s)\n", strerror(e));
-    if (rc == 0) rc = 1;
-  }
-  return rc;
+  return end_run(rc);
 }

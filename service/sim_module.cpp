@@ -63,6 +63,23 @@ void wav_header(uint8_t h[44], int channels, uint32_t data_bytes) {
   le32(h + 40, data_bytes);
 }
 
+/* Writes n bytes at offset `at`; false with errno set when they do not all
+ * go in. */
+bool pwrite_all(int fd, const uint8_t* p, size_t n, int64_t at) {
+  while (n > 0) {
+    const ssize_t w = pwrite(fd, p, n, static_cast<off_t>(at));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      if (w == 0) errno = ENOSPC;
+      return false;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+    at += w;
+  }
+  return true;
+}
+
 /* This thread's id, asked of the kernel once: a use is marked for each
  * frame. */
 int thread_id() {
@@ -770,7 +787,7 @@ bool sim_wav_finish(SimModule* sim, int c, char* path, size_t path_size) {
   if (fd >= 0) {
     uint8_t h[44];
     wav_header(h, kWavChannels, static_cast<uint32_t>(w->frames * static_cast<int64_t>(kWavFrameBytes)));
-    if (e == 0 && pwrite(fd, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h)) e = errno ? errno : EIO;
+    if (e == 0 && !pwrite_all(fd, h, sizeof h, 0)) e = errno ? errno : EIO;
     w->claim.store(-1);
     w->fd.store(-1);
     /* close reports what a network file system did not take before; a copy
@@ -829,23 +846,6 @@ void handler_line(int fd, const char* a, const char* b, const char* c, const cha
   size_t at = 0;
   for (const char* piece : {a, b, c, d, e}) line_add(line, sizeof line, &at, piece);
   if (fd >= 0) svc_write_all(fd, line, at);
-}
-
-/* Writes n bytes at offset `at`; false with errno set when they do not all
- * go in. */
-bool pwrite_all(int fd, const uint8_t* p, size_t n, int64_t at) {
-  while (n > 0) {
-    const ssize_t w = pwrite(fd, p, n, static_cast<off_t>(at));
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      if (w == 0) errno = ENOSPC;
-      return false;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-    at += w;
-  }
-  return true;
 }
 
 /* Settles a recording that no thread is changing, from a signal handler:

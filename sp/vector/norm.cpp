@@ -127,6 +127,7 @@ uint64_t i16_l2sqr(const S& s, int32_t len) {
 }
 
 using sp::vec::check;
+using sp::vec::opaque;
 
 // Float norms of x(i) (an element, or a difference formed in F). The
 // infinity norm keeps the largest magnitude's own bits.
@@ -135,7 +136,7 @@ F float_inf(X x, int32_t len) {
   F m = 0;
   for (int32_t i = 0; i < len; ++i) {
     const F a = std::fabs(x(i));
-    if (sp::vec::opaque(!(m > a))) m = a;
+    if (opaque(!(m > a))) m = a;
   }
   return m;
 }
